@@ -1,0 +1,80 @@
+#pragma once
+// Failures as values: an Error carries a message, an optional wrapped cause and an optional
+// identity that survives wrapping, so callers can test `Is(err, ErrClosed)` however deep the
+// shared error value was wrapped.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace zg {
+
+class Error {
+ public:
+  // A plain error with this message.
+  explicit Error(std::string message);
+  // An error whose whole message is given and that keeps `cause` for `Is` and `Cause`.
+  Error(std::string message, const Error& cause);
+
+  // A shared error value with an identity of its own, for callers to test with `Is`.
+  static Error Identity(std::string message);
+
+  const std::string& Message() const { return node_->message; }
+  // The wrapped error, or nullptr.
+  const Error* Cause() const { return node_->cause.get(); }
+
+  friend bool Is(const Error& err, const Error& target);
+
+ private:
+  struct Node {
+    std::string message;
+    std::shared_ptr<const Error> cause;
+    const void* identity = nullptr;
+  };
+  explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  std::shared_ptr<const Node> node_;
+};
+
+// True when err, or any cause it wraps, has the identity of target.
+bool Is(const Error& err, const Error& target);
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
+
+// A new error from a fmt format string ("{}" placeholders).
+template <class... Args>
+Error Errorf(fmt::format_string<Args...> format, Args&&... args) {
+  return Error(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// "<context>: <cause's message>", keeping the cause: the usual "...: %w" wrapping.
+template <class... Args>
+Error Wrapf(const Error& cause, fmt::format_string<Args...> format, Args&&... args) {
+  return Error(fmt::format(format, std::forward<Args>(args)...) + ": " + cause.Message(), cause);
+}
+
+// A text in double quotes with escapes for quotes, backslashes, control characters, bytes that
+// are not UTF-8 and runes that are not printable: the "%q" form of messages.
+std::string Quote(std::string_view text);
+
+// An error from a system error number, as "<what>: <system message in lower case>"; missing
+// files, refused access and existing files wrap the identities below.
+Error SystemError(std::string_view what, int errnum);
+
+extern const Error ErrNotExist;
+extern const Error ErrPermission;
+extern const Error ErrExist;
+
+}  // namespace zg
+
+template <>
+struct fmt::formatter<zg::Error> : fmt::formatter<std::string_view> {
+  auto format(const zg::Error& err, fmt::format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(err.Message(), ctx);
+  }
+};

@@ -1,0 +1,88 @@
+#pragma once
+// Events delivered by the terminal screen.
+
+#include <chrono>
+#include <cstdint>
+#include <variant>
+
+namespace zg {
+
+// Key codes. Control keys carry the code of the byte they send (Ctrl-Space 0, Ctrl-A 1 ...
+// Ctrl-_ 31, Backspace2 127), so Backspace is Ctrl-H, Tab is Ctrl-I, Enter is Ctrl-M and Esc
+// is Ctrl-[. Other keys are numbered from 256.
+enum class Key : std::uint16_t {
+  CtrlSpace = 0,
+  CtrlA, CtrlB, CtrlC, CtrlD, CtrlE, CtrlF, CtrlG, CtrlH, CtrlI, CtrlJ, CtrlK, CtrlL, CtrlM,
+  CtrlN, CtrlO, CtrlP, CtrlQ, CtrlR, CtrlS, CtrlT, CtrlU, CtrlV, CtrlW, CtrlX, CtrlY, CtrlZ,
+  CtrlLeftSq, CtrlBackslash, CtrlRightSq, CtrlCarat, CtrlUnderscore,
+  Backspace2 = 127,
+  Rune = 256,  // a character key; the character is in KeyEvent::ch
+  Up, Down, Right, Left, Home, End, PgUp, PgDn, Insert, Delete, Backtab,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+
+  Backspace = CtrlH,
+  Tab = CtrlI,
+  Enter = CtrlM,
+  Esc = CtrlLeftSq,
+};
+
+enum Mod : std::uint8_t {
+  ModNone = 0,
+  ModShift = 1,
+  ModCtrl = 2,
+  ModAlt = 4,
+};
+
+struct KeyEvent {
+  Key key = Key::Rune;
+  char32_t ch = 0;  // for Key::Rune
+  std::uint8_t mods = ModNone;
+
+  static constexpr KeyEvent Char(char32_t c, std::uint8_t m = ModNone) { return {Key::Rune, c, m}; }
+  static constexpr KeyEvent Of(Key k, std::uint8_t m = ModNone) { return {k, 0, m}; }
+  constexpr bool Is(Key k) const { return key == k; }
+  constexpr bool IsChar(char32_t c) const { return key == Key::Rune && ch == c; }
+  constexpr bool Has(Mod m) const { return (mods & m) != 0; }
+  constexpr bool operator==(const KeyEvent&) const = default;
+};
+
+// Mouse buttons and wheel directions held or turned in a mouse event; an empty set is a release
+// or plain motion.
+enum Button : std::uint16_t {
+  ButtonNone = 0,
+  ButtonPrimary = 1,
+  ButtonSecondary = 2,
+  ButtonMiddle = 4,
+  WheelUp = 0x100,
+  WheelDown = 0x200,
+  WheelLeft = 0x400,
+  WheelRight = 0x800,
+};
+
+struct MouseEvent {
+  int x = 0;
+  int y = 0;
+  std::uint16_t buttons = ButtonNone;
+  std::uint8_t mods = ModNone;
+  constexpr bool operator==(const MouseEvent&) const = default;
+};
+
+struct ResizeEvent {
+  int width = 0;
+  int height = 0;
+};
+
+// Bracketed paste: one event when the paste starts and one when it ends; the pasted text
+// arrives as key events in between.
+struct PasteEvent {
+  bool start = true;
+};
+
+// Posted from any thread to make the loop turn.
+struct InterruptEvent {
+  std::chrono::system_clock::time_point when = std::chrono::system_clock::now();
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, PasteEvent, InterruptEvent>;
+
+}  // namespace zg

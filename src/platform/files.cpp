@@ -1,0 +1,311 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+namespace zg {
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open " + path, errno));
+  std::string data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Fail(SystemError("read " + path, EISDIR));
+  }
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return Fail(SystemError("read " + path, e));
+    }
+    if (n == 0) break;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<std::string> ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return Fail(SystemError("readlink " + current, errno));
+    target.resize(static_cast<std::size_t>(n));
+    current = (!target.empty() && target[0] == '/') ? target : JoinPath(DirName(current), target);
+  }
+  return Fail(SystemError("resolve " + path, ELOOP));
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string uniquePart() {
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^
+                                          static_cast<std::uint64_t>(::getpid())};
+  static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (int i = 0; i < 10; ++i) out += digits[rng() % 36];
+  return out;
+}
+
+}  // namespace
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
+                             const AtomicWriteOptions& options) {
+  std::string target = path;
+  if (options.followLinks) {
+    auto resolved = ResolveLinks(path);
+    if (!resolved) return Fail(resolved.error());
+    target = *resolved;
+  }
+  mode_t mode = options.newFileMode;
+  struct stat st {};
+  if (options.keepExistingMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::string dir = DirName(target);
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = JoinPath(dir, options.tempPrefix + BaseName(target) + "-" + uniquePart() +
+                            options.tempSuffix);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail(SystemError("create temporary file in " + dir, errno));
+
+  auto failWith = [&](std::string step) -> Result<void> {
+    int e = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return Fail(SystemError(step + " " + tmp, e));
+  };
+  if (!writeAll(fd, data)) return failWith("write");
+  if (::fsync(fd) != 0 && errno != EINVAL) return failWith("sync");
+  if (::fchmod(fd, mode) != 0) return failWith("chmod");
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return failWith("close");
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return failWith("rename");
+  return {};
+}
+
+std::string CurrentDir() {
+  std::string buf(static_cast<std::size_t>(PATH_MAX), '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return {};
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  bool rooted = path[0] == '/';
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part.empty() || part == ".") {
+      // skip
+    } else if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+    } else {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out = rooted ? "/" : "";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out += parts[k];
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return CleanPath(name);
+  if (name.empty()) return CleanPath(dir);
+  return CleanPath(std::string(dir) + "/" + std::string(name));
+}
+
+std::string BaseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return ".";
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(path);
+  if (path.size() == 1) return "/";
+  return std::string(path.substr(slash + 1));
+}
+
+std::string DirName(std::string_view path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return CleanPath(path.substr(0, slash + 1));
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return CleanPath(path);
+  std::string cwd = CurrentDir();
+  if (cwd.empty()) return path;
+  return JoinPath(cwd, path);
+}
+
+std::string CanonicalPath(const std::string& path) {
+  std::string abs = AbsolutePath(path);
+  if (abs.empty() || abs[0] != '/') return abs;
+  std::string tail;
+  std::string head = abs;
+  while (head != "/") {
+    if (char* real = ::realpath(head.c_str(), nullptr)) {
+      std::string resolved(real);
+      std::free(real);
+      return tail.empty() ? resolved : JoinPath(resolved, tail);
+    }
+    std::string base = BaseName(head);
+    tail = tail.empty() ? base : base + "/" + tail;
+    head = DirName(head);
+  }
+  return abs;
+}
+
+std::string RelativePath(const std::string& base, const std::string& path) {
+  std::string b = CleanPath(base), p = CleanPath(path);
+  if ((b[0] == '/') != (p[0] == '/')) return {};
+  auto split = [](const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      std::size_t j = s.find('/', i);
+      if (j == std::string::npos) j = s.size();
+      if (j > i && s.compare(i, j - i, ".") != 0) out.push_back(s.substr(i, j - i));
+      i = j + 1;
+    }
+    return out;
+  };
+  auto bs = split(b), ps = split(p);
+  std::size_t common = 0;
+  while (common < bs.size() && common < ps.size() && bs[common] == ps[common]) ++common;
+  for (std::size_t k = common; k < bs.size(); ++k) {
+    if (bs[k] == "..") return {};  // cannot climb out of an unknown directory
+  }
+  std::string out;
+  for (std::size_t k = common; k < bs.size(); ++k) out += out.empty() ? ".." : "/..";
+  for (std::size_t k = common; k < ps.size(); ++k) {
+    if (!out.empty()) out += '/';
+    out += ps[k];
+  }
+  return out.empty() ? "." : out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::vector<DirEntry>> ListDir(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return Fail(SystemError("open " + path, errno));
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (struct dirent* d = ::readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry e{name, false, false};
+    std::string full = JoinPath(path, name);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0) {
+      e.isLink = S_ISLNK(st.st_mode);
+      e.isDir = S_ISDIR(st.st_mode) || (e.isLink && IsDirectory(full));
+    }
+    entries.push_back(std::move(e));
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) return Fail(SystemError("read " + path, e));
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+Result<void> MakeDirs(const std::string& path, mode_t mode) {
+  std::string clean = CleanPath(path);
+  if (IsDirectory(clean)) return {};
+  std::string parent = DirName(clean);
+  if (parent != clean) {
+    if (auto r = MakeDirs(parent, mode); !r) return r;
+  }
+  if (::mkdir(clean.c_str(), mode) != 0 && errno != EEXIST) {
+    return Fail(SystemError("mkdir " + clean, errno));
+  }
+  if (!IsDirectory(clean)) return Fail(SystemError("mkdir " + clean, ENOTDIR));
+  return {};
+}
+
+Result<void> RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Fail(SystemError("remove " + path, errno));
+  return {};
+}
+
+std::string GetEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string UserConfigDir() {
+  std::string xdg = GetEnv("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg[0] == '/' ? xdg : std::string();
+  std::string home = GetEnv("HOME");
+  if (home.empty()) return {};
+  return JoinPath(home, ".config");
+}
+
+}  // namespace zg

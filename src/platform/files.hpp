@@ -1,0 +1,77 @@
+#pragma once
+// File system helpers: stamps, whole-file reads, atomic writes, paths and directory listing.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.hpp"
+
+namespace zg {
+
+// Existence, size and modification time of a path; all zero for a path that is missing or
+// cannot be examined.
+struct FileStamp {
+  bool exists = false;
+  std::int64_t size = 0;
+  std::int64_t modTimeNs = 0;  // nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+
+// The whole file. Errors read "open <path>: <cause>" or "read <path>: <cause>".
+Result<std::string> ReadFile(const std::string& path);
+
+struct AtomicWriteOptions {
+  mode_t newFileMode = 0644;    // for a file that does not exist yet
+  bool keepExistingMode = true;  // an existing file keeps its permission bits
+  bool followLinks = true;       // write through symbolic links to their final target
+  std::string tempPrefix = ".";  // the temporary file is <dir>/<prefix><name>-<unique>
+  std::string tempSuffix = ".tmp";
+};
+// Writes data to a temporary file in the target's directory, flushes it, sets its mode and
+// renames it over the target. A failure leaves the target as it was and no temporary file
+// behind; errors name the failing step ("create temporary file in <dir>: ...",
+// "write <tmp>: ...", "rename <tmp>: ...").
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
+                             const AtomicWriteOptions& options = {});
+
+// The final target of a path through any chain of symbolic links (relative links resolved
+// against their directory); the path itself when it is not a link. At most 40 links.
+Result<std::string> ResolveLinks(const std::string& path);
+
+std::string CurrentDir();                        // empty when it cannot be determined
+std::string AbsolutePath(const std::string& path);  // lexically cleaned; unchanged on failure
+// Absolute, with symbolic links resolved; for a path that does not exist yet, the deepest
+// existing ancestor resolved and the rest appended.
+std::string CanonicalPath(const std::string& path);
+std::string CleanPath(std::string_view path);  // lexical: removes ".", "..", doubled slashes
+std::string JoinPath(std::string_view dir, std::string_view name);
+std::string BaseName(std::string_view path);
+std::string DirName(std::string_view path);
+// The path relative to base, possibly beginning with ".."; nullopt-like empty when impossible.
+std::string RelativePath(const std::string& base, const std::string& path);
+
+bool Exists(const std::string& path);  // any kind, without following a final link
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  bool isDir = false;   // following links
+  bool isLink = false;
+};
+// Entries of a directory in ascending byte order of name, without "." and "..".
+Result<std::vector<DirEntry>> ListDir(const std::string& path);
+
+Result<void> MakeDirs(const std::string& path, mode_t mode = 0755);
+Result<void> RemoveFile(const std::string& path);
+
+// $XDG_CONFIG_HOME when set and absolute, else $HOME/.config, else empty.
+std::string UserConfigDir();
+std::string GetEnv(const char* name);  // empty when unset
+
+}  // namespace zg

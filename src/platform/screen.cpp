@@ -1,0 +1,126 @@
+#include "platform/screen.hpp"
+
+#include <algorithm>
+
+#include "platform/unicode.hpp"
+
+namespace zg {
+
+char32_t VisibleRune(char32_t r) {
+  if (r < 0x20) return 0x2400 + r;
+  if (r == 0x7F) return 0x2421;
+  if (r >= 0x80 && r < 0xA0) return unicode::ReplacementChar;
+  return unicode::Visible(r);
+}
+
+void CellGrid::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  std::vector<Cell> next(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < std::min(height, height_); ++y) {
+    for (int x = 0; x < std::min(width, width_); ++x) {
+      next[static_cast<std::size_t>(y) * width + x] = At(x, y);
+    }
+  }
+  cells_ = std::move(next);
+  width_ = width;
+  height_ = height;
+}
+
+void CellGrid::Fill(const Cell& c) { std::fill(cells_.begin(), cells_.end(), c); }
+
+void EventQueue::Post(Event e) {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    events_.push_back(std::move(e));
+  }
+  cv_.notify_one();
+}
+
+std::optional<Event> EventQueue::Wait() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return closed_ || !events_.empty(); });
+  if (events_.empty()) return std::nullopt;
+  Event e = std::move(events_.front());
+  events_.pop_front();
+  return e;
+}
+
+std::optional<Event> EventQueue::TryPop() {
+  std::lock_guard lock(mu_);
+  if (events_.empty()) return std::nullopt;
+  Event e = std::move(events_.front());
+  events_.pop_front();
+  return e;
+}
+
+void EventQueue::Close() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    events_.clear();
+  }
+  cv_.notify_all();
+}
+
+bool EventQueue::Closed() const {
+  std::lock_guard lock(mu_);
+  return closed_;
+}
+
+MemoryScreen::MemoryScreen(int width, int height) { cells_.Resize(width, height); }
+
+Result<void> MemoryScreen::Init() { return {}; }
+
+void MemoryScreen::SetCell(int x, int y, char32_t rune, Style style) {
+  if (!cells_.Inside(x, y)) return;
+  cells_.At(x, y) = Cell{VisibleRune(rune), style};
+}
+
+Cell MemoryScreen::GetCell(int x, int y) const {
+  if (!cells_.Inside(x, y)) return Cell{};
+  return cells_.At(x, y);
+}
+
+void MemoryScreen::ShowCursor(int x, int y) {
+  cursorVisible_ = true;
+  cursorX_ = x;
+  cursorY_ = y;
+}
+
+void MemoryScreen::SetCursorStyle(CursorShape shape, Color color) {
+  cursorShape_ = shape;
+  cursorColor_ = color;
+}
+
+std::optional<Event> MemoryScreen::PollEvent() {
+  if (finished_) return std::nullopt;
+  return queue_.TryPop();
+}
+
+void MemoryScreen::Resize(int width, int height) {
+  cells_.Resize(width, height);
+  PostEvent(ResizeEvent{cells_.Width(), cells_.Height()});
+}
+
+void MemoryScreen::InjectText(std::u32string_view text) {
+  for (char32_t r : text) InjectKey(KeyEvent::Char(r));
+}
+
+void MemoryScreen::InjectMouse(int x, int y, std::uint16_t buttons, std::uint8_t mods) {
+  PostEvent(MouseEvent{x, y, buttons, mods});
+}
+
+std::u32string MemoryScreen::Row(int y, int x, int n) const {
+  std::u32string out;
+  if (y < 0 || y >= cells_.Height()) return out;
+  int end = n < 0 ? cells_.Width() : std::min(cells_.Width(), x + n);
+  for (int cx = std::max(x, 0); cx < end; ++cx) out.push_back(cells_.At(cx, y).rune);
+  return out;
+}
+
+std::string MemoryScreen::RowText(int y, int x, int n) const { return unicode::Encode(Row(y, x, n)); }
+
+}  // namespace zg
