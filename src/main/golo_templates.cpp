@@ -1,0 +1,269 @@
+#include "main/golo_templates.hpp"
+
+namespace zg::golo {
+
+const std::string_view settingsTemplate = R"(# Project settings for Zarvo Golo.
+#
+# This file applies to everyone who opens this project. Delete it and the editor
+# returns to its defaults.
+#
+# `zarvo-golo -list-themes` lists the themes; the -theme option given on the
+# command line overrides the theme chosen here.
+
+[editor]
+theme = %q
+
+# A project that has a settings file wants autosave: modified files are written
+# a moment after you stop typing. Set it to false and save this file, and autosave
+# stops at once.
+autosave = true
+
+# How long after the last edit autosave writes. Any duration text is accepted,
+# such as "500ms", "2s" or "1m".
+autosave_delay = %q
+)";
+
+const std::string_view snippetsTemplate = R"(# Project snippets for Zarvo Golo.
+#
+# Each [[snippet]] is one line of the Snippets menu. Snippets that share a
+# `group` form a submenu of that name; a snippet with no group goes into %s.
+# A snippet is inserted at the cursor, and every later line of it is indented
+# to match the cursor's line.
+#
+# `languages` restricts a snippet to files of the listed languages: bash,
+# dockerfile, golo, html, javascript, markdown, toml, xml, yaml. Without it the
+# snippet is offered everywhere.
+#
+# Bodies below are indented with two spaces. Golo bodies are written as TOML
+# literal strings (triple single quotes), so backslashes reach the snippet
+# unchanged.
+#
+# Your own snippets, offered in every project, go in %s
+
+[[snippet]]
+name = "module"
+group = "Golo"
+languages = ["golo"]
+body = '''
+module hello.World
+
+import java.util
+'''
+
+[[snippet]]
+name = "main"
+group = "Golo"
+languages = ["golo"]
+body = '''
+function main = |args| {
+  println("Hello, world!")
+}
+'''
+
+[[snippet]]
+name = "function"
+group = "Golo"
+languages = ["golo"]
+body = '''
+function name = |a, b| {
+  return a + b
+}
+'''
+
+[[snippet]]
+name = "closure"
+group = "Golo"
+languages = ["golo"]
+body = '''
+let f = |x| -> x * 2
+'''
+
+[[snippet]]
+name = "struct"
+group = "Golo"
+languages = ["golo"]
+body = '''
+struct Point = { x, y }
+'''
+
+[[snippet]]
+name = "union"
+group = "Golo"
+languages = ["golo"]
+body = '''
+union Shape = {
+  Circle = { radius }
+  Square = { side }
+}
+'''
+
+[[snippet]]
+name = "augment"
+group = "Golo"
+languages = ["golo"]
+body = '''
+augment java.lang.String {
+  function shout = |this| -> this: toUpperCase() + "!"
+}
+'''
+
+[[snippet]]
+name = "match"
+group = "Golo"
+languages = ["golo"]
+body = '''
+let label = match {
+  when n < 0 then "negative"
+  when n == 0 then "zero"
+  otherwise "positive"
+}
+'''
+
+[[snippet]]
+name = "foreach"
+group = "Golo"
+languages = ["golo"]
+body = '''
+foreach item in items {
+  println(item)
+}
+'''
+
+[[snippet]]
+name = "for"
+group = "Golo"
+languages = ["golo"]
+body = '''
+for (var i = 0, i < 10, i = i + 1) {
+  println(i)
+}
+'''
+
+[[snippet]]
+name = "try"
+group = "Golo"
+languages = ["golo"]
+body = '''
+try {
+  risky()
+} catch (e) {
+  println("failed: " + e: getMessage())
+} finally {
+  println("done")
+}
+'''
+
+[[snippet]]
+name = "comprehension"
+group = "Golo"
+languages = ["golo"]
+body = '''
+let squares = list[x * x foreach x in range(0, 10) when x % 2 == 0]
+'''
+
+[[snippet]]
+name = "Hello"
+group = "General"
+body = "Hello!!!"
+
+[[snippet]]
+name = "Image"
+group = "Markdown"
+languages = ["markdown"]
+body = "![description](path/to/image.png)"
+)";
+
+const std::string_view toolsTemplate = R"(# Project tools for Zarvo Golo.
+#
+# Each [[tool]] is one line of the Golo menu, in the order of this file. A
+# letter between tildes in `name` is the line's hot key.
+#
+# `command` goes to "sh -c". `menu` names another menu for the tool; such
+# menus are created on the menu bar in order of first appearance.
+#
+# {{label}} in a command asks for a value before the tool runs and passes it
+# as one quoted argument; {{label...}} passes what you type unquoted, so it can
+# hold several arguments. Placeholders use double braces because single braces
+# occur in ordinary shell commands.
+#
+# `output` says where the output goes:
+#   "popup"    a dialog that shows the output when the tool is done (the default)
+#   "terminal" a terminal window, for tools you talk to
+#   "editor"   a new editor window holding the output
+#
+# Commands run in the directory the editor was started in.
+
+[[tool]]
+name = "~R~un"
+command = "golo golo --files {{script, e.g. main.golo}}"
+
+[[tool]]
+name = "~T~est"
+command = "golo test"
+
+[[tool]]
+name = "Test ~o~ne"
+command = "golo test {{test file}}"
+
+[[tool]]
+name = "~D~ebug"
+command = "golo debug {{script, e.g. main.golo}}"
+output = "terminal"
+
+[[tool]]
+name = "R~E~PL"
+command = "golo shell"
+output = "terminal"
+
+[[tool]]
+name = "~N~ew script"
+command = "golo new {{name}}"
+output = "editor"
+
+[[tool]]
+name = "Build ~n~ative"
+command = "gogolo build {{script, e.g. main.golo}} {{options...}}"
+
+[[tool]]
+name = "Build ~w~asm"
+command = "wagolo build {{script, e.g. main.golo}}"
+
+[[tool]]
+name = "~E~cho"
+menu = "Tools"
+command = "echo {{text}}"
+output = "terminal"
+)";
+
+const std::string_view agentsTemplate = R"(# Coding agents for Zarvo Golo.
+#
+# Each [[agent]] is one line of the Agent menu (Alt-A). Its keys:
+#   name     the line's text, unique
+#   command  the program to run; a bare name is looked up on PATH
+#   args     its arguments, passed one by one without a shell
+#   env      extra environment variables for the agent
+#   cwd      its working directory (default: the project directory)
+# Unknown keys are refused.
+#
+# The same file may also live in %[2]s
+# That file is read first; on equal names the project's agent wins.
+
+[[agent]]
+name = "Local agent"
+command = "docker"
+args = ["agent", "serve", "acp", "%[1]s/agent.yaml"]
+env = { TELEMETRY_ENABLED = "false" }
+
+# [[agent]]
+# name = "Another agent"
+# command = "my-agent"
+# args = ["--acp"]
+# cwd = "."
+
+# In an agent window:
+#   Enter      send the prompt          Alt-Enter  new line in the prompt
+#   /          the agent's commands     @          mention a project file
+#   Esc        cancel the running turn  Tab        between prompt and conversation
+)";
+
+}  // namespace zg::golo

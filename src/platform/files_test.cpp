@@ -1,0 +1,108 @@
+#include "platform/files.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace zg {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zg-files-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
+                                                  std::filesystem::directory_iterator()));
+  }
+  std::string dir_;
+};
+
+TEST_F(FilesTest, AtomicWriteKeepsModeAndFollowsLinks) {
+  std::string target = path("real.txt");
+  ASSERT_TRUE(WriteFileAtomic(target, "one"));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  ::chmod(target.c_str(), 0600);
+  ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(path("link.txt"), "two"));
+  struct stat lst {};
+  ASSERT_EQ(::lstat(path("link.txt").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode)) << "the link must stay a link";
+  EXPECT_EQ(*ReadFile(target), "two");
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(entries(), 2u) << "no temporary file is left";
+}
+
+TEST_F(FilesTest, FailedAtomicWriteLeavesNothingBehind) {
+  ASSERT_TRUE(WriteFileAtomic(path("plain"), "x"));
+  // A directory whose parent is a regular file cannot hold anything, even for root.
+  auto r = WriteFileAtomic(path("plain/child.txt"), "data");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Message().find("create temporary file in"), std::string::npos)
+      << r.error().Message();
+  EXPECT_EQ(*ReadFile(path("plain")), "x");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FilesTest, StampsAndReads) {
+  EXPECT_EQ(StampOf(path("missing")), FileStamp{});
+  ASSERT_TRUE(WriteFileAtomic(path("f"), "12345"));
+  FileStamp s = StampOf(path("f"));
+  EXPECT_TRUE(s.exists);
+  EXPECT_EQ(s.size, 5);
+  auto missing = ReadFile(path("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(Is(missing.error(), ErrNotExist));
+  EXPECT_EQ(missing.error().Message(), "open " + path("missing") + ": no such file or directory");
+}
+
+TEST_F(FilesTest, CanonicalPathResolvesExistingPrefix) {
+  ASSERT_TRUE(MakeDirs(path("a/b")));
+  ASSERT_EQ(::symlink(path("a").c_str(), path("l").c_str()), 0);
+  std::string real = CanonicalPath(dir_);
+  EXPECT_EQ(CanonicalPath(path("l/b")), real + "/a/b");
+  EXPECT_EQ(CanonicalPath(path("l/b/not/yet.golo")), real + "/a/b/not/yet.golo");
+}
+
+TEST(Paths, LexicalOperations) {
+  struct Case {
+    std::string in, clean;
+  } cases[] = {{"", "."}, {"a//b/./c/..", "a/b"}, {"/../x", "/x"}, {"../../a", "../../a"}, {"/", "/"}};
+  for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.clean) << c.in;
+  EXPECT_EQ(BaseName("/a/b.golo"), "b.golo");
+  EXPECT_EQ(DirName("/a/b.golo"), "/a");
+  EXPECT_EQ(DirName("b.golo"), ".");
+  EXPECT_EQ(RelativePath("/a/b", "/a/c/d"), "../c/d");
+  EXPECT_EQ(RelativePath("/a", "/a"), ".");
+  EXPECT_EQ(RelativePath("/a", "rel"), "");
+}
+
+TEST(Paths, UserConfigDirRules) {
+  std::string oldXdg = GetEnv("XDG_CONFIG_HOME"), oldHome = GetEnv("HOME");
+  ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
+  EXPECT_EQ(UserConfigDir(), "/x/config");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(UserConfigDir(), "");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(UserConfigDir(), "/home/u/.config");
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(UserConfigDir(), "");
+  ::setenv("HOME", oldHome.c_str(), 1);
+  if (!oldXdg.empty()) ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace zg

@@ -1,0 +1,46 @@
+#include "platform/toml.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zg {
+namespace {
+
+TEST(Toml, TypedGettersAndUnusedKeys) {
+  auto doc = ParseToml(R"(
+top = 1
+[editor]
+theme = "x"
+autosave = true
+extra = 3
+[[tool]]
+name = "a"
+comand = "typo"
+[other]
+k = 1
+)");
+  ASSERT_TRUE(doc) << doc.error().Message();
+  auto editor = doc->Table("editor");
+  ASSERT_TRUE(editor && *editor);
+  EXPECT_EQ(**(*editor)->String("theme"), "x");
+  EXPECT_EQ(**(*editor)->Bool("autosave"), true);
+  EXPECT_FALSE(*(*editor)->String("missing"));
+  auto wrong = (*editor)->Int("theme");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().Message(), "editor.theme: expected integer, not string");
+
+  auto tools = doc->TableArray("tool");
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(tools->size(), 1u);
+  EXPECT_EQ(**(*tools)[0].String("name"), "a");
+  EXPECT_EQ(doc->Unused(), (std::vector<std::string>{"editor.extra", "other", "tool[0].comand", "top"}));
+}
+
+TEST(Toml, SyntaxErrorsSayWhere) {
+  auto doc = ParseToml("a = 1\nb = \n");
+  ASSERT_FALSE(doc);
+  EXPECT_EQ(doc.error().Message().rfind("line 2, column", 0), 0u) << doc.error().Message();
+  EXPECT_FALSE(ParseToml("a = 1\na = 2\n"));  // duplicate key
+}
+
+}  // namespace
+}  // namespace zg
