@@ -9,9 +9,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux nodejs npm
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang-16 libclang-rt-16-dev)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+    # libvterm is only the terminal benchmark's point of comparison, never part of the program.
+    --bench) packages+=(libvterm-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

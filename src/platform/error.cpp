@@ -8,11 +8,11 @@
 namespace zg {
 
 Error::Error(std::string message)
-    : node_(std::make_shared<const Node>(Node{std::move(message), nullptr, nullptr})) {}
+    : node_(std::make_shared<const Node>(Node{std::move(message), nullptr, nullptr, {}})) {}
 
 Error::Error(std::string message, const Error& cause)
     : node_(std::make_shared<const Node>(
-          Node{std::move(message), std::make_shared<const Error>(cause), nullptr})) {}
+          Node{std::move(message), std::make_shared<const Error>(cause), nullptr, {}})) {}
 
 Error Error::Identity(std::string message) {
   auto node = std::make_shared<Node>();

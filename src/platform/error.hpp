@@ -3,6 +3,7 @@
 // identity that survives wrapping, so callers can test `Is(err, ErrClosed)` however deep the
 // shared error value was wrapped.
 
+#include <any>
 #include <expected>
 #include <memory>
 #include <string>
@@ -22,9 +23,28 @@ class Error {
   // A shared error value with an identity of its own, for callers to test with `Is`.
   static Error Identity(std::string message);
 
+  // An error that carries a value for callers to find again with As<T>, however deep it was
+  // wrapped (a protocol's error object with its code, say).
+  template <class T>
+  static Error WithDetail(std::string message, T detail) {
+    auto node = std::make_shared<Node>();
+    node->message = std::move(message);
+    node->detail = std::move(detail);
+    return Error(std::shared_ptr<const Node>(std::move(node)));
+  }
+
   const std::string& Message() const { return node_->message; }
   // The wrapped error, or nullptr.
   const Error* Cause() const { return node_->cause.get(); }
+
+  // The first detail of type T on this error or the causes it wraps, or nullptr.
+  template <class T>
+  const T* As() const {
+    for (const Error* e = this; e != nullptr; e = e->Cause()) {
+      if (const T* found = std::any_cast<T>(&e->node_->detail)) return found;
+    }
+    return nullptr;
+  }
 
   friend bool Is(const Error& err, const Error& target);
 
@@ -33,6 +53,7 @@ class Error {
     std::string message;
     std::shared_ptr<const Error> cause;
     const void* identity = nullptr;
+    std::any detail;
   };
   explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
   std::shared_ptr<const Node> node_;

@@ -20,6 +20,19 @@ TEST(Error, IdentitySurvivesWrapping) {
   EXPECT_TRUE(Is(placed, ErrSample));
 }
 
+TEST(Error, DetailIsFoundThroughWrapping) {
+  struct Code {
+    int value;
+  };
+  Error carried = Error::WithDetail("peer said no", Code{42});
+  Error wrapped = Wrapf(carried, "asking");
+  ASSERT_NE(wrapped.As<Code>(), nullptr);
+  EXPECT_EQ(wrapped.As<Code>()->value, 42);
+  EXPECT_EQ(wrapped.Message(), "asking: peer said no");
+  EXPECT_EQ(Error("plain").As<Code>(), nullptr);
+  EXPECT_EQ(carried.As<int>(), nullptr);  // another type is not found
+}
+
 TEST(Error, QuoteEscapesLikeTheMessagesNeed) {
   struct Case {
     std::string in, want;

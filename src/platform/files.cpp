@@ -101,8 +101,8 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = JoinPath(dir, options.tempPrefix + BaseName(target) + "-" + uniquePart() +
-                            options.tempSuffix);
+    std::string named = options.tempNamedAfterTarget ? BaseName(target) + "-" : "";
+    tmp = JoinPath(dir, options.tempPrefix + named + uniquePart() + options.tempSuffix);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -29,8 +29,11 @@ struct AtomicWriteOptions {
   mode_t newFileMode = 0644;    // for a file that does not exist yet
   bool keepExistingMode = true;  // an existing file keeps its permission bits
   bool followLinks = true;       // write through symbolic links to their final target
-  std::string tempPrefix = ".";  // the temporary file is <dir>/<prefix><name>-<unique>
+  // The temporary file is <dir>/<prefix><name>-<unique><suffix>, or <dir>/<prefix><unique><suffix>
+  // when tempNamedAfterTarget is false.
+  std::string tempPrefix = ".";
   std::string tempSuffix = ".tmp";
+  bool tempNamedAfterTarget = true;
 };
 // Writes data to a temporary file in the target's directory, flushes it, sets its mode and
 // renames it over the target. A failure leaves the target as it was and no temporary file

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,21 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesNothingBehind) {
   EXPECT_NE(r.error().Message().find("create temporary file in"), std::string::npos)
       << r.error().Message();
   EXPECT_EQ(*ReadFile(path("plain")), "x");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FilesTest, TemporaryNameNeedNotNameTheTarget) {
+  ASSERT_EQ(::mkdir(path("target").c_str(), 0755), 0);
+  AtomicWriteOptions options;
+  options.tempPrefix = ".p-";
+  options.tempSuffix = ".s";
+  options.tempNamedAfterTarget = false;
+  // Renaming a file over a directory fails, which shows the temporary file's name.
+  auto r = WriteFileAtomic(path("target"), "x", options);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(std::regex_search(r.error().Message(),
+                                std::regex("rename " + dir_ + "/\\.p-[a-z0-9]+\\.s: ")))
+      << r.error().Message();
   EXPECT_EQ(entries(), 1u);
 }
 

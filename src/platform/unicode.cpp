@@ -227,6 +227,19 @@ std::string ToLower(std::string_view text) {
   return out;
 }
 
+std::string_view TrimSpace(std::string_view text) {
+  std::size_t begin = text.size(), end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto d = DecodeRune(text, i);
+    if (!IsSpace(d.rune)) {
+      if (begin == text.size()) begin = i;
+      end = i + d.size;
+    }
+    i += d.size;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
 std::size_t UTF16Length(std::u32string_view text) {
   std::size_t n = 0;
   for (char32_t r : text) n += UTF16Length(r);

@@ -61,6 +61,8 @@ char32_t ToLower(char32_t r);
 char32_t ToUpper(char32_t r);
 std::u32string ToLower(std::u32string_view text);
 std::string ToLower(std::string_view text);
+// The text without leading and trailing white space (IsSpace).
+std::string_view TrimSpace(std::string_view text);
 
 // UTF-16 code units of the rune (1 or 2); a non-scalar counts as U+FFFD.
 inline int UTF16Length(char32_t r) { return Visible(r) >= 0x10000 ? 2 : 1; }

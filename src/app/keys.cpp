@@ -1,0 +1,90 @@
+// Event dispatch: the six key layers, the global shortcuts, mouse, paste and resize.
+
+#include "app/app.hpp"
+
+namespace zg::app {
+
+namespace {
+
+bool isAltChar(const KeyEvent& key, char32_t lower) {
+  return key.key == Key::Rune && key.Has(ModAlt) && (key.ch == lower || key.ch == lower - 32);
+}
+
+int altDigit(const KeyEvent& key) {
+  if (key.key == Key::Rune && key.Has(ModAlt) && key.ch >= U'0' && key.ch <= U'9') {
+    return static_cast<int>(key.ch - U'0');
+  }
+  return -1;
+}
+
+}  // namespace
+
+void App::handleKey(const KeyEvent& key) {
+  if (pasting_) {
+    pasted_.push_back(key);
+    return;
+  }
+  status_->SetMessage("");
+  if (!modals_.empty()) {
+    modals_.back().dialog->HandleKey(key);
+    return;
+  }
+  if (menu_->Open() && menu_->HandleKey(key)) return;
+  if (terminalTakesKey(key)) {
+    desktop_->HandleKey(key);
+    return;
+  }
+  if (!menu_->Open() && menu_->HandleKey(key)) return;
+  if (handleShortcut(key)) return;
+  desktop_->HandleKey(key);
+}
+
+bool App::terminalTakesKey(const KeyEvent&) const { return false; }
+
+bool App::handleShortcut(const KeyEvent& key) {
+  if (int digit = altDigit(key); digit >= 1) return desktop_->FocusNumber(digit);
+  if (altDigit(key) == 0) {
+    ListWindows();
+    return true;
+  }
+  if (isAltChar(key, U'x')) {
+    Quit();
+    return true;
+  }
+  switch (key.key) {
+    case Key::F6:
+      desktop_->Next();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void App::handleMouse(const MouseEvent& event) {
+  if (!modals_.empty()) {
+    modals_.back().dialog->HandleMouse(event);
+    return;
+  }
+  if (menu_->HandleMouse(event)) return;
+  if (status_->HandleMouse(event)) return;
+  desktop_->HandleMouse(event);
+}
+
+void App::handlePaste(const PasteEvent& event) {
+  if (event.start) {
+    pasting_ = true;
+    pasted_.clear();
+    return;
+  }
+  std::vector<KeyEvent> keys = std::move(pasted_);
+  pasting_ = false;
+  pasted_.clear();
+  for (const auto& k : keys) handleKey(k);
+}
+
+void App::resize() {
+  screen_.Sync();
+  for (auto& m : modals_) m.dialog->CenterIn(screenRect());
+}
+
+}  // namespace zg::app

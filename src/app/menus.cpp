@@ -1,0 +1,134 @@
+// The menu tree, the status items and the status line.
+
+#include "app/app.hpp"
+
+#include "ui/standard_dialogs.hpp"
+
+namespace zg::app {
+
+namespace {
+
+using ui::MenuItem;
+using Item = std::shared_ptr<MenuItem>;
+
+Item item(std::string label, std::string shortcut, std::function<void()> action,
+          std::function<bool()> enabled = {}) {
+  return MenuItem::NewItem(std::move(label), std::move(shortcut), std::move(action), std::move(enabled));
+}
+
+Item separator() { return MenuItem::NewSeparator(); }
+
+}  // namespace
+
+ui::Menus App::allMenus() {
+  auto window = [this] { return hasWindow(); };
+  auto menu = [](std::string label, ui::MenuItems items) {
+    return ui::Menu::NewMenu(std::move(label), std::move(items));
+  };
+
+  ui::Menus bar;
+  bar.push_back(menu("~F~ile", {
+      item("~N~ew", "F4", {}),
+      item("~O~pen…", "F3", {}),
+      item("~S~ave", "F2", {}, window),
+      item("Save ~a~s…", "", {}, window),
+      separator(),
+      item("~C~lose", "Ctrl-W", {}, window),
+      separator(),
+      item("E~x~it", "Alt-X", [this] { Quit(); }),
+  }));
+  bar.push_back(menu("~E~dit", {
+      item("~U~ndo", "Ctrl-Z", {}, window),
+      item("~R~edo", "Ctrl-R", {}, window),
+      separator(),
+      item("~I~nsert line", "Ctrl-N", {}, window),
+      item("~D~elete line", "Ctrl-Y", {}, window),
+      separator(),
+      item("Cu~t~", "Shift-Del", {}, window),
+      item("~C~opy", "Ctrl-Ins", {}, window),
+      item("~P~aste", "Shift-Ins", {}, window),
+      separator(),
+      item("Select ~a~ll", "Ctrl-A", {}, window),
+  }));
+  bar.push_back(menu("~S~earch", {
+      item("~F~ind…", "Ctrl-F", {}, window),
+      item("Find ~n~ext", "F7", {}, window),
+      item("Find ~p~revious", "Shift-F7", {}, window),
+      separator(),
+      item("~G~o to line…", "Ctrl-G", {}, window),
+  }));
+  bar.push_back(menu("~R~un", {
+      item("~C~ompletion", "Ctrl-Space", {}, window),
+      separator(),
+      item("~L~anguage server status", "", {}),
+  }));
+  bar.push_back(menu("~C~ode", {
+      item("~D~escribe symbol", "F1", {}, window),
+      separator(),
+      item("~G~o to definition", "F12", {}, window),
+      item("Go to ~t~ype definition", "", {}, window),
+      item("Find ~i~mplementations…", "", {}, window),
+      item("Find ~r~eferences…", "Shift-F12", {}, window),
+      separator(),
+      item("Symbol in ~f~ile…", "", {}, window),
+      item("Symbol in ~p~roject…", "Ctrl-T", {}),
+      separator(),
+      item("Pro~b~lems…", "", {}),
+  }));
+  bar.push_back(menu("~O~ptions", {
+      item("~T~heme…", "", [this] { ChooseTheme(); }),
+      item("~L~ine numbers", "", {}, window),
+      separator(),
+      item("~C~reate project settings", "", {}),
+      item("~P~roject settings…", "", {}),
+  }));
+  bar.push_back(menu("~W~indow", {
+      item("~N~ext", "F6", [this] { desktop_->Next(); }, window),
+      separator(),
+      item("New ~t~erminal", "F8", {}),
+      item("~P~roject tree", "F9", {}),
+      separator(),
+      item("~T~ile", "", [this] { desktop_->Tile(); }, window),
+      item("~C~ascade", "", [this] { desktop_->Cascade(); }, window),
+      item("~M~aximise", "", [this] { MaximizeWindow(); }, window),
+      separator(),
+      item("~L~ist…", "Alt-0", [this] { ListWindows(); }, window),
+  }));
+  bar.push_back(menu("S~n~ippets", {}));
+  bar.push_back(menu("~A~gent", {}));
+  bar.push_back(menu(profile_.ToolsMenu, {}));
+  bar.push_back(menu("~H~elp", {
+      item("~K~eyboard", "", [this] { ShowKeyboardHelp(); }),
+      item("~A~bout", "", [this] { ShowAbout(); }),
+  }));
+  return bar;
+}
+
+std::vector<ui::StatusItem> App::statusItems() {
+  auto entry = [](std::string key, std::string label, std::function<void()> action) {
+    return ui::StatusItem{std::move(key), std::move(label), std::move(action)};
+  };
+  return {
+      entry("F1", "Describe", {}),
+      entry("F2", "Save", {}),
+      entry("F3", "Open", {}),
+      entry("F6", "Window", [this] { desktop_->Next(); }),
+      entry("F7", "Next", {}),
+      entry("F10", "Menu", [this] { menu_->OpenMenu(0); }),
+      entry("Alt-X", "Exit", [this] { Quit(); }),
+  };
+}
+
+void App::updateStatus() { status_->SetExtra(""); }
+
+void App::ShowKeyboardHelp() {
+  ShowMessage("Keyboard",
+              "F2 Save     F3 Open     F4 New\n"
+              "F6 Next window          F7 Find next\n"
+              "F10 Menu    F12 Go to definition\n"
+              "Ctrl-F Find     Ctrl-G Go to line\n"
+              "Ctrl-Space Completion\n"
+              "Alt-1…9 Window          Alt-X Exit");
+}
+
+}  // namespace zg::app

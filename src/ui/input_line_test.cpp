@@ -1,0 +1,117 @@
+#include "ui/input_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui/test_support.hpp"
+
+namespace zg::ui {
+namespace {
+
+using namespace testing;
+
+std::shared_ptr<InputLine> focusedLine(std::string_view text, int width) {
+  auto line = InputLine::NewInputLine(text);
+  line->SetBounds({2, 1, width, 1});
+  line->SetFocused(true);
+  return line;
+}
+
+TEST(InputLine, ViewFollowsTheCursor) {
+  MemoryScreen screen(20, 3);
+  auto line = focusedLine("abcdefghijklmnopqrstuvwxy", 10);
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(1, 2, 10), "qrstuvwxy ");
+  EXPECT_EQ(screen.CursorX(), 11);
+  EXPECT_TRUE(screen.CursorVisible());
+  EXPECT_EQ(KeyAt(screen, 2, 1), "input.focused");
+  EXPECT_EQ(KeyAt(screen, 12, 1), "?") << "nothing past its width";
+
+  line->HandleKey(Press(Key::Home));
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(1, 2, 10), "abcdefghij");
+  EXPECT_EQ(screen.CursorX(), 2);
+
+  line->SetFocused(false);
+  screen.HideCursor();
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(KeyAt(screen, 2, 1), "input");
+  EXPECT_FALSE(screen.CursorVisible());
+}
+
+TEST(InputLine, Editing) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::string text;
+    int cursor;
+    int changes;
+  } cases[] = {
+      {"type", {Type(U'c'), Type(U'D', ModShift)}, "abcD", 4, 2},
+      {"insert in the middle", {Press(Key::Left), Type(U'é')}, "aéb", 2, 1},
+      {"backspace at the start", {Press(Key::Home), Press(Key::Backspace)}, "ab", 0, 0},
+      {"backspace", {Press(Key::Backspace)}, "a", 1, 1},
+      {"backspace 127", {Press(Key::Left), Press(Key::Backspace2)}, "b", 0, 1},
+      {"delete", {Press(Key::Home), Press(Key::Delete)}, "b", 0, 1},
+      {"delete at the end", {Press(Key::Delete)}, "ab", 2, 0},
+      {"ctrl-u", {Press(Key::CtrlU)}, "", 0, 1},
+      {"ends", {Press(Key::Right), Press(Key::Home), Press(Key::Left), Press(Key::End)}, "ab", 2, 0},
+  };
+  for (const Case& c : cases) {
+    auto line = focusedLine("ab", 10);
+    int changes = 0;
+    std::string reported;
+    line->OnChange = [&](const std::string& t) {
+      ++changes;
+      reported = t;
+    };
+    for (const KeyEvent& k : c.keys) EXPECT_TRUE(line->HandleKey(k)) << c.name;
+    EXPECT_EQ(line->Text(), c.text) << c.name;
+    EXPECT_EQ(line->Cursor(), c.cursor) << c.name;
+    EXPECT_EQ(changes, c.changes) << c.name;
+    if (changes > 0) {
+      EXPECT_EQ(reported, c.text) << c.name;
+    }
+  }
+}
+
+TEST(InputLine, LeavesOtherKeysToTheDialog) {
+  auto line = focusedLine("ab", 10);
+  for (KeyEvent k : {Press(Key::Enter), Press(Key::Tab), Press(Key::Esc), Press(Key::Up),
+                     Type(U'a', ModCtrl), Type(U'x', ModAlt), Press(Key::F2)}) {
+    EXPECT_FALSE(line->HandleKey(k));
+  }
+  line->SetFocused(false);
+  EXPECT_FALSE(line->HandleKey(Type(U'z')));
+  EXPECT_EQ(line->Text(), "ab");
+}
+
+TEST(InputLine, ClickPlacesTheCursor) {
+  MemoryScreen screen(20, 3);
+  auto line = focusedLine("abcdefghijklmnopqrstuvwxy", 10);
+  line->Draw(Painter(screen), KeyedTheme());  // offset 16
+  EXPECT_TRUE(line->HandleMouse(Click(4, 1)));
+  EXPECT_EQ(line->Cursor(), 18);
+  EXPECT_TRUE(line->HandleMouse(Click(11, 1)));
+  EXPECT_EQ(line->Cursor(), 25) << "at most the text's length";
+  EXPECT_TRUE(line->HandleMouse({3, 1, WheelDown, ModNone}));
+  EXPECT_EQ(line->Cursor(), 25);
+  EXPECT_FALSE(line->HandleMouse(Click(12, 1)));
+}
+
+TEST(InputLine, SetTextAndBytesThatAreNotUTF8) {
+  auto line = focusedLine("x", 10);
+  int changes = 0;
+  line->OnChange = [&](const std::string&) { ++changes; };
+  line->SetText("a\xff" "b");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(line->Cursor(), 3);
+  line->HandleKey(Type(U'c'));
+  EXPECT_EQ(line->Text(), "a\xff" "bc") << "the stray byte survives editing";
+
+  MemoryScreen screen(20, 3);
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(1, 2, 4), "a\uFFFDbc");
+}
+
+}  // namespace
+}  // namespace zg::ui

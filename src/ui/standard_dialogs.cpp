@@ -1,0 +1,105 @@
+#include "ui/standard_dialogs.hpp"
+
+#include <algorithm>
+
+#include "ui/draw.hpp"
+#include "ui/label.hpp"
+
+namespace zg::ui {
+
+namespace {
+
+constexpr int labelWidth = 42;
+constexpr int choiceDialogWidth = 44;
+constexpr int choiceListWidth = 38;
+constexpr int maxChoiceRows = 12;
+// Rows a dialog needs around its content: frame, margins and the button row.
+constexpr int dialogChrome = 6;
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (true) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+void layoutCentred(Dialog& dialog, int width, int height, const Rect& screen) {
+  Rect r = Rect{0, 0, width, height}.CenteredIn(screen);
+  dialog.Layout(r.X, r.Y, r.W, r.H);
+}
+
+std::shared_ptr<Button> addButton(Dialog& dialog, std::string label, int column, int row,
+                                  bool isDefault, std::function<void()> action) {
+  int width = ButtonWidth(label);
+  auto button = Button::NewButton(std::move(label), std::move(action));
+  button->Default = isDefault;
+  return dialog.AddAt(button, column, row, width);
+}
+
+DialogWithList NewOutputDialog(std::string title, std::vector<std::string> lines, const Rect& screen) {
+  int width = std::max(std::min(screen.W - 8, outputDialogMaxWidth), outputDialogMinWidth);
+  int height = std::max(std::min(screen.H - 6, outputDialogMaxHeight), outputDialogMinHeight);
+  auto d = Dialog::NewDialog(std::move(title));
+  layoutCentred(*d, width, height, screen);
+  auto list = d->AddAt(ListBox::NewListBox(std::move(lines)), 3, 2, width - 6, height - 6);
+  const std::string close = "~C~lose";
+  addButton(*d, close, (width - ButtonWidth(close)) / 2, height - 3, true, d->Closer(ResultOK));
+  return {d, list};
+}
+
+std::shared_ptr<Dialog> NewMessageDialog(std::string title, std::string_view message,
+                                         const Rect& screen) {
+  std::vector<std::string> lines = splitLines(message);
+  int n = static_cast<int>(lines.size());
+  auto d = Dialog::NewDialog(std::move(title));
+  layoutCentred(*d, smallDialogWidth, n + dialogChrome, screen);
+  for (int i = 0; i < n; ++i) {
+    d->AddAt(Label::NewLabel(std::move(lines[static_cast<std::size_t>(i)])), 3, 2 + i, labelWidth);
+  }
+  const std::string ok = "~O~K";
+  addButton(*d, ok, (smallDialogWidth - ButtonWidth(ok)) / 2, n + 3, true, d->Closer(ResultOK));
+  return d;
+}
+
+std::shared_ptr<Dialog> NewConfirmDialog(std::string title, std::string message, const Rect& screen) {
+  auto d = Dialog::NewDialog(std::move(title));
+  layoutCentred(*d, smallDialogWidth, 8, screen);
+  d->AddAt(Label::NewLabel(std::move(message)), 3, 2, labelWidth);
+  addButton(*d, "~Y~es", 6, 5, true, d->Closer(ResultOK));
+  addButton(*d, "~N~o", 18, 5, false, d->Closer(ResultNo));
+  addButton(*d, "~C~ancel", 29, 5, false, d->Closer(ResultCancel));
+  return d;
+}
+
+DialogWithInput NewPromptDialog(std::string title, std::string label, std::string_view text,
+                                const Rect& screen) {
+  auto d = Dialog::NewDialog(std::move(title));
+  layoutCentred(*d, smallDialogWidth, 8, screen);
+  d->AddAt(Label::NewLabel(std::move(label)), 3, 2, labelWidth);
+  auto input = d->AddAt(InputLine::NewInputLine(text), 3, 3, labelWidth);
+  addButton(*d, "~O~K", 22, 5, true, d->Closer(ResultOK));
+  addButton(*d, "~C~ancel", 32, 5, false, d->Closer(ResultCancel));
+  return {d, input};
+}
+
+DialogWithList NewChoiceDialog(std::string title, std::vector<std::string> items, int selected,
+                               const Rect& screen) {
+  int rows = std::min(static_cast<int>(items.size()), maxChoiceRows);
+  auto d = Dialog::NewDialog(std::move(title));
+  layoutCentred(*d, choiceDialogWidth, rows + dialogChrome, screen);
+  auto list = d->AddAt(ListBox::NewListBox(std::move(items)), 3, 2, choiceListWidth, rows);
+  list->Select(selected);
+  list->OnChoose = [close = d->Closer(ResultOK)](int) { close(); };
+  addButton(*d, "~O~K", 18, rows + 3, true, d->Closer(ResultOK));
+  addButton(*d, "~C~ancel", 28, rows + 3, false, d->Closer(ResultCancel));
+  return {d, list};
+}
+
+}  // namespace zg::ui

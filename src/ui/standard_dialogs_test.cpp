@@ -1,0 +1,222 @@
+#include "ui/standard_dialogs.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "ui/check_box.hpp"
+#include "ui/file_dialog.hpp"
+#include "ui/find_dialog.hpp"
+#include "ui/label.hpp"
+#include "ui/parameters_dialog.hpp"
+#include "ui/test_support.hpp"
+
+namespace zg::ui {
+namespace {
+
+using namespace testing;
+
+const Rect screen80{0, 0, 80, 25};
+
+// Every control as "kind column,row width×height text", positions relative to the dialog.
+std::vector<std::string> layoutOf(const Dialog& d) {
+  std::vector<std::string> out;
+  Rect b = d.Bounds();
+  for (const auto& c : d.Controls()) {
+    Rect r = c->Bounds();
+    std::string what;
+    if (auto l = std::dynamic_pointer_cast<Label>(c)) {
+      what = "label " + l->Text();
+    } else if (auto btn = std::dynamic_pointer_cast<Button>(c)) {
+      what = std::string(btn->Default ? "default " : "button ") + btn->Label();
+    } else if (auto in = std::dynamic_pointer_cast<InputLine>(c)) {
+      what = fmt::format("input {}|{}", in->Text(), in->Cursor());
+    } else if (auto cb = std::dynamic_pointer_cast<CheckBox>(c)) {
+      what = std::string(cb->Checked() ? "[x] " : "[ ] ") + cb->Label();
+    } else if (auto lb = std::dynamic_pointer_cast<ListBox>(c)) {
+      what = fmt::format("list {} items, selected {}", lb->Items().size(), lb->Selected());
+    }
+    out.push_back(fmt::format("{},{} {}x{} {}", r.X - b.X, r.Y - b.Y, r.W, r.H, what));
+  }
+  return out;
+}
+
+TEST(StandardDialogs, SizesAndLayouts) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Dialog> dialog;
+    Rect bounds;
+    std::string title;
+    std::vector<std::string> controls;
+  } cases[] = {
+      {"message of three lines", NewMessageDialog("Note", "one\ntwo\r\nthree", screen80),
+       {16, 8, 48, 9}, "Note",
+       {"3,2 42x1 label one", "3,3 42x1 label two", "3,4 42x1 label three",
+        "21,6 6x1 default ~O~K"}},
+      {"confirm", NewConfirmDialog("Save?", "Save changes?", screen80), {16, 8, 48, 8}, "Save?",
+       {"3,2 42x1 label Save changes?", "6,5 7x1 default ~Y~es", "18,5 6x1 button ~N~o",
+        "29,5 10x1 button ~C~ancel"}},
+      {"prompt", NewPromptDialog("Go to", "Line:", "12", screen80).dialog, {16, 8, 48, 8}, "Go to",
+       {"3,2 42x1 label Line:", "3,3 42x1 input 12|2", "22,5 6x1 default ~O~K",
+        "32,5 10x1 button ~C~ancel"}},
+      {"find", NewFindDialog("needle", true, screen80), {16, 7, 48, 10}, "Find",
+       {"3,2 42x1 label Text to find:", "3,3 42x1 input needle|6",
+        "3,5 42x1 [x] ~C~ase sensitive", "22,7 6x1 default ~O~K", "32,7 10x1 button Ca~n~cel"}},
+      {"choice", NewChoiceDialog("Pick", {"a", "b", "c"}, 1, screen80).dialog, {18, 8, 44, 9}, "Pick",
+       {"3,2 38x3 list 3 items, selected 1", "18,6 6x1 default ~O~K", "28,6 10x1 button ~C~ancel"}},
+      {"choice among none", NewChoiceDialog("Pick", {}, 0, screen80).dialog, {18, 9, 44, 6}, "Pick",
+       {"3,2 38x0 list 0 items, selected -1", "18,3 6x1 default ~O~K",
+        "28,3 10x1 button ~C~ancel"}},
+      {"parameters", NewParametersDialog("Run", {"Name", "Mode"}, {{"Mode", "fast"}, {"Other", "x"}}, screen80),
+       {16, 7, 48, 10}, "Run",
+       {"3,2 42x1 label Name:", "3,3 42x1 input |0", "3,4 42x1 label Mode:", "3,5 42x1 input fast|4",
+        "22,7 6x1 default ~O~K", "32,7 10x1 button ~C~ancel"}},
+      {"output", NewOutputDialog("make", {"line 1", "line 2"}, screen80).dialog, {4, 3, 72, 19}, "make",
+       {"3,2 66x13 list 2 items, selected 0", "31,16 9x1 default ~C~lose"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.dialog->Bounds(), c.bounds) << c.name;
+    EXPECT_EQ(c.dialog->Title(), c.title) << c.name;
+    EXPECT_EQ(layoutOf(*c.dialog), c.controls) << c.name;
+    EXPECT_EQ(c.dialog->Result(), ResultNone) << c.name;
+  }
+}
+
+TEST(StandardDialogs, ButtonsAndKeysGiveTheirResults) {
+  using Maker = std::function<std::shared_ptr<Dialog>()>;
+  Maker message = [] { return NewMessageDialog("t", "m", screen80); };
+  Maker confirm = [] { return NewConfirmDialog("t", "m", screen80); };
+  Maker prompt = [] { return NewPromptDialog("t", "l", "x", screen80).dialog; };
+  Maker find = [] { return NewFindDialog("x", false, screen80); };
+  Maker choice = [] { return NewChoiceDialog("t", {"a", "b"}, 0, screen80).dialog; };
+  Maker output = [] { return NewOutputDialog("t", {"a"}, screen80).dialog; };
+  Maker params = [] { return NewParametersDialog("t", {"A"}, {}, screen80); };
+  struct Case {
+    const char* name;
+    Maker make;
+    std::vector<KeyEvent> keys;
+    ui::Result want;
+  } cases[] = {
+      {"message enter", message, {Press(Key::Enter)}, ResultOK},
+      {"confirm enter", confirm, {Press(Key::Enter)}, ResultOK},
+      {"confirm no", confirm, {Type(U'n', ModAlt)}, ResultNo},
+      {"confirm cancel", confirm, {Type(U'C', ModAlt)}, ResultCancel},
+      {"confirm esc", confirm, {Press(Key::Esc)}, ResultCancel},
+      {"confirm tab to no", confirm, {Press(Key::Tab), Press(Key::Enter)}, ResultNo},
+      {"prompt enter in the input", prompt, {Type(U'y'), Press(Key::Enter)}, ResultOK},
+      {"prompt cancel", prompt, {Type(U'c', ModAlt)}, ResultCancel},
+      {"find cancel is n", find, {Type(U'n', ModAlt)}, ResultCancel},
+      {"find alt-c presses nothing", find, {Type(U'c', ModAlt)}, ResultNone},
+      {"choice enter in the list", choice, {Press(Key::Down), Press(Key::Enter)}, ResultOK},
+      {"choice cancel", choice, {Type(U'c', ModAlt)}, ResultCancel},
+      {"output enter", output, {Press(Key::Enter)}, ResultOK},
+      {"output close", output, {Type(U'c', ModAlt)}, ResultOK},
+      {"parameters enter", params, {Press(Key::Enter)}, ResultOK},
+      {"parameters cancel", params, {Type(U'c', ModAlt)}, ResultCancel},
+  };
+  for (const Case& c : cases) {
+    auto d = c.make();
+    for (const KeyEvent& k : c.keys) EXPECT_TRUE(d->HandleKey(k)) << c.name;
+    EXPECT_EQ(d->Result(), c.want) << c.name;
+  }
+}
+
+TEST(StandardDialogs, ClickingAButtonClosesWithItsResult) {
+  auto d = NewConfirmDialog("t", "m", screen80);
+  Rect no = d->Controls()[2]->Bounds();
+  d->HandleMouse(Click(no.X + 1, no.Y));
+  EXPECT_EQ(d->Result(), ResultNo);
+}
+
+TEST(StandardDialogs, FindReadsItsFields) {
+  auto d = NewFindDialog("ab", false, screen80);
+  d->HandleKey(Type(U'c'));
+  d->HandleKey(Press(Key::Tab));
+  d->HandleKey(Type(U' '));
+  EXPECT_EQ(d->Needle(), "abc");
+  EXPECT_TRUE(d->MatchCase());
+}
+
+TEST(StandardDialogs, ParametersValues) {
+  auto d = NewParametersDialog("Run", {"Name", "Mode"}, {{"Mode", "fast"}}, screen80);
+  d->HandleKey(Type(U'x'));
+  d->HandleKey(Press(Key::Tab));
+  d->HandleKey(Press(Key::Backspace));
+  EXPECT_EQ(d->Values(), (std::map<std::string, std::string>{{"Name", "x"}, {"Mode", "fas"}}));
+
+  struct Case {
+    int height, fields;
+  } cases[] = {{25, 9}, {24, 9}, {10, 2}, {8, 1}, {7, 1}, {6, 1}, {3, 1}, {0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(MaxParameterFields(c.height), c.fields) << c.height;
+  // The most fields a screen allows fit on it.
+  auto full = NewParametersDialog("Run", std::vector<std::string>(9, "p"), {}, screen80);
+  EXPECT_LE(full->Bounds().H, 25);
+}
+
+TEST(StandardDialogs, OutputDialogSize) {
+  struct Case {
+    int w, h;
+    Rect bounds;
+  } cases[] = {
+      {30, 10, {-5, 1, 40, 8}},      // the minimum wins over the screen
+      {200, 60, {50, 18, 100, 24}},  // at most 100 × 24
+      {48, 14, {4, 3, 40, 8}},
+  };
+  for (const Case& c : cases) {
+    auto [dialog, list] = NewOutputDialog("t", {}, {0, 0, c.w, c.h});
+    EXPECT_EQ(dialog->Bounds(), c.bounds) << c.w << "x" << c.h;
+    EXPECT_EQ(list->Bounds().W, c.bounds.W - 6);
+    EXPECT_EQ(list->Bounds().H, c.bounds.H - 6);
+  }
+}
+
+TEST(StandardDialogs, ChoiceOfManyShowsTwelveRowsAndScrolls) {
+  std::vector<std::string> items;
+  for (int i = 0; i < 30; ++i) items.push_back(fmt::format("choice {}", i));
+  auto [dialog, list] = NewChoiceDialog("Pick", items, 20, screen80);
+  EXPECT_EQ(dialog->Bounds().H, 18);
+  EXPECT_EQ(list->Bounds().H, 12);
+  MemoryScreen screen(80, 25);
+  dialog->Draw(Painter(screen), KeyedTheme());
+  Rect r = list->Bounds();
+  EXPECT_EQ(screen.RowText(r.Y + 11, r.X, 9), "choice 20");
+  EXPECT_EQ(KeyAt(screen, r.X, r.Y + 11), "list.selected");
+  EXPECT_EQ(screen.RowText(r.Y, r.X, 8), "choice 9");
+}
+
+TEST(StandardDialogs, HostileTextOnAScreenSmallerThanTheDialog) {
+  // Each dialog is centred in a 20 × 6 "screen" in the corner of a larger one and drawn
+  // through a painter clipped to it; nothing may land outside, and control characters are
+  // shown, never sent.
+  const Rect small{0, 0, 20, 6};
+  std::string hostile = "\x1b]0;title\a\x1b[2J" + std::string(500, 'z') + "\x9b" + "31m";
+  std::vector<std::shared_ptr<Dialog>> dialogs = {
+      NewMessageDialog(hostile, hostile + "\n" + hostile + "\n\n", small),
+      NewConfirmDialog(hostile, hostile, small),
+      NewPromptDialog(hostile, hostile, hostile, small).dialog,
+      NewFindDialog(hostile, true, small),
+      NewChoiceDialog(hostile, std::vector<std::string>(40, hostile), 39, small).dialog,
+      NewOutputDialog(hostile, std::vector<std::string>(40, hostile), small).dialog,
+      NewParametersDialog(hostile, {hostile, ""}, {{hostile, hostile}}, small),
+  };
+  for (std::size_t i = 0; i < dialogs.size(); ++i) {
+    MemoryScreen screen(40, 15);
+    dialogs[i]->Draw(Painter(screen).Sub(small), KeyedTheme());
+    for (int y = 0; y < screen.Height(); ++y) {
+      for (int x = 0; x < screen.Width(); ++x) {
+        Cell c = screen.GetCell(x, y);
+        if (small.Contains(x, y)) {
+          EXPECT_TRUE(c.rune >= 0x20 && c.rune != 0x7f && !(c.rune >= 0x80 && c.rune < 0xa0))
+              << "dialog " << i << " at " << x << "," << y;
+        } else {
+          ASSERT_EQ(c, Cell{}) << "dialog " << i << " drew outside at " << x << "," << y;
+        }
+      }
+    }
+    if (screen.CursorVisible()) {
+      EXPECT_TRUE(small.Contains(screen.CursorX(), screen.CursorY())) << "dialog " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zg::ui

@@ -1,0 +1,105 @@
+#include "ui/window.hpp"
+
+#include <algorithm>
+
+#include "platform/unicode.hpp"
+#include "theme/theme.hpp"
+#include "ui/draw.hpp"
+
+namespace zg::ui {
+
+namespace {
+constexpr int boxWidth = 3;
+constexpr int closeBoxX = 2;
+constexpr int maximizeOffset = 4;
+constexpr int numberOffset = 6;
+}  // namespace
+
+Window::Window(std::string title, std::shared_ptr<Widget> content)
+    : title_(std::move(title)), content_(std::move(content)) {}
+
+void Window::SetBounds(const Rect& r) {
+  bounds_ = r;
+  if (content_) content_->SetBounds(r.Inset(1, 1));
+}
+
+void Window::Maximize(const Rect& r) {
+  restore_ = bounds_;
+  maximized_ = true;
+  SetBounds(r);
+}
+
+void Window::Restore() {
+  maximized_ = false;
+  SetBounds(restore_);
+}
+
+bool Window::HandleKey(const KeyEvent& key) { return content_ && content_->HandleKey(key); }
+
+void Window::Draw(const Painter& painter, const theme::Theme& theme) {
+  const Rect& b = bounds_;
+  if (b.W < 2 || b.H < 2) return;
+  DrawShadow(painter, b.Move(-painter.OriginX(), -painter.OriginY()), theme.Style("shadow"));
+
+  Painter frame = painter.Sub(b);
+  frame.Clear(theme.Style("window.body"));
+  Style frameStyle = theme.Style(active_ ? "window.frame.active" : "window.frame.inactive");
+  DrawFrame(frame, {0, 0, b.W, b.H}, active_ ? FrameDouble : FrameSingle, frameStyle);
+
+  if (closable_ && b.W > 7) frame.Text(closeBoxX, 0, std::u32string_view(U"[x]"), frameStyle);
+  if (OnMaximize && b.W > 9) {
+    frame.Text(b.W - maximizeOffset, 0, std::u32string_view(maximized_ ? U"[▬]" : U"[■]"), frameStyle);
+  }
+  int room = b.W - 11;
+  if (!title_.empty() && room >= 4) {
+    std::u32string title = unicode::Decode(title_);
+    std::u32string text = U" " + title + U" ";
+    if (static_cast<int>(text.size()) > room) {
+      text = U" " + title.substr(0, static_cast<std::size_t>(b.W - 14)) + U"… ";
+    }
+    frame.Text((b.W - static_cast<int>(text.size())) / 2, 0, text,
+               theme.Style(active_ ? "window.title.active" : "window.title.inactive"));
+  }
+  if (number_ >= 1 && number_ <= 9 && b.W >= 10) {
+    frame.SetCell(b.W - numberOffset, 0, static_cast<char32_t>(U'0' + number_), frameStyle);
+  }
+  if (content_) content_->Draw(painter.Sub(b.Inset(1, 1)), theme);
+}
+
+bool Window::HandleMouse(const MouseEvent& e) {
+  if (Dragging()) {
+    continueDrag(e);
+    return true;
+  }
+  if (!hit(e)) return false;
+  if (InteriorBounds().Contains(e.x, e.y)) return content_ && content_->HandleMouse(e);
+  if (e.buttons != ButtonPrimary) return true;
+
+  int col = e.x - bounds_.X;
+  bool top = e.y == bounds_.Y;
+  if (top && closable_ && col >= closeBoxX && col < closeBoxX + boxWidth) {
+    if (OnClose) OnClose();
+    return true;
+  }
+  int maxX = bounds_.W - maximizeOffset;
+  if (top && OnMaximize && col >= maxX && col < maxX + boxWidth) {
+    OnMaximize();
+    return true;
+  }
+  bool corner = e.x == bounds_.Right() - 1 && e.y == bounds_.Bottom() - 1;
+  if (corner || top) drag_ = {corner ? dragResize : dragMove, e.x, e.y, bounds_};
+  return true;
+}
+
+void Window::continueDrag(const MouseEvent& e) {
+  int dx = e.x - drag_.startX, dy = e.y - drag_.startY;
+  const Rect& o = drag_.origin;
+  if (drag_.mode == dragMove) {
+    SetBounds(o.Move(dx, dy));
+  } else {
+    SetBounds({o.X, o.Y, std::max(o.W + dx, MinWindowWidth), std::max(o.H + dy, MinWindowHeight)});
+  }
+  if (e.buttons == ButtonNone) drag_ = {};
+}
+
+}  // namespace zg::ui

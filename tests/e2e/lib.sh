@@ -1,0 +1,58 @@
+# Helpers for the end-to-end tests: run the editor in a private tmux server, send keys, and
+# wait for text to appear on the screen.
+set -euo pipefail
+
+BIN=$(realpath "$1")
+SOCK="zg-e2e-$$"
+WORK=$(mktemp -d)
+export HOME="$WORK/home" XDG_CONFIG_HOME="" ZARVO_GOLO_DIR=""
+mkdir -p "$HOME"
+
+t() { tmux -L "$SOCK" "$@"; }
+cleanup() { t kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  t capture-pane -p -t e2e >&2 || true
+  exit 1
+}
+
+# start WIDTH HEIGHT ARGS...: the editor in a fresh window, run from $WORK.
+start() {
+  local w=$1 h=$2
+  shift 2
+  t new-session -d -s e2e -x "$w" -y "$h" -c "$WORK" \
+    "env TERM=xterm-256color $BIN $* ; echo EDITOR-EXITED-\$?; sleep 30"
+  wait_for "Alt-X Exit"
+}
+
+screen() { t capture-pane -p -t e2e; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+keys() { t send-keys -t e2e "$@"; }
+
+# wait_for TEXT [SECONDS]: until the screen shows the text.
+wait_for() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "waited for: $text"
+}
+
+wait_gone() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    if ! screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "still showing: $text"
+}
+
+# click X Y: a primary-button press and release at a cell (SGR mouse report, 1-based).
+click() {
+  t send-keys -t e2e -l $'\e'"[<0;$(($1 + 1));$(($2 + 1))M"
+  t send-keys -t e2e -l $'\e'"[<0;$(($1 + 1));$(($2 + 1))m"
+}
