@@ -2,7 +2,7 @@
 
 namespace zg::golo {
 
-const std::string_view settingsTemplate = R"(# Project settings for Zarvo Golo.
+const std::string_view settingsTemplate = R"TEMPLATE(# Project settings for Zarvo Golo.
 #
 # This file applies to everyone who opens this project. Delete it and the editor
 # returns to its defaults.
@@ -21,9 +21,9 @@ autosave = true
 # How long after the last edit autosave writes. Any duration text is accepted,
 # such as "500ms", "2s" or "1m".
 autosave_delay = %q
-)";
+)TEMPLATE";
 
-const std::string_view snippetsTemplate = R"(# Project snippets for Zarvo Golo.
+const std::string_view snippetsTemplate = R"TEMPLATE(# Project snippets for Zarvo Golo.
 #
 # Each [[snippet]] is one line of the Snippets menu. Snippets that share a
 # `group` form a submenu of that name; a snippet with no group goes into %s.
@@ -171,9 +171,9 @@ name = "Image"
 group = "Markdown"
 languages = ["markdown"]
 body = "![description](path/to/image.png)"
-)";
+)TEMPLATE";
 
-const std::string_view toolsTemplate = R"(# Project tools for Zarvo Golo.
+const std::string_view toolsTemplate = R"TEMPLATE(# Project tools for Zarvo Golo.
 #
 # Each [[tool]] is one line of the Golo menu, in the order of this file. A
 # letter between tildes in `name` is the line's hot key.
@@ -233,9 +233,9 @@ name = "~E~cho"
 menu = "Tools"
 command = "echo {{text}}"
 output = "terminal"
-)";
+)TEMPLATE";
 
-const std::string_view agentsTemplate = R"(# Coding agents for Zarvo Golo.
+const std::string_view agentsTemplate = R"TEMPLATE(# Coding agents for Zarvo Golo.
 #
 # Each [[agent]] is one line of the Agent menu (Alt-A). Its keys:
 #   name     the line's text, unique
@@ -264,6 +264,6 @@ env = { TELEMETRY_ENABLED = "false" }
 #   Enter      send the prompt          Alt-Enter  new line in the prompt
 #   /          the agent's commands     @          mention a project file
 #   Esc        cancel the running turn  Tab        between prompt and conversation
-)";
+)TEMPLATE";
 
 }  // namespace zg::golo

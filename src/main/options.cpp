@@ -1,6 +1,10 @@
 #include "main/options.hpp"
 
+#include <optional>
+
 #include <fmt/format.h>
+
+#include "platform/error.hpp"
 
 namespace zg::cli {
 
@@ -67,7 +71,7 @@ ParseOutcome Parse(const std::vector<std::string>& args) {
       if (inlineValue && *inlineValue != "true" && *inlineValue != "1") {
         if (*inlineValue == "false" || *inlineValue == "0") continue;
         out.kind = ParseOutcome::Bad;
-        out.error = fmt::format("invalid boolean value {:?} for -{}", *inlineValue, name);
+        out.error = fmt::format("invalid boolean value {} for -{}", Quote(*inlineValue), name);
         return out;
       }
       apply(out.opts, name, "");

@@ -1,0 +1,115 @@
+// Frames of a 200x60 editor-like screen: what an unchanged frame, a keystroke, a scroll and a
+// full redraw cost in time and in bytes sent to the terminal.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/tty_output.hpp"
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 60;
+
+// Text in a few styles, like coloured source with a gutter and a status line.
+void fill(zg::CellGrid& g, int shift) {
+  static const char32_t text[] = U"func main() { let total = sum(values) * 2 // «résumé» 日本 }";
+  const zg::Style styles[] = {
+      zg::Style{zg::Color::RGB(220, 220, 200), zg::Color::RGB(30, 30, 40), zg::AttrNone},
+      zg::Style{zg::Color::RGB(250, 180, 80), zg::Color::RGB(30, 30, 40), zg::AttrBold},
+      zg::Style{zg::Color::Palette(6), zg::Color::RGB(30, 30, 40), zg::AttrItalic},
+  };
+  const std::size_t n = std::size(text) - 1;
+  for (int y = 0; y < g.Height(); ++y) {
+    for (int x = 0; x < g.Width(); ++x) {
+      std::size_t i = static_cast<std::size_t>(x + 7 * (y + shift)) % n;
+      g.At(x, y) = zg::Cell{text[i], styles[(i / 6) % 3]};
+    }
+  }
+}
+
+zg::CursorState cursorAt(int x, int y) {
+  zg::CursorState c;
+  c.visible = true;
+  c.x = x;
+  c.y = y;
+  return c;
+}
+
+void BM_UnchangedFrame(benchmark::State& state) {
+  zg::TtyOutput out(zg::ColorMode::TrueColor);
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  fill(g, 0);
+  std::string bytes;
+  out.Frame(g, cursorAt(10, 10), bytes);
+  for (auto _ : state) {
+    bytes.clear();
+    out.Frame(g, cursorAt(10, 10), bytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// A character typed: one cell, the cursor one to the right, the position in the status line.
+void BM_Keystroke(benchmark::State& state) {
+  zg::TtyOutput out(zg::ColorMode::Colors256);
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  fill(g, 0);
+  std::string bytes;
+  out.Frame(g, cursorAt(10, 10), bytes);
+  int col = 10;
+  std::size_t total = 0;
+  for (auto _ : state) {
+    g.At(col, 10).rune = 'a' + col % 26;
+    ++col;
+    if (col >= kWidth - 1) col = 10;
+    std::string status = std::to_string(col);
+    for (std::size_t i = 0; i < status.size(); ++i) {
+      g.At(kWidth - 8 + static_cast<int>(i), kHeight - 1).rune = status[i];
+    }
+    bytes.clear();
+    out.Frame(g, cursorAt(col, 10), bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+void BM_ScrollOneLine(benchmark::State& state) {
+  zg::TtyOutput out(zg::ColorMode::Colors256);
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  std::string bytes;
+  int shift = 0;
+  fill(g, shift);
+  out.Frame(g, cursorAt(0, 0), bytes);
+  std::size_t total = 0;
+  for (auto _ : state) {
+    fill(g, ++shift);
+    bytes.clear();
+    out.Frame(g, cursorAt(0, 0), bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  zg::TtyOutput out(static_cast<zg::ColorMode>(state.range(0)));
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  fill(g, 0);
+  std::string bytes;
+  for (auto _ : state) {
+    out.Invalidate();
+    bytes.clear();
+    out.Frame(g, cursorAt(0, 0), bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+BENCHMARK(BM_UnchangedFrame);
+BENCHMARK(BM_Keystroke);
+BENCHMARK(BM_ScrollOneLine);
+BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1)->Arg(2);
+
+}  // namespace

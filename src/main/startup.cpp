@@ -1,0 +1,128 @@
+#include "main/startup.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "main/golo_profile.hpp"
+#include "main/options.hpp"
+#include "platform/files.hpp"
+#include "platform/tty_screen.hpp"
+#include "settings/settings.hpp"
+#include "theme/theme.hpp"
+#include "version/version.hpp"
+
+namespace zg::startup {
+
+namespace {
+
+constexpr const char* programName = "zarvo-golo";
+
+std::string projectDir() {
+  std::string cwd = CurrentDir();
+  return cwd.empty() ? "." : cwd;
+}
+
+}  // namespace
+
+void ListThemes(const profile::Profile& profile, std::FILE* out) {
+  std::string dir = profile.ThemeDir();
+  for (const auto& name : theme::Available(dir)) {
+    auto loaded = theme::Load(name, dir);
+    if (loaded) {
+      fmt::print(out, "{:<16} {}\n", name, loaded->Description());
+    } else {
+      fmt::print(out, "{:<16} (cannot be loaded: {})\n", name, loaded.error().Message());
+    }
+  }
+  if (!dir.empty()) fmt::print(out, "\nYour own themes go in {}\n", dir);
+}
+
+std::string ProjectRoot(const profile::Profile& profile, const std::vector<std::string>& files) {
+  std::string start;
+  if (!files.empty()) {
+    std::string abs = AbsolutePath(files.front());
+    if (!abs.empty() && abs[0] == '/') start = DirName(abs);
+  }
+  if (start.empty()) start = projectDir();
+  if (profile.RootMarkers.empty()) return start;
+  for (std::string dir = start;; dir = DirName(dir)) {
+    for (const auto& marker : profile.RootMarkers) {
+      if (Exists(JoinPath(dir, marker))) return dir;
+    }
+    if (dir == "/" || dir == "." || DirName(dir) == dir) break;
+  }
+  return start;
+}
+
+Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::string& themeOption,
+                  bool noLSP, const std::vector<std::string>& files, std::FILE* err) {
+  std::string dir = projectDir();
+  auto loaded = settings::Load(dir, profile);
+  settings::Settings cfg;
+  if (loaded) {
+    cfg = *loaded;
+  } else if (!Is(loaded.error(), settings::ErrNotFound)) {
+    fmt::print(err, "{}: {}\n", programName, loaded.error().Message());
+  }
+
+  if (auto r = screen.Init(); !r) return Fail(Wrapf(r.error(), "initialising the terminal"));
+  screen.EnableMouse();
+  screen.EnablePaste();
+
+  std::string themeName = !themeOption.empty() ? themeOption
+                          : !cfg.Theme.empty() ? cfg.Theme
+                                               : std::string("zarvo-classic");
+  Result<void> result;
+  {
+    app::App application(screen, themeName, profile);
+    if (settings::Exists(dir, profile)) {
+      application.UseSettings(cfg.Theme, cfg.Autosave, cfg.AutosaveDelay, settings::Path(dir, profile));
+    }
+    (void)files;
+    (void)noLSP;
+    result = application.Run();
+  }
+  screen.Fini();
+  return result;
+}
+
+int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  cli::ParseOutcome parsed = cli::Parse(args);
+  if (parsed.kind == cli::ParseOutcome::Help) {
+    fmt::print(err, "{}", cli::Usage(programName));
+    return 0;
+  }
+  if (parsed.kind == cli::ParseOutcome::Bad) {
+    fmt::print(err, "{}\n{}", parsed.error, cli::Usage(programName));
+    return 2;
+  }
+  const cli::options& opts = parsed.opts;
+  profile::Profile profile = golo::GoloProfile();
+
+  if (opts.version) {
+    fmt::print(out, "{} {}\n", profile.Name, version::Current().String());
+    return 0;
+  }
+  if (opts.listThemes) {
+    ListThemes(profile, out);
+    return 0;
+  }
+  if (!opts.loadConfig.empty()) {
+    fmt::print(err, "{}: -load-config is not available in this build yet\n", programName);
+    return 1;
+  }
+
+  auto screen = TtyScreen::New();
+  if (!screen) {
+    fmt::print(err, "{}: opening the terminal: {}\n", programName, screen.error().Message());
+    return 1;
+  }
+  auto result = Edit(**screen, profile, opts.theme, opts.noLSP, opts.files, err);
+  if (!result) {
+    fmt::print(err, "{}: {}\n", programName, result.error().Message());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zg::startup

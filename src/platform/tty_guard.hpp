@@ -1,0 +1,43 @@
+#pragma once
+// Gives the terminal back however the process ends. While a terminal is guarded, the process's
+// handlers put it back as it was (settings, modes, main screen, cursor) before the process
+// dies of a termination signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), a crash (SIGSEGV, SIGABRT,
+// SIGBUS, SIGFPE, SIGILL) or exit(); the signal then takes its course as it would have. A stop
+// (SIGTSTP) gives the terminal back and the continuation takes it again. Window size changes
+// and continuations are reported as one byte each on a descriptor of the screen's, so its
+// event loop learns of them: GuardWindowChanged and GuardContinued.
+
+#include <termios.h>
+
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace zg {
+
+// What the screen turned on beyond raw mode and the alternate screen.
+enum GuardMode : unsigned {
+  GuardMouse = 1,
+  GuardPaste = 2,
+  GuardCursorStyled = 4,
+};
+
+inline constexpr char GuardWindowChanged = 'w';
+inline constexpr char GuardContinued = 'c';
+
+// The sequences that turn the screen's modes on.
+inline constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b[?25l";
+inline constexpr std::string_view MouseOnSequence = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view PasteOnSequence = "\x1b[?2004h";
+
+// Takes charge of the terminal fd, whose settings before raw mode were saved and are raw now.
+// notifyFd (non-blocking) receives the notification bytes. Fails when a terminal is guarded
+// already: there is one terminal per process.
+Result<void> GuardTerminal(int fd, const termios& saved, const termios& raw, int notifyFd);
+// Records the modes that are on, so they are undone on the way out and done again after a stop.
+void SetGuardModes(unsigned modes);
+// Gives the terminal back now and puts the signal handlers back as they were. Nothing happens
+// when no terminal is guarded.
+void ReleaseTerminal();
+
+}  // namespace zg

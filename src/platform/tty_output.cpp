@@ -1,0 +1,311 @@
+#include "platform/tty_output.hpp"
+
+#include <charconv>
+
+#include "platform/unicode.hpp"
+
+namespace zg {
+namespace {
+
+void appendInt(std::string& out, int v) {
+  char buf[16];
+  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
+}
+
+// A short escape sequence assembled without allocating, to compare the lengths of cursor moves.
+struct Move {
+  char bytes[24];
+  int size = 0;
+  Move& add(std::string_view s) {
+    for (char c : s) bytes[size++] = c;
+    return *this;
+  }
+  Move& num(int v) {
+    size = static_cast<int>(std::to_chars(bytes + size, bytes + sizeof bytes, v).ptr - bytes);
+    return *this;
+  }
+  // "ESC [ n <final>", with n left out when it is 1.
+  static Move Relative(int n, char final) {
+    Move m;
+    m.add("\x1b[");
+    if (n != 1) m.num(n);
+    return m.add(std::string_view(&final, 1));
+  }
+};
+
+// Characters every terminal draws two cells wide: Hangul jamo, the CJK blocks, kana, Hangul
+// syllables and the full-width forms. Other characters of width two (emoji above all) are drawn
+// one cell wide by some terminals, so after them the cursor is moved explicitly.
+bool reliablyWide(char32_t r) {
+  return (r >= 0x1100 && r <= 0x115F) || (r >= 0x2E80 && r <= 0x303E) ||
+         (r >= 0x3041 && r <= 0x33FF) || (r >= 0x3400 && r <= 0x4DBF) ||
+         (r >= 0x4E00 && r <= 0x9FFF) || (r >= 0xA000 && r <= 0xA4CF) ||
+         (r >= 0xAC00 && r <= 0xD7A3) || (r >= 0xF900 && r <= 0xFAFF) ||
+         (r >= 0xFE30 && r <= 0xFE4F) || (r >= 0xFF00 && r <= 0xFF60) ||
+         (r >= 0xFFE0 && r <= 0xFFE6) || (r >= 0x20000 && r <= 0x3FFFD);
+}
+
+void appendColor(std::string& out, Color c, bool background) {
+  const int base = background ? 40 : 30;
+  if (c.IsDefault()) {
+    appendInt(out, base + 9);
+  } else if (c.IsPalette() && c.Index() < 8) {
+    appendInt(out, base + c.Index());
+  } else if (c.IsPalette() && c.Index() < 16) {
+    appendInt(out, base + 60 + c.Index() - 8);
+  } else if (c.IsPalette()) {
+    appendInt(out, base + 8);
+    out += ";5;";
+    appendInt(out, c.Index());
+  } else {
+    appendInt(out, base + 8);
+    out += ";2;";
+    appendInt(out, c.R());
+    out += ';';
+    appendInt(out, c.G());
+    out += ';';
+    appendInt(out, c.B());
+  }
+}
+
+constexpr struct {
+  Attr attr;
+  char code;
+} kAttrCodes[] = {
+    {AttrBold, '1'}, {AttrDim, '2'}, {AttrItalic, '3'},
+    {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'},
+};
+
+}  // namespace
+
+void TtyOutput::Invalidate() {
+  full_ = true;
+  cursorVisible_ = std::nullopt;
+  styleKnown_ = false;
+}
+
+void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::string& out) {
+  const int width = next.Width();
+  if (width != shown_.Width() || next.Height() != shown_.Height()) {
+    shown_.Resize(width, next.Height());
+    full_ = true;
+  }
+  if (full_) {
+    // After a reset and a clear the terminal shows blanks in the default style, so the cells
+    // that are blank need no drawing.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    shown_.Fill(Cell{});
+    pen_ = Style{};
+    tx_ = 0;
+    ty_ = 0;
+    full_ = false;
+  }
+  prevStarts_.resize(width);
+  nextStarts_.resize(width);
+  for (int y = 0; y < next.Height(); ++y) row(next, y, out);
+
+  cursorStyle(cursor, out);
+  bool visible = cursor.visible && next.Inside(cursor.x, cursor.y);
+  if (visible) moveTo(nullptr, cursor.x, cursor.y, out);
+  if (cursorVisible_ != visible) {
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursorVisible_ = visible;
+  }
+}
+
+void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
+  const int width = next.Width();
+  int x = 0;
+  while (x < width && next.At(x, y) == shown_.At(x, y)) ++x;
+  if (x == width) return;
+
+  // A column must be drawn again when the cell it shows changed, including when it goes from
+  // being the right half of a wide character to a cell of its own or back. Drawing one half of
+  // a wide character also wipes the other half, which is then always drawn too, since its own
+  // column changed in that sense.
+  unitStarts(shown_, y, prevStarts_);
+  unitStarts(next, y, nextStarts_);
+  for (x = 0; x < width;) {
+    int unit = x + 1 < width && nextStarts_[x + 1] == x ? 2 : 1;
+    bool dirty = false;
+    for (int c = x; c < x + unit && !dirty; ++c) {
+      int p = prevStarts_[c], n = nextStarts_[c];
+      dirty = p != n || !(shown_.At(p, y) == next.At(n, y));
+    }
+    if (dirty) writeUnit(next, x, y, unit, out);
+    x += unit;
+  }
+  for (x = 0; x < width; ++x) shown_.At(x, y) = next.At(x, y);
+}
+
+// starts[x] is the column where the character showing in column x begins: x itself, or x - 1
+// when x is the right half of a wide character.
+void TtyOutput::unitStarts(const CellGrid& grid, int y, std::vector<int>& starts) const {
+  const int width = grid.Width();
+  for (int x = 0; x < width;) {
+    starts[x] = x;
+    if (x + 1 < width && unicode::DisplayWidth(VisibleRune(grid.At(x, y).rune)) == 2) {
+      starts[x + 1] = x;
+      x += 2;
+    } else {
+      ++x;
+    }
+  }
+}
+
+void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::string& out) {
+  moveTo(&next, x, y, out);
+  const Cell& cell = next.At(x, y);
+  setPen(cell.style, out);
+  // Whatever a cell holds, only a visible character reaches the terminal.
+  char32_t r = VisibleRune(cell.rune);
+  int w = unicode::DisplayWidth(r);
+  tx_ = x + width;
+  ty_ = y;
+  if (w == 2 && width == 2) {
+    unicode::AppendUTF8(out, r);
+    if (!reliablyWide(r)) tx_ = -1;
+  } else if (w == 2 || (w == 0 && !unicode::IsMark(r))) {
+    out += ' ';  // no room for the right half, or an invisible format character
+  } else if (w == 0) {
+    out += ' ';  // a combining mark needs something to sit on
+    unicode::AppendUTF8(out, r);
+    tx_ = -1;
+  } else {
+    unicode::AppendUTF8(out, r);
+  }
+  // After the last column terminals differ (a pending wrap), so the next write moves first.
+  if (tx_ >= next.Width()) tx_ = -1;
+}
+
+void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
+  if (tx_ == x && ty_ == y) return;
+  Move best;
+  best.add("\x1b[");
+  if (y != 0 || x != 0) best.num(y + 1);
+  if (x != 0) best.add(";").num(x + 1);
+  best.add("H");
+  auto consider = [&](const Move& m) {
+    if (m.size < best.size) best = m;
+  };
+  if (tx_ >= 0 && y == ty_) {
+    if (x == 0) consider(Move().add("\r"));
+    consider(x > tx_ ? Move::Relative(x - tx_, 'C') : Move::Relative(tx_ - x, 'D'));
+    // Over a short gap of unchanged plain characters in the current style, writing them again
+    // is shorter than any move.
+    if (next && x > tx_ && x - tx_ < best.size) {
+      bool plain = true;
+      for (int c = tx_; c < x && plain; ++c) {
+        const Cell& cell = next->At(c, y);
+        char32_t r = VisibleRune(cell.rune);
+        plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
+                r >= 0x20 && r < 0x7F && mapped(cell.style) == pen_;
+      }
+      if (plain) {
+        for (int c = tx_; c < x; ++c) out += static_cast<char>(next->At(c, y).rune);
+        tx_ = x;
+        return;
+      }
+    }
+  } else if (tx_ >= 0) {
+    // A line feed moves straight down; it cannot scroll here, since y is a row below ty_.
+    if (y == ty_ + 1 && x == tx_) consider(Move().add("\n"));
+    if (y == ty_ + 1 && x == 0) consider(Move().add("\r\n"));
+    if (x == tx_) consider(y > ty_ ? Move::Relative(y - ty_, 'B') : Move::Relative(ty_ - y, 'A'));
+  }
+  out.append(best.bytes, best.size);
+  tx_ = x;
+  ty_ = y;
+}
+
+Style TtyOutput::mapped(const Style& style) {
+  if (!(style == lastIn_)) {
+    lastIn_ = style;
+    lastOut_ = Style{ColorFor(mode_, style.fg), ColorFor(mode_, style.bg), style.attrs};
+  }
+  return lastOut_;
+}
+
+void TtyOutput::setPen(const Style& style, std::string& out) {
+  Style s = mapped(style);
+  if (s == pen_) return;
+  out += "\x1b[";
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out += ';';
+    first = false;
+  };
+  std::uint8_t add = s.attrs & ~pen_.attrs;
+  Color fgWas = pen_.fg, bgWas = pen_.bg;
+  if (pen_.attrs & ~s.attrs) {
+    // An attribute goes away: only a reset turns them all off everywhere.
+    separate();
+    out += '0';
+    add = s.attrs;
+    fgWas = bgWas = Color();
+  }
+  for (const auto& a : kAttrCodes) {
+    if (add & a.attr) {
+      separate();
+      out += a.code;
+    }
+  }
+  if (s.fg != fgWas) {
+    separate();
+    appendColor(out, s.fg, false);
+  }
+  if (s.bg != bgWas) {
+    separate();
+    appendColor(out, s.bg, true);
+  }
+  out += 'm';
+  pen_ = s;
+}
+
+void TtyOutput::cursorStyle(const CursorState& cursor, std::string& out) {
+  bool shapeDefault = cursor.shape == CursorShape::Default;
+  if (styleKnown_ ? cursor.shape != shape_ : !shapeDefault) {
+    out += shapeDefault ? "\x1b[0 q" : "\x1b[2 q";  // DECSCUSR: default, steady block
+  }
+  if (styleKnown_ ? cursor.color != cursorColor_ : !cursor.color.IsDefault()) {
+    if (cursor.color.IsDefault()) {
+      out += "\x1b]112\x07";
+    } else {
+      std::uint32_t rgb = cursor.color.IsRGB() ? cursor.color.Hex() : PaletteRGB(cursor.color.Index());
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\x1b]12;#";
+      for (int shift = 20; shift >= 0; shift -= 4) out += hex[rgb >> shift & 0xF];
+      out += '\x07';
+    }
+  }
+  shape_ = cursor.shape;
+  cursorColor_ = cursor.color;
+  styleKnown_ = true;
+}
+
+std::string ClipboardSequence(std::string_view text) {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out = "\x1b]52;c;";
+  out.reserve(out.size() + (text.size() + 2) / 3 * 4 + 1);
+  std::size_t i = 0;
+  for (; i + 3 <= text.size(); i += 3) {
+    std::uint32_t v = std::uint32_t(static_cast<unsigned char>(text[i])) << 16 |
+                      std::uint32_t(static_cast<unsigned char>(text[i + 1])) << 8 |
+                      static_cast<unsigned char>(text[i + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) out += alphabet[v >> shift & 0x3F];
+  }
+  if (std::size_t rest = text.size() - i; rest > 0) {
+    std::uint32_t v = std::uint32_t(static_cast<unsigned char>(text[i])) << 16;
+    if (rest == 2) v |= std::uint32_t(static_cast<unsigned char>(text[i + 1])) << 8;
+    out += alphabet[v >> 18 & 0x3F];
+    out += alphabet[v >> 12 & 0x3F];
+    out += rest == 2 ? alphabet[v >> 6 & 0x3F] : '=';
+    out += '=';
+  }
+  out += '\x07';
+  return out;
+}
+
+}  // namespace zg

@@ -1,0 +1,70 @@
+#pragma once
+// Turns frames of cells into the bytes that bring a terminal up to date: only the cells that
+// changed since the last frame, with short cursor moves and style changes, colours reduced to
+// what the terminal shows. Pure: the caller writes the bytes.
+//
+// Every cell written advances the terminal's cursor by what the renderer counts: a wide
+// character covers the next cell (the next cell's own content is not drawn), a wide character
+// in the last column is drawn as a space, a lone combining mark is drawn on a space, and
+// content never reaches the terminal as a control byte. Where a terminal might disagree about
+// a width (emoji and the like, combining marks, the last column), the next write moves the
+// cursor explicitly.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.hpp"
+#include "platform/tty_colors.hpp"
+
+namespace zg {
+
+struct CursorState {
+  bool visible = false;
+  int x = 0;
+  int y = 0;
+  CursorShape shape = CursorShape::Default;
+  Color color;
+  bool operator==(const CursorState&) const = default;
+};
+
+class TtyOutput {
+ public:
+  explicit TtyOutput(ColorMode mode) : mode_(mode) {}
+
+  // Appends the bytes that change what the terminal shows into next, with the cursor as given;
+  // nothing when neither changed.
+  void Frame(const CellGrid& next, const CursorState& cursor, std::string& out);
+  // What the terminal shows is not known (first frame, a forced redraw, a return from
+  // suspension): the next frame clears the screen, draws every cell that is not blank and sets
+  // the cursor's visibility again.
+  void Invalidate();
+
+ private:
+  void row(const CellGrid& next, int y, std::string& out);
+  void unitStarts(const CellGrid& grid, int y, std::vector<int>& starts) const;
+  void writeUnit(const CellGrid& next, int x, int y, int width, std::string& out);
+  void moveTo(const CellGrid* next, int x, int y, std::string& out);
+  void setPen(const Style& style, std::string& out);
+  Style mapped(const Style& style);
+  void cursorStyle(const CursorState& cursor, std::string& out);
+
+  ColorMode mode_;
+  CellGrid shown_;
+  bool full_ = true;
+  // The terminal's cursor; x is -1 when its place is not known for sure.
+  int tx_ = -1, ty_ = -1;
+  Style pen_;
+  std::optional<bool> cursorVisible_;  // unknown until a frame sets it
+  bool styleKnown_ = false;
+  CursorShape shape_ = CursorShape::Default;
+  Color cursorColor_;
+  Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
+  std::vector<int> prevStarts_, nextStarts_;
+};
+
+// The OSC 52 sequence that puts text on the system clipboard.
+std::string ClipboardSequence(std::string_view text);
+
+}  // namespace zg

@@ -1,0 +1,437 @@
+#include "platform/tty_output.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/unicode.hpp"
+
+namespace zg {
+namespace {
+
+// A small xterm: it executes exactly the sequences the renderer may send and rejects anything
+// else, control bytes from content above all. Its cells hold what a real terminal would show,
+// with xterm's handling of wide characters (writing over either half wipes the other half).
+class Terminal {
+ public:
+  struct Shown {
+    std::u32string text = U" ";
+    Style style;
+    bool covered = false;  // the right half of a wide character
+  };
+
+  Terminal(int width, int height) : width_(width), height_(height) { clear(); }
+  // Terminals that disagree with the renderer's widths: emoji in one cell, combining marks in a
+  // cell of their own.
+  bool narrowEmoji = false;
+  bool spacingMarks = false;
+  bool cursorVisible = true;
+  int x = 0, y = 0;
+  std::vector<std::vector<Shown>> cells;
+
+  // Runs the bytes; the text of the first thing a renderer must never send, or "".
+  std::string Run(std::string_view b) {
+    std::size_t i = 0;
+    while (i < b.size()) {
+      auto c = static_cast<unsigned char>(b[i]);
+      if (c == 0x1B) {
+        if (i + 1 < b.size() && b[i + 1] == '[') {
+          std::size_t k = i + 2;
+          while (k < b.size() && b[k] >= 0x20 && b[k] <= 0x3F) ++k;
+          if (k == b.size()) return "unterminated CSI";
+          if (auto err = csi(b.substr(i + 2, k - i - 2), b[k]); !err.empty()) return err;
+          i = k + 1;
+        } else if (i + 1 < b.size() && b[i + 1] == ']') {
+          std::size_t end = b.find('\x07', i);
+          if (end == std::string_view::npos) return "unterminated OSC";
+          std::string_view body = b.substr(i + 2, end - i - 2);
+          if (!body.starts_with("12;#") && body != "112") return fmt::format("OSC {}", body);
+          i = end + 1;
+        } else {
+          return "a lone ESC";
+        }
+      } else if (c == '\r') {
+        x = 0;
+        wrap_ = false;
+        ++i;
+      } else if (c == '\n') {
+        if (y == height_ - 1) return "a line feed that scrolls";
+        ++y;
+        wrap_ = false;
+        ++i;
+      } else if (c < 0x20 || c == 0x7F) {
+        return fmt::format("control byte {:#x}", c);
+      } else {
+        auto d = unicode::DecodeRune(b, i);
+        if (d.rune == unicode::ReplacementChar && b.substr(i, 3) != "\xef\xbf\xbd") return "invalid UTF-8";
+        if (d.rune >= 0x80 && d.rune < 0xA0) return fmt::format("C1 control {:#x}", uint32_t(d.rune));
+        if (auto err = put(d.rune); !err.empty()) return err;
+        i += d.size;
+      }
+    }
+    return "";
+  }
+
+ private:
+  void clear() {
+    cells.assign(height_, std::vector<Shown>(width_));
+    for (auto& row : cells) {
+      for (auto& cell : row) cell.style = Style{};
+    }
+  }
+
+  void wipe(int cx) {
+    cells[y][cx] = Shown{U"<wiped>", pen_, false};
+  }
+
+  std::string put(char32_t r) {
+    int w = unicode::DisplayWidth(r);
+    if (narrowEmoji && r >= 0x1F000) w = 1;
+    if (spacingMarks && unicode::IsMark(r)) w = 1;
+    if (w == 0) {
+      if (!unicode::IsMark(r)) return "a zero-width format character";
+      int at = wrap_ ? x : x - 1;
+      if (at < 0) return "a combining mark with nothing to combine with";
+      cells[y][at].text += r;
+      return "";
+    }
+    if (wrap_) return "a character past the last column";
+    if (w == 2 && x == width_ - 1) return "a wide character in the last column";
+    for (int c = x; c < x + w; ++c) {
+      if (cells[y][c].covered) wipe(c - 1);
+      if (c + 1 < width_ && cells[y][c + 1].covered && c == x + w - 1) wipe(c + 1);
+    }
+    cells[y][x] = Shown{std::u32string(1, r), pen_, false};
+    if (w == 2) cells[y][x + 1] = Shown{U"", pen_, true};
+    x += w;
+    if (x >= width_) {
+      x = width_ - 1;
+      wrap_ = true;
+    }
+    return "";
+  }
+
+  std::vector<int> numbers(std::string_view p) {
+    std::vector<int> v{0};
+    for (char c : p) {
+      if (c == ';') {
+        v.push_back(0);
+      } else {
+        v.back() = v.back() * 10 + (c - '0');
+      }
+    }
+    return v;
+  }
+
+  std::string csi(std::string_view p, char f) {
+    if (p == "?25" && (f == 'h' || f == 'l')) {
+      cursorVisible = f == 'h';
+      return "";
+    }
+    if ((p == "0 " || p == "2 ") && f == 'q') return "";
+    for (char c : p) {
+      if (c != ';' && (c < '0' || c > '9')) return fmt::format("CSI {}{}", p, f);
+    }
+    auto v = numbers(p);
+    int n = std::max(v[0], 1);
+    wrap_ = false;
+    switch (f) {
+      case 'H':
+        y = std::min(n, height_) - 1;
+        x = std::min(v.size() > 1 ? std::max(v[1], 1) : 1, width_) - 1;
+        return "";
+      case 'A': y = std::max(y - n, 0); return "";
+      case 'B': y = std::min(y + n, height_ - 1); return "";
+      case 'C': x = std::min(x + n, width_ - 1); return "";
+      case 'D': x = std::max(x - n, 0); return "";
+      case 'G': x = std::min(n, width_) - 1; return "";
+      case 'J':
+        if (v[0] != 2) return "CSI J";
+        clear();
+        return "";
+      case 'm': return sgr(v);
+      default: return fmt::format("CSI {}{}", p, f);
+    }
+  }
+
+  std::string sgr(const std::vector<int>& v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      int c = v[i];
+      auto color = [&](Color& into) {
+        if (i + 2 < v.size() && v[i + 1] == 5) {
+          into = Color::Palette(v[i + 2]);
+          i += 2;
+        } else if (i + 4 < v.size() && v[i + 1] == 2) {
+          into = Color::RGB(v[i + 2], v[i + 3], v[i + 4]);
+          i += 4;
+        }
+      };
+      if (c == 0) pen_ = Style{};
+      else if (c == 1) pen_.attrs |= AttrBold;
+      else if (c == 2) pen_.attrs |= AttrDim;
+      else if (c == 3) pen_.attrs |= AttrItalic;
+      else if (c == 4) pen_.attrs |= AttrUnderline;
+      else if (c == 5) pen_.attrs |= AttrBlink;
+      else if (c == 7) pen_.attrs |= AttrReverse;
+      else if (c >= 30 && c <= 37) pen_.fg = Color::Palette(c - 30);
+      else if (c >= 90 && c <= 97) pen_.fg = Color::Palette(c - 90 + 8);
+      else if (c == 39) pen_.fg = Color();
+      else if (c == 38) color(pen_.fg);
+      else if (c >= 40 && c <= 47) pen_.bg = Color::Palette(c - 40);
+      else if (c >= 100 && c <= 107) pen_.bg = Color::Palette(c - 100 + 8);
+      else if (c == 49) pen_.bg = Color();
+      else if (c == 48) color(pen_.bg);
+      else return fmt::format("SGR {}", c);
+    }
+    return "";
+  }
+
+  int width_, height_;
+  bool wrap_ = false;
+  Style pen_;
+};
+
+// What the terminal must show for a grid: one character per cell, the right half of a wide
+// character covered, a lone mark on a space, controls as visible symbols.
+std::string mismatch(const Terminal& t, const CellGrid& g, ColorMode mode) {
+  for (int y = 0; y < g.Height(); ++y) {
+    for (int x = 0; x < g.Width(); ++x) {
+      const Cell& cell = g.At(x, y);
+      char32_t r = VisibleRune(cell.rune);
+      int w = unicode::DisplayWidth(r);
+      std::u32string want(1, r);
+      if (w == 2 && x == g.Width() - 1) want = U" ";
+      if (w == 0) want = unicode::IsMark(r) ? std::u32string(U" ") + r : U" ";
+      Style style{ColorFor(mode, cell.style.fg), ColorFor(mode, cell.style.bg), cell.style.attrs};
+      const auto& got = t.cells[y][x];
+      if (got.covered || got.text != want || !(got.style == style)) {
+        return fmt::format("cell {},{}: shows {} (covered {}), want U+{:04X}", x, y,
+                           unicode::Encode(got.text), got.covered, uint32_t(r));
+      }
+      if (w == 2 && x + 1 < g.Width()) {
+        if (!t.cells[y][x + 1].covered) return fmt::format("cell {},{} not covered", x + 1, y);
+        ++x;
+      }
+    }
+  }
+  return "";
+}
+
+std::string frame(TtyOutput& o, const CellGrid& g, CursorState cursor = {}) {
+  std::string out;
+  o.Frame(g, cursor, out);
+  return out;
+}
+
+CursorState cursorAt(int x, int y, bool visible = true) {
+  CursorState c;
+  c.visible = visible;
+  c.x = x;
+  c.y = y;
+  return c;
+}
+
+CellGrid grid(int w, int h) {
+  CellGrid g;
+  g.Resize(w, h);
+  return g;
+}
+
+TEST(TtyOutput, UnchangedFramesWriteNothingAndSmallChangesLittle) {
+  TtyOutput o(ColorMode::Colors256);
+  CellGrid g = grid(20, 5);
+  CursorState cursor = cursorAt(3, 1);
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\x1b[2;4H\x1b[?25h");
+  EXPECT_EQ(frame(o, g, cursor), "");
+
+  g.At(5, 2).rune = 'x';
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[3;6Hx\x1b[2;4H");
+  EXPECT_EQ(frame(o, g, cursor), "");
+
+  // Typing at the cursor: the character, and the cursor is already where it goes next.
+  g.At(3, 1).rune = 'a';
+  cursor.x = 4;
+  EXPECT_EQ(frame(o, g, cursor), "a");
+
+  // Neighbours need no move; a short gap of unchanged text is cheaper written again.
+  g.At(10, 4).rune = 'p';
+  g.At(11, 4).rune = 'q';
+  g.At(13, 4).rune = 's';
+  cursor.visible = false;
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[5;11Hpq s\x1b[?25l");
+  g.At(10, 4).rune = 'P';
+  g.At(19, 4).rune = 'Z';
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[4DP\x1b[8CZ");
+
+  o.Invalidate();  // a forced redraw clears and draws what is not blank
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\x1b[2;4Ha\x1b[3;6Hx\x1b[5;11HPq s\x1b[5CZ\x1b[?25l");
+}
+
+TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
+  struct Case {
+    ColorMode mode;
+    Style style;
+    std::string want, back;  // the pen for the style; back to the default style afterwards
+  } cases[] = {
+      {ColorMode::Colors256, Style{Color::Palette(1), Color::Palette(12), AttrBold}, "\x1b[1;31;104m", "\x1b[0m"},
+      {ColorMode::Colors256, Style{Color::RGB(255, 0, 0), {}, AttrNone}, "\x1b[38;5;196m", "\x1b[39m"},
+      {ColorMode::Colors256, Style{{}, Color::Palette(200), AttrUnderline | AttrReverse}, "\x1b[4;7;48;5;200m", "\x1b[0m"},
+      {ColorMode::TrueColor, Style{Color::RGB(1, 2, 3), Color::RGB(250, 251, 252), AttrItalic}, "\x1b[3;38;2;1;2;3;48;2;250;251;252m", "\x1b[0m"},
+      {ColorMode::Colors16, Style{Color::RGB(250, 10, 10), Color::Palette(196), AttrDim | AttrBlink}, "\x1b[2;5;91;101m", "\x1b[0m"},
+      {ColorMode::Colors16, Style{Color::Palette(7), Color::Palette(4), AttrNone}, "\x1b[37;44m", "\x1b[39;49m"},
+  };
+  for (const auto& c : cases) {
+    TtyOutput o(c.mode);
+    CellGrid g = grid(4, 1);
+    frame(o, g);
+    g.At(0, 0) = Cell{'a', c.style};
+    g.At(1, 0) = Cell{'b', c.style};
+    EXPECT_EQ(frame(o, g), c.want + "ab") << c.want.substr(1);
+    // A colour change alone changes only the colour; losing an attribute needs a reset.
+    g.At(0, 0).style = c.style.Foreground(Color::Palette(2));
+    g.At(1, 0).style = Style{};
+    EXPECT_EQ(frame(o, g), "\r\x1b[32ma" + c.back + "b") << c.want.substr(1);
+  }
+}
+
+TEST(TtyOutput, ColoursReduceToWhatTheTerminalShows) {
+  struct Case {
+    ColorMode mode;
+    Color in, want;
+  } cases[] = {
+      {ColorMode::Colors256, Color::RGB(0, 0, 0), Color::Palette(16)},
+      {ColorMode::Colors256, Color::RGB(255, 255, 255), Color::Palette(231)},
+      {ColorMode::Colors256, Color::RGB(95, 135, 175), Color::Palette(67)},
+      {ColorMode::Colors256, Color::RGB(128, 128, 128), Color::Palette(244)},
+      {ColorMode::Colors256, Color::RGB(100, 102, 99), Color::Palette(241)},  // near grey
+      {ColorMode::Colors256, Color::RGB(200, 30, 40), Color::Palette(160)},
+      {ColorMode::Colors256, Color::Palette(201), Color::Palette(201)},
+      {ColorMode::Colors16, Color::RGB(250, 10, 10), Color::Palette(9)},
+      {ColorMode::Colors16, Color::RGB(0, 0, 130), Color::Palette(4)},
+      {ColorMode::Colors16, Color::RGB(120, 120, 120), Color::Palette(8)},
+      {ColorMode::Colors16, Color::Palette(196), Color::Palette(9)},
+      {ColorMode::Colors16, Color::Palette(232), Color::Palette(0)},
+      {ColorMode::Colors16, Color::Palette(5), Color::Palette(5)},
+      {ColorMode::Colors16, Color(), Color()},
+      {ColorMode::TrueColor, Color::RGB(1, 2, 3), Color::RGB(1, 2, 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColorFor(c.mode, c.in), c.want) << fmt::format("{:06x} {}", c.in.Hex(), int(c.mode));
+  }
+  EXPECT_EQ(ColorModeFor("xterm-256color", ""), ColorMode::Colors256);
+  EXPECT_EQ(ColorModeFor("xterm", "truecolor"), ColorMode::TrueColor);
+  EXPECT_EQ(ColorModeFor("screen-256color", "24bit"), ColorMode::TrueColor);
+  EXPECT_EQ(ColorModeFor("xterm", ""), ColorMode::Colors16);
+  EXPECT_EQ(ColorModeFor("linux", "yes"), ColorMode::Colors16);
+}
+
+TEST(TtyOutput, WideCombiningAndControlCharactersKeepTheTerminalInStep) {
+  struct Case {
+    std::u32string row;  // one rune per cell
+  } cases[] = {
+      {U"日x本a"},                      // the x is covered by the wide character
+      {U"abcde日"},                     // no room for a wide character in the last column
+      {U"\x01\x1b\x7f\x9b\x85z"},        // controls show as symbols
+      {U"a\u0301b\u200bc"},             // a lone mark on a space, a zero-width space blank
+      {U"\U0001F600x\U0001F600"},
+      {std::u32string{0xD800, 0x110000, 'q'}},
+  };
+  for (const auto& c : cases) {
+    TtyOutput o(ColorMode::TrueColor);
+    CellGrid g = grid(6, 2);
+    for (std::size_t i = 0; i < c.row.size(); ++i) g.At(static_cast<int>(i), 1).rune = c.row[i];
+    Terminal t(6, 2);
+    std::string out = frame(o, g, cursorAt(5, 1));
+    EXPECT_EQ(t.Run(out), "") << unicode::Encode(c.row);
+    EXPECT_EQ(mismatch(t, g, ColorMode::TrueColor), "") << unicode::Encode(c.row);
+    EXPECT_EQ(t.x, 5);
+  }
+}
+
+TEST(TtyOutput, WhereATerminalMayCountWidthsOtherwiseTheCursorMovesExplicitly) {
+  struct Case {
+    char32_t doubtful;
+    bool narrowEmoji, spacingMarks;
+  } cases[] = {{0x1F600, true, false}, {0x0301, false, true}};
+  for (const auto& c : cases) {
+    TtyOutput o(ColorMode::TrueColor);
+    CellGrid g = grid(8, 1);
+    Terminal t(8, 1);
+    t.narrowEmoji = c.narrowEmoji;
+    t.spacingMarks = c.spacingMarks;
+    ASSERT_EQ(t.Run(frame(o, g)), "");
+    g.At(0, 0).rune = c.doubtful;
+    g.At(2, 0).rune = 'a';
+    g.At(3, 0).rune = 'b';
+    ASSERT_EQ(t.Run(frame(o, g, cursorAt(4, 0))), "");
+    EXPECT_EQ(t.cells[0][2].text, U"a") << std::uint32_t(c.doubtful);
+    EXPECT_EQ(t.cells[0][3].text, U"b") << std::uint32_t(c.doubtful);
+    EXPECT_EQ(t.x, 4) << std::uint32_t(c.doubtful);
+  }
+}
+
+// Random frames over cells full of awkward characters and styles: after every frame the
+// terminal shows exactly the grid, and a frame without changes writes nothing.
+TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
+  const char32_t runes[] = {'a', 'Z', ' ', U'é', 0x0301, U'日', U'本', 0xFF21, 0x1F600, 0x200B,
+                            0x01, 0x1B, 0x7F, 0x9B, 0x85, 0xD800, 0x110000, U'…', 0x00AD};
+  const Style styles[] = {Style{}, Style{Color::Palette(3), {}, AttrBold},
+                          Style{Color::RGB(10, 200, 30), Color::Palette(236), AttrNone},
+                          Style{{}, Color::RGB(40, 40, 40), AttrReverse | AttrUnderline}};
+  for (ColorMode mode : {ColorMode::Colors16, ColorMode::Colors256, ColorMode::TrueColor}) {
+    std::mt19937 rng(7 + static_cast<int>(mode));
+    int w = 9, h = 4;
+    TtyOutput o(mode);
+    CellGrid g = grid(w, h);
+    Terminal t(w, h);
+    for (int step = 0; step < 400; ++step) {
+      if (step % 97 == 96) {
+        w = 5 + rng() % 8;
+        h = 2 + rng() % 4;
+        g.Resize(w, h);
+        bool visible = t.cursorVisible;
+        t = Terminal(w, h);  // what a resized terminal shows is not to be trusted
+        t.cursorVisible = visible;
+      } else if (step % 41 == 40) {
+        o.Invalidate();
+      }
+      for (int n = rng() % 6; n > 0; --n) {
+        g.At(rng() % w, rng() % h) =
+            Cell{runes[rng() % std::size(runes)], styles[rng() % std::size(styles)]};
+      }
+      CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
+      std::string out = frame(o, g, cursor);
+      ASSERT_EQ(t.Run(out), "") << "step " << step;
+      ASSERT_EQ(mismatch(t, g, mode), "") << "step " << step;
+      ASSERT_EQ(t.cursorVisible, cursor.visible) << "step " << step;
+      if (cursor.visible) {
+        ASSERT_EQ(std::pair(t.x, t.y), std::pair(cursor.x, cursor.y)) << "step " << step;
+      }
+      ASSERT_EQ(frame(o, g, cursor), "") << "step " << step;
+    }
+  }
+}
+
+TEST(TtyOutput, CursorShapeAndColourAreSentWhenTheyChange) {
+  TtyOutput o(ColorMode::Colors256);
+  CellGrid g = grid(3, 1);
+  EXPECT_EQ(frame(o, g), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l");
+  CursorState block{false, 0, 0, CursorShape::SteadyBlock, Color::RGB(0xff, 0x80, 0x00)};
+  EXPECT_EQ(frame(o, g, block), "\x1b[2 q\x1b]12;#ff8000\x07");
+  EXPECT_EQ(frame(o, g, block), "");
+  EXPECT_EQ(frame(o, g), "\x1b[0 q\x1b]112\x07");
+}
+
+TEST(TtyOutput, ClipboardTextTravelsAsBase64) {
+  EXPECT_EQ(ClipboardSequence(""), "\x1b]52;c;\x07");
+  EXPECT_EQ(ClipboardSequence("f"), "\x1b]52;c;Zg==\x07");
+  EXPECT_EQ(ClipboardSequence("fo"), "\x1b]52;c;Zm8=\x07");
+  EXPECT_EQ(ClipboardSequence("foobar"), "\x1b]52;c;Zm9vYmFy\x07");
+  EXPECT_EQ(ClipboardSequence("\x1b\x07\xff"), "\x1b]52;c;Gwf/\x07");
+}
+
+}  // namespace
+}  // namespace zg
