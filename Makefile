@@ -27,7 +27,8 @@ test-asan: test-deps
 test-tsan: test-deps
 	@$(MAKE) --no-print-directory test BUILD=build/tsan CMAKE_FLAGS="-DZG_SANITIZE=thread"
 
-bench: deps
+bench:
+	@scripts/install-deps.sh --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZG_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@scripts/run-benchmarks.sh build/bench

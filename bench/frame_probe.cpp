@@ -9,7 +9,8 @@
 // --step sends its bytes (C escapes: \e \r \n \t \xHH) and reports how long until the last
 // byte of the answer (the frame) and how many bytes it was; --idle measures the CPU time the
 // program uses while nothing happens. Steps named with a trailing * are repeated 50 times and
-// reported as medians.
+// reported as medians. A step whose name starts with "(" expects no answer: it waits only for
+// the quiet time, so a frame that writes nothing is measured as 0 bytes without waiting long.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -79,14 +80,16 @@ Child spawn(int cols, int rows, const std::vector<std::string>& argv) {
 }
 
 // Reads until `quiet` passes without output, or until the deadline; appends to out and returns
-// the time of the last byte.
+// the time of the last byte. With firstByte set, the first byte may take until the deadline.
 Clock::time_point drain(int fd, std::string& out, std::chrono::milliseconds quiet,
-                        Clock::time_point deadline, Clock::time_point last) {
+                        Clock::time_point deadline, Clock::time_point last, bool firstByte = false) {
   char buf[65536];
   while (Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
-    if (::poll(&p, 1, static_cast<int>(wait)) <= 0) break;
+    auto wait = firstByte && out.empty()
+                    ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()
+                    : std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(wait, 0))) <= 0) break;
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
@@ -205,7 +208,14 @@ int main(int argc, char** argv) {
       std::string answer;
       auto sent = Clock::now();
       if (::write(c.master, bytes.data(), bytes.size()) < 0) break;
-      auto last = drain(c.master, answer, std::chrono::milliseconds(60), sent + std::chrono::seconds(5), sent);
+      auto last = drain(c.master, answer, std::chrono::milliseconds(60), sent + std::chrono::seconds(5), sent,
+                        !name.empty() && name.front() != '(');
+      if (std::getenv("FRAME_PROBE_DUMP") && k == times - 1) {
+        for (unsigned char ch : answer) {
+          if (ch < 0x20 || ch == 0x7f) std::printf("\\x%02x", ch); else std::putchar(ch);
+        }
+        std::putchar('\n');
+      }
       latencies.push_back(answer.empty() ? 0 : ms(last - sent));
       sizes.push_back(static_cast<double>(answer.size()));
     }

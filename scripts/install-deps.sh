@@ -12,8 +12,8 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    # libvterm is only the terminal benchmark's point of comparison, never part of the program.
-    --bench) packages+=(libvterm-dev) ;;
+    # libvterm, vim and nano are only points of comparison for the benchmarks, never part of the program.
+    --bench) packages+=(libvterm-dev vim nano) ;;
   esac
 done
 

@@ -11,7 +11,8 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
     : screen_(screen),
       profile_(std::move(profile)),
       desktop_(ui::Desktop::NewDesktop()),
-      status_(ui::StatusBar::NewStatusBar({})) {
+      status_(ui::StatusBar::NewStatusBar({})),
+      clipboard_(std::make_shared<editor::Clipboard>()) {
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
@@ -23,8 +24,7 @@ App::~App() = default;
 void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
                       const std::string& path) {
   settingsPath_ = path;
-  autosave_.enabled = autosave;
-  if (delay.count() > 0) autosave_.delay = delay;
+  applyLoadedSettings({"", autosave, delay});
 }
 
 void App::setTheme(const std::string& name) {
@@ -87,6 +87,7 @@ void App::settleModals() {
 }
 
 Result<void> App::Run() {
+  auto watcher = watchFiles();
   while (!quitting_) {
     tick();
     layout();
@@ -98,7 +99,10 @@ Result<void> App::Run() {
   return {};
 }
 
-void App::tick() {}
+void App::tick() {
+  reloadChangedFiles();
+  saveDueDocuments();
+}
 
 void App::layout() {
   int w = screen_.Width(), h = screen_.Height();

@@ -9,13 +9,20 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/events.hpp"
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
+#include "platform/timer.hpp"
+#include "buffer/buffer.hpp"
+#include "editor/clipboard.hpp"
+#include "editor/view.hpp"
+#include "settings/settings.hpp"
 #include "profile/profile.hpp"
 #include "theme/theme.hpp"
 #include "ui/desktop.hpp"
@@ -72,8 +79,63 @@ class App {
   void UseSettings(const std::string& theme, bool autosave, std::chrono::nanoseconds delay,
                    const std::string& path);
 
+  // Editor windows (editors.cpp).
+  void openBuffer(buffer::Buffer buffer);
+  static std::string windowTitle(const buffer::Buffer& buffer);
+  std::shared_ptr<ui::Window> windowFor(const std::string& path) const;
+  // The editor view shown by a window, or nullptr for any other content.
+  static editor::View* editorView(const ui::Window& window);
+  editor::View* activeView() const;
+  void withView(const std::function<void(editor::View&)>& operation);
+  std::string currentDirectory() const;
+
+  // File commands (file_commands.cpp).
+  void NewFile();
+  void OpenFile();
+  void Open(const std::string& path);
+  void SaveFile(std::function<void()> afterSaved = {});
+  void SaveFileAs(std::function<void()> afterSaved = {});
+  void CloseFile();
+  void closeWindow(const std::shared_ptr<ui::Window>& window);
+  void discard(const std::shared_ptr<ui::Window>& window);
+  bool save(editor::View& view, const std::string& path);
+  void afterSave(editor::View& view, const std::string& path, bool created);
+
+  // Autosave (autosave.cpp).
+  void noteEdit();
+  void cancelAutosave();
+  void saveDueDocuments();
+  bool writeQuietly(editor::View& view);
+  bool savedByAutosave(const ui::Window& window);
+  bool autosaveEnabled() const { return autosave_.enabled; }
+  // The clock autosave reads; tests replace it.
+  void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+  // Watching open files (file_watch.cpp).
+  void stampFile(const std::string& path);
+  void reloadChangedFiles();
+  bool reloadFromDisk(ui::Window& window, editor::View& view);
+  void setFileWatchInterval(std::chrono::milliseconds interval) { fileWatchInterval_ = interval; }
+
+  // Search commands (search_commands.cpp).
+  void Find();
+  void FindNext() { search(true); }
+  void FindPrevious() { search(false); }
+  void GoToLine();
+
+  // Project files (project_files.cpp).
+  void CreateProjectSettings();
+  void OpenProjectSettings();
+  bool HasProjectSettings() const;
+  void reapplySettings(const std::string& savedPath);
+  void rememberTheme(const std::string& name);
+  std::string shortPath(const std::string& path) const;
+  static std::string describeAutosave(const settings::Settings& s);
+  const std::string& settingsPath() const { return settingsPath_; }
+
   // Commands.
   void Quit();
+  void ToggleLineNumbers();
   void ChooseTheme();
   void ListWindows();
   void MaximizeWindow();
@@ -103,6 +165,14 @@ class App {
     std::function<void(ui::Result)> onClose;
   };
 
+  void viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view);
+  void askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std::string& title,
+                        std::function<void()> onClosed);
+  void search(bool forwards);
+  void armAutosave();
+  // Starts the watcher thread; it stops when the returned ticker is destroyed.
+  std::unique_ptr<Ticker> watchFiles();
+  void applyLoadedSettings(const settings::Settings& s);
   // keys.cpp
   void handleKey(const KeyEvent& key);
   bool handleShortcut(const KeyEvent& key);
@@ -126,11 +196,23 @@ class App {
   bool pasting_ = false;
   std::vector<KeyEvent> pasted_;
   int windowsOpened_ = 0;
+  std::shared_ptr<editor::Clipboard> clipboard_;
   std::string settingsPath_;
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   struct {
     bool enabled = false;
     std::chrono::nanoseconds delay = std::chrono::seconds(2);
+    Clock::time_point due{};  // the epoch: nothing due
+    std::unique_ptr<Timer> timer;
   } autosave_;
+  std::map<std::string, FileStamp> fileStamps_;
+  struct {
+    std::mutex mu;
+    std::map<std::string, FileStamp> stamps;
+  } fileWatch_;
+  std::chrono::milliseconds fileWatchInterval_ = defaultFileWatchInterval;
+  std::string lastSearch_;
+  bool lastMatchCase_ = false;
   bool quitting_ = false;
 };
 

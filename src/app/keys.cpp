@@ -52,11 +52,21 @@ bool App::handleShortcut(const KeyEvent& key) {
     return true;
   }
   switch (key.key) {
-    case Key::F6:
-      desktop_->Next();
+    case Key::F2: SaveFile(); return true;
+    case Key::F3: OpenFile(); return true;
+    case Key::F4: NewFile(); return true;
+    case Key::F6: desktop_->Next(); return true;
+    case Key::F7:
+      if (key.Has(ModShift)) {
+        FindPrevious();
+      } else {
+        FindNext();
+      }
       return true;
-    default:
-      return false;
+    case Key::CtrlF: Find(); return true;
+    case Key::CtrlG: GoToLine(); return true;
+    case Key::CtrlW: CloseFile(); return true;
+    default: return false;
   }
 }
 

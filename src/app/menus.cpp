@@ -22,40 +22,44 @@ Item separator() { return MenuItem::NewSeparator(); }
 
 ui::Menus App::allMenus() {
   auto window = [this] { return hasWindow(); };
+  // An Edit command: the active editor view's operation, nothing for other windows.
+  auto onView = [this](auto operation) {
+    return std::function<void()>([this, operation] { withView([&](editor::View& v) { (v.*operation)(); }); });
+  };
   auto menu = [](std::string label, ui::MenuItems items) {
     return ui::Menu::NewMenu(std::move(label), std::move(items));
   };
 
   ui::Menus bar;
   bar.push_back(menu("~F~ile", {
-      item("~N~ew", "F4", {}),
-      item("~O~pen…", "F3", {}),
-      item("~S~ave", "F2", {}, window),
-      item("Save ~a~s…", "", {}, window),
+      item("~N~ew", "F4", [this] { NewFile(); }),
+      item("~O~pen…", "F3", [this] { OpenFile(); }),
+      item("~S~ave", "F2", [this] { SaveFile(); }, window),
+      item("Save ~a~s…", "", [this] { SaveFileAs(); }, window),
       separator(),
-      item("~C~lose", "Ctrl-W", {}, window),
+      item("~C~lose", "Ctrl-W", [this] { CloseFile(); }, window),
       separator(),
       item("E~x~it", "Alt-X", [this] { Quit(); }),
   }));
   bar.push_back(menu("~E~dit", {
-      item("~U~ndo", "Ctrl-Z", {}, window),
-      item("~R~edo", "Ctrl-R", {}, window),
+      item("~U~ndo", "Ctrl-Z", onView(&editor::View::Undo), window),
+      item("~R~edo", "Ctrl-R", onView(&editor::View::Redo), window),
       separator(),
-      item("~I~nsert line", "Ctrl-N", {}, window),
-      item("~D~elete line", "Ctrl-Y", {}, window),
+      item("~I~nsert line", "Ctrl-N", onView(&editor::View::InsertLine), window),
+      item("~D~elete line", "Ctrl-Y", onView(&editor::View::DeleteLine), window),
       separator(),
-      item("Cu~t~", "Shift-Del", {}, window),
-      item("~C~opy", "Ctrl-Ins", {}, window),
-      item("~P~aste", "Shift-Ins", {}, window),
+      item("Cu~t~", "Shift-Del", onView(&editor::View::Cut), window),
+      item("~C~opy", "Ctrl-Ins", onView(&editor::View::Copy), window),
+      item("~P~aste", "Shift-Ins", onView(&editor::View::Paste), window),
       separator(),
-      item("Select ~a~ll", "Ctrl-A", {}, window),
+      item("Select ~a~ll", "Ctrl-A", onView(&editor::View::SelectAll), window),
   }));
   bar.push_back(menu("~S~earch", {
-      item("~F~ind…", "Ctrl-F", {}, window),
-      item("Find ~n~ext", "F7", {}, window),
-      item("Find ~p~revious", "Shift-F7", {}, window),
+      item("~F~ind…", "Ctrl-F", [this] { Find(); }, window),
+      item("Find ~n~ext", "F7", [this] { FindNext(); }, window),
+      item("Find ~p~revious", "Shift-F7", [this] { FindPrevious(); }, window),
       separator(),
-      item("~G~o to line…", "Ctrl-G", {}, window),
+      item("~G~o to line…", "Ctrl-G", [this] { GoToLine(); }, window),
   }));
   bar.push_back(menu("~R~un", {
       item("~C~ompletion", "Ctrl-Space", {}, window),
@@ -77,10 +81,12 @@ ui::Menus App::allMenus() {
   }));
   bar.push_back(menu("~O~ptions", {
       item("~T~heme…", "", [this] { ChooseTheme(); }),
-      item("~L~ine numbers", "", {}, window),
+      item("~L~ine numbers", "", [this] { ToggleLineNumbers(); }, window),
       separator(),
-      item("~C~reate project settings", "", {}),
-      item("~P~roject settings…", "", {}),
+      item("~C~reate project settings", "", [this] { CreateProjectSettings(); },
+           [this] { return !HasProjectSettings(); }),
+      item("~P~roject settings…", "", [this] { OpenProjectSettings(); },
+           [this] { return HasProjectSettings(); }),
   }));
   bar.push_back(menu("~W~indow", {
       item("~N~ext", "F6", [this] { desktop_->Next(); }, window),
@@ -110,16 +116,19 @@ std::vector<ui::StatusItem> App::statusItems() {
   };
   return {
       entry("F1", "Describe", {}),
-      entry("F2", "Save", {}),
-      entry("F3", "Open", {}),
+      entry("F2", "Save", [this] { SaveFile(); }),
+      entry("F3", "Open", [this] { OpenFile(); }),
       entry("F6", "Window", [this] { desktop_->Next(); }),
-      entry("F7", "Next", {}),
+      entry("F7", "Next", [this] { FindNext(); }),
       entry("F10", "Menu", [this] { menu_->OpenMenu(0); }),
       entry("Alt-X", "Exit", [this] { Quit(); }),
   };
 }
 
-void App::updateStatus() { status_->SetExtra(""); }
+void App::updateStatus() {
+  auto* v = activeView();
+  status_->SetExtra(v ? v->CursorStatus() : std::string());
+}
 
 void App::ShowKeyboardHelp() {
   ShowMessage("Keyboard",

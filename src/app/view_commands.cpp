@@ -20,6 +20,7 @@ void App::ChooseTheme() {
     int i = list->Selected();
     if (result != ui::ResultOK || i < 0 || i >= static_cast<int>(names.size())) return;
     setTheme(names[static_cast<std::size_t>(i)]);
+    rememberTheme(themeName_);
     Message("Theme: " + theme_.Name());
   });
 }
@@ -57,6 +58,5 @@ void App::ShowAbout() {
   ShowMessage("About", aboutText(profile_.Name, profile_.Language, theme_.Name(), version::Current()));
 }
 
-void App::Quit() { quitting_ = true; }
 
 }  // namespace zg::app

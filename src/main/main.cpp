@@ -2,18 +2,14 @@
 // exit or run the editor until the user quits.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "app/app.hpp"
-#include "main/golo_profile.hpp"
-#include "main/options.hpp"
+#include "gololang/colourer.hpp"
 #include "main/startup.hpp"
 
 int main(int argc, char** argv) {
+  zg::gololang::Register();
   std::vector<std::string> args(argv + 1, argv + argc);
   return zg::startup::Main(args, stdout, stderr);
 }

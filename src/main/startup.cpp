@@ -78,7 +78,8 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
     if (settings::Exists(dir, profile)) {
       application.UseSettings(cfg.Theme, cfg.Autosave, cfg.AutosaveDelay, settings::Path(dir, profile));
     }
-    (void)files;
+    for (const auto& f : files) application.Open(f);
+    if (files.empty()) application.NewFile();
     (void)noLSP;
     result = application.Run();
   }

@@ -75,6 +75,11 @@ std::uint32_t PaletteRGB(std::uint8_t i) {
 Color ColorFor(ColorMode mode, Color c) {
   switch (mode) {
     case ColorMode::TrueColor:
+      // A colour the 256-colour cube or grey ramp holds exactly is written the shorter way.
+      if (c.IsRGB()) {
+        std::uint8_t i = nearest256(c.Hex());
+        if (PaletteRGB(i) == c.Hex()) return Color::Palette(i);
+      }
       return c;
     case ColorMode::Colors256:
       return c.IsRGB() ? Color::Palette(nearest256(c.Hex())) : c;

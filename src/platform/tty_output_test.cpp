@@ -317,6 +317,10 @@ TEST(TtyOutput, ColoursReduceToWhatTheTerminalShows) {
       {ColorMode::Colors16, Color::Palette(5), Color::Palette(5)},
       {ColorMode::Colors16, Color(), Color()},
       {ColorMode::TrueColor, Color::RGB(1, 2, 3), Color::RGB(1, 2, 3)},
+      {ColorMode::TrueColor, Color::RGB(0, 0, 95), Color::Palette(17)},      // exactly in the cube
+      {ColorMode::TrueColor, Color::RGB(138, 138, 138), Color::Palette(245)},  // exactly on the ramp
+      {ColorMode::TrueColor, Color::RGB(143, 143, 143), Color::RGB(143, 143, 143)},
+      {ColorMode::TrueColor, Color::RGB(0, 0, 0), Color::Palette(16)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ColorFor(c.mode, c.in), c.want) << fmt::format("{:06x} {}", c.in.Hex(), int(c.mode));

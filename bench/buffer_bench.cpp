@@ -1,0 +1,208 @@
+// The buffer on a generated source file of 1,000,000 lines (about 24 MB of ASCII): opening,
+// memory held, single edits at the start, middle and end, the whole text, and a search that
+// wraps round the whole file.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "buffer/buffer.hpp"
+
+namespace {
+
+using zg::buffer::Buffer;
+using zg::buffer::Position;
+
+constexpr int kLines = 1'000'000;
+
+// A file of code-like lines, 24 bytes each on average with the line feed, written once.
+class SourceFile {
+ public:
+  SourceFile() {
+    char dir[] = "/tmp/buffer-bench-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) std::abort();
+    dir_ = dir;
+    path_ = dir_ + "/big.golo";
+    static constexpr const char* words[] = {"let", "x", "=", "value", "(", ")", "+", "1", "return",
+                                            "if", "else", "{", "}", "count", "name", ".", ",", "fn"};
+    std::mt19937 rng(1);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kLines) * 25);
+    for (int i = 0; i < kLines; ++i) {
+      std::size_t start = text.size();
+      text.append(static_cast<std::size_t>(rng() % 4) * 2, ' ');
+      std::size_t length = 8 + rng() % 31;  // 8 to 38 bytes, 23 on average
+      while (text.size() - start < length) {
+        text += words[rng() % 18];
+        text += ' ';
+      }
+      text.resize(start + length);
+      text += '\n';
+    }
+    std::ofstream(path_, std::ios::binary) << text;
+    size_ = text.size();
+  }
+  ~SourceFile() { std::filesystem::remove_all(dir_); }
+  const std::string& path() const { return path_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::string dir_, path_;
+  std::size_t size_ = 0;
+};
+
+const SourceFile& source() {
+  static SourceFile file;
+  return file;
+}
+
+Buffer& shared() {
+  static Buffer buf = *Buffer::Open(source().path());
+  return buf;
+}
+
+void BM_Open(benchmark::State& state) {
+  const auto& file = source();
+  for (auto _ : state) {
+    auto buf = Buffer::Open(file.path());
+    benchmark::DoNotOptimize(buf->LineCount());
+  }
+  // Memory held by one open buffer: what the allocator hands out while it lives.
+  std::size_t before = mallinfo2().uordblks;
+  auto buf = Buffer::Open(file.path());
+  std::size_t held = mallinfo2().uordblks - before;
+  state.counters["text_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+  state.counters["held_per_text_byte"] = static_cast<double>(held) / static_cast<double>(file.size());
+  state.counters["lines"] = buf->LineCount();
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// The line of the file at the start, middle or end.
+int lineAt(int where) { return where == 0 ? 3 : where == 1 ? kLines / 2 : kLines - 3; }
+const char* whereName(int where) { return where == 0 ? "start" : where == 1 ? "middle" : "end"; }
+
+// Times `batch` calls of op after untimed `setup`, then undoes them untimed with `cleanup`, so
+// that every batch runs on the same text.
+template <class Setup, class Op, class Cleanup>
+void timeBatches(benchmark::State& state, int batch, Setup setup, Op op, Cleanup cleanup) {
+  Buffer& buf = shared();
+  for (auto _ : state) {
+    setup(buf);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) op(buf);
+    auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    state.SetIterationTime(elapsed.count());
+    cleanup(buf);
+  }
+  state.counters["per_op"] = benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+  state.SetLabel(whereName(static_cast<int>(state.range(0))));
+}
+
+void undoAll(Buffer& buf) {
+  while (buf.Undo()) {
+  }
+}
+
+void BM_InsertRune(benchmark::State& state) {
+  int line = lineAt(static_cast<int>(state.range(0)));
+  timeBatches(state, 50, [&](Buffer& b) { b.SetCursor({line, 4}); }, [](Buffer& b) { b.InsertRune('x'); }, undoAll);
+}
+
+void BM_Backspace(benchmark::State& state) {
+  int line = lineAt(static_cast<int>(state.range(0)));
+  timeBatches(state, 6, [&](Buffer& b) { b.SetCursor({line, 6}); }, [](Buffer& b) { b.Backspace(); }, undoAll);
+}
+
+void BM_InsertNewlineAndIndent(benchmark::State& state) {
+  int line = lineAt(static_cast<int>(state.range(0)));
+  timeBatches(state, 50, [&](Buffer& b) { b.SetCursor({line, 4}); },
+              [](Buffer& b) { b.InsertNewlineAndIndent(); }, undoAll);
+}
+
+void BM_UndoNewline(benchmark::State& state) {
+  int line = lineAt(static_cast<int>(state.range(0)));
+  timeBatches(
+      state, 50,
+      [&](Buffer& b) {
+        b.SetCursor({line, 4});
+        for (int i = 0; i < 50; ++i) b.InsertNewlineAndIndent();
+      },
+      [](Buffer& b) { b.Undo(); }, undoAll);
+}
+
+void BM_UndoTyping(benchmark::State& state) {
+  int line = lineAt(static_cast<int>(state.range(0)));
+  timeBatches(
+      state, 50,
+      [&](Buffer& b) {
+        for (int i = 0; i < 50; ++i) {
+          b.SetCursor({line, 4});  // breaks the typing group: one step per rune
+          b.InsertRune('x');
+        }
+      },
+      [](Buffer& b) { b.Undo(); }, undoAll);
+}
+
+#define AT_EACH_PLACE(bm) BENCHMARK(bm)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond)
+AT_EACH_PLACE(BM_InsertRune);
+AT_EACH_PLACE(BM_Backspace);
+AT_EACH_PLACE(BM_InsertNewlineAndIndent);
+AT_EACH_PLACE(BM_UndoNewline);
+AT_EACH_PLACE(BM_UndoTyping);
+
+// For comparison: one line inserted at the start of a flat vector of 1,000,000 lines, the
+// container the chunked line store replaces.
+void BM_FlatVectorInsertAtStart(benchmark::State& state) {
+  std::vector<zg::buffer::PackedLine> lines(kLines);
+  for (auto _ : state) {
+    lines.insert(lines.begin(), zg::buffer::PackedLine());
+    lines.erase(lines.begin());
+  }
+  state.counters["per_op"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FlatVectorInsertAtStart)->Unit(benchmark::kMicrosecond);
+
+void BM_Text(benchmark::State& state) {
+  Buffer& buf = shared();
+  for (auto _ : state) benchmark::DoNotOptimize(buf.Text());
+}
+BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
+
+void BM_ValidText(benchmark::State& state) {
+  Buffer& buf = shared();
+  for (auto _ : state) benchmark::DoNotOptimize(buf.ValidText());
+}
+BENCHMARK(BM_ValidText)->Unit(benchmark::kMillisecond);
+
+// A needle that is nowhere in the file: the search goes round the whole of it.
+void BM_FindWrapping(benchmark::State& state) {
+  Buffer& buf = shared();
+  bool matchCase = state.range(0) != 0;
+  for (auto _ : state) {
+    auto found = buf.Find("absent_needle", {kLines / 2, 0}, matchCase);
+    if (found) state.SkipWithError("the needle was found");
+  }
+  state.SetLabel(matchCase ? "match case" : "any case");
+}
+BENCHMARK(BM_FindWrapping)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_FindPreviousWrapping(benchmark::State& state) {
+  Buffer& buf = shared();
+  for (auto _ : state) {
+    auto found = buf.FindPrevious("absent_needle", {kLines / 2, 0}, false);
+    if (found) state.SkipWithError("the needle was found");
+  }
+}
+BENCHMARK(BM_FindPreviousWrapping)->Unit(benchmark::kMillisecond);
+
+}  // namespace

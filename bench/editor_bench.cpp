@@ -1,0 +1,143 @@
+// Drawing an editor view after a keystroke, in a file of a million lines and in a small one:
+// the frame should cost the same in both, whatever the file's size.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
+
+#include "buffer/buffer.hpp"
+#include "editor/view.hpp"
+#include "gololang/colourer.hpp"
+#include "platform/screen.hpp"
+#include "theme/theme.hpp"
+#include "ui/painter.hpp"
+
+namespace {
+
+using namespace zg;
+
+// A Golo text of n lines with the constructs that carry state across lines (documentation
+// blocks, multi-line strings) between ordinary code.
+std::string GoloText(int n) {
+  static const char* const shapes[] = {
+      "module bench.Sample",
+      "",
+      "import java.util.List",
+      "----",
+      "Documentation of the next function, over two lines",
+      "----",
+      "function compute = |a, b| {",
+      "  let total = a + b * 42 # the answer",
+      "  var name = \"value \" + total",
+      "  let block = \"\"\"",
+      "    a multi-line string",
+      "  \"\"\"",
+      "  foreach item in list[1, 2, 3] {",
+      "    println(item: toString() + 'c')",
+      "  }",
+      "  return total",
+      "}",
+  };
+  std::string text;
+  text.reserve(static_cast<std::size_t>(n) * 32);
+  for (int i = 0; i < n; ++i) {
+    text += shapes[i % std::size(shapes)];
+    text += '\n';
+  }
+  return text;
+}
+
+// Bytes of heap in use.
+double HeapBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+struct Frame {
+  MemoryScreen screen{100, 41};
+  theme::Theme theme = theme::Default("");
+  std::shared_ptr<editor::View> view;
+
+  Frame(int lines, int cursorLine) {
+    gololang::Register();
+    buffer::Buffer buf = *buffer::Buffer::Open("/nonexistent-dir/bench.golo");
+    buf.SetText(GoloText(lines));
+    view = editor::View::NewView(std::move(buf), std::make_shared<editor::Clipboard>());
+    view->SetBounds({0, 0, 100, 41});  // 40 text rows
+    view->GoToLine(cursorLine + 1);
+    view->Buffer().MoveLineEnd();
+    Draw();  // the first frame colours everything above the window once
+  }
+  void Draw() { view->Draw(ui::Painter(screen), theme); }
+};
+
+// One keystroke and the frame after it. The keystrokes alternate between typing a character
+// and deleting it again, so the line stays as long as it was.
+void typeAndDraw(benchmark::State& state, int lines, int cursorLine) {
+  double before = HeapBytes();
+  Frame f(lines, cursorLine);
+  state.counters["heap_MiB"] = (HeapBytes() - before) / (1 << 20);
+  bool typed = false;
+  for (auto _ : state) {
+    f.view->HandleKey(typed ? KeyEvent::Of(Key::Backspace) : KeyEvent::Char(U'x'));
+    typed = !typed;
+    f.Draw();
+    benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
+  }
+}
+
+void BM_TypeAndDraw_1M_AtEnd(benchmark::State& state) { typeAndDraw(state, 1'000'000, 999'999); }
+void BM_TypeAndDraw_1M_InMiddle(benchmark::State& state) { typeAndDraw(state, 1'000'000, 500'000); }
+void BM_TypeAndDraw_40Lines(benchmark::State& state) { typeAndDraw(state, 40, 20); }
+
+// A frame with nothing changed since the last one.
+void BM_Redraw_1M_InMiddle(benchmark::State& state) {
+  Frame f(1'000'000, 500'000);
+  for (auto _ : state) {
+    f.Draw();
+    benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
+  }
+}
+
+// An edit that changes how every later line is coloured: opening a documentation block
+// above the window, then closing it again.
+void BM_ToggleBlockAboveAndDraw_1M(benchmark::State& state) {
+  Frame f(1'000'000, 500'000);
+  buffer::Buffer& buf = f.view->Buffer();
+  bool open = false;
+  for (auto _ : state) {
+    if (open) {
+      buf.Undo();
+    } else {
+      buf.ReplaceRange({499'990, 0}, {499'990, 0}, "----\n");
+    }
+    open = !open;
+    buf.SetCursor({500'000, 0});
+    f.Draw();
+    benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
+  }
+}
+
+// The first frame at the end of the file, or after the language changed: every line above
+// the window is coloured once to learn the state the window starts in.
+void BM_FirstFrameAtEnd_1M(benchmark::State& state) {
+  Frame f(1'000'000, 999'999);
+  for (auto _ : state) {
+    f.view->RefreshSyntax();
+    f.Draw();
+    benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
+  }
+}
+
+BENCHMARK(BM_TypeAndDraw_1M_AtEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAndDraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAndDraw_40Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToggleBlockAboveAndDraw_1M)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstFrameAtEnd_1M)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Search, go to line, view commands and the project settings file.
+
+#include "app/test_support.hpp"
+#include "ui/find_dialog.hpp"
+
+namespace zg::app {
+namespace {
+
+using testing::AppFixture;
+
+class Commands : public AppFixture {
+ protected:
+  void find(const std::string& needle) {
+    app_->Find();
+    auto dialog = std::dynamic_pointer_cast<ui::FindDialog>(app_->topModal());
+    ASSERT_TRUE(dialog);
+    dialog->NeedleInput()->SetText(needle);
+    key(Key::Enter);
+    run();
+  }
+  std::optional<buffer::Range> selection() { return view()->Buffer().Selection(); }
+};
+
+TEST_F(Commands, FindWrapsAndFindNextSkipsTheMatchAtTheCursor) {
+  write("f.golo", "alpha\nbeta alpha\ngamma\n");
+  app_->Open(path("f.golo"));
+  view()->Buffer().SetCursor({2, 0});
+  find("alpha");
+  EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "wrapped round to the top";
+  EXPECT_EQ(view()->Buffer().Cursor(), (buffer::Position{0, 5}));
+  view()->Buffer().SetCursor({1, 5});  // at the start of the second match
+  key(Key::F7);
+  run();
+  EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "the match at the cursor is passed over";
+  find("nowhere");
+  EXPECT_EQ(app_->status().Message(), "\"nowhere\" not found");
+  EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "a miss leaves the selection";
+}
+
+TEST_F(Commands, GoToLineReadsATrimmedPositiveNumber) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line\n";
+  write("g.golo", text);
+  app_->Open(path("g.golo"));
+  struct Case {
+    std::string typed;
+    int line;
+    std::string message;
+  } cases[] = {{"  12 ", 11, ""}, {"0", 11, "Not a line number"}, {"-3", 11, "Not a line number"},
+               {"x", 11, "Not a line number"}, {"999", 29, ""}};
+  for (const auto& c : cases) {
+    app_->status().SetMessage("");
+    app_->GoToLine();
+    auto dialog = app_->topModal();
+    ASSERT_TRUE(dialog);
+    auto input = std::dynamic_pointer_cast<ui::InputLine>(dialog->Controls()[1]);
+    ASSERT_TRUE(input);
+    input->SetText(c.typed);
+    key(Key::Enter);
+    run();
+    EXPECT_EQ(view()->Buffer().Cursor().Line, c.line) << c.typed;
+    EXPECT_EQ(app_->status().Message(), c.message) << c.typed;
+  }
+}
+
+TEST_F(Commands, ProjectSettingsAreCreatedAppliedAndRememberTheTheme) {
+  EXPECT_FALSE(app_->HasProjectSettings());
+  app_->CreateProjectSettings();
+  std::string settingsFile = path(".zarvo-golo/settings.toml");
+  EXPECT_EQ(app_->status().Message(), "Created .zarvo-golo/settings.toml");
+  EXPECT_EQ(read(".zarvo-golo/settings.toml"),
+            "[editor]\ntheme = \"zarvo-classic\"\nautosave = true\nautosave_delay = \"2s\"\n");
+  EXPECT_EQ(title(), "settings.toml");
+  EXPECT_FALSE(app_->autosaveEnabled()) << "takes effect when saved";
+
+  // Saving the file re-applies it.
+  view()->Buffer().SetText("[editor]\ntheme = \"zarvo-classic\" # the look\nautosave = true\nautosave_delay = \"1m\"\n");
+  key(Key::F2);
+  run();
+  EXPECT_EQ(app_->status().Message(), "Applied .zarvo-golo/settings.toml — autosave on (1m0s)");
+  EXPECT_TRUE(app_->autosaveEnabled());
+
+  // Picking a theme rewrites the key in place, comment kept.
+  app_->rememberTheme("cobalt");
+  EXPECT_EQ(read(".zarvo-golo/settings.toml"),
+            "[editor]\ntheme = \"cobalt\" # the look\nautosave = true\nautosave_delay = \"1m\"\n");
+
+  // A broken file is reported and changes nothing.
+  view()->Buffer().SetText("[editor]\nautosave_delay = \"0s\"\n");
+  key(Key::F2);
+  run();
+  EXPECT_EQ(app_->status().Message().rfind("Saved, but not applied: ", 0), 0u) << app_->status().Message();
+  EXPECT_TRUE(app_->autosaveEnabled());
+
+  // Creating again opens the existing file instead.
+  app_->CreateProjectSettings();
+  EXPECT_EQ(app_->status().Message(), "Already there: .zarvo-golo/settings.toml");
+}
+
+TEST_F(Commands, OpeningMissingProjectSettingsExplains) {
+  app_->OpenProjectSettings();
+  run();
+  EXPECT_EQ(modalTitle(), "Project settings");
+  // The message box cuts its lines to its width.
+  EXPECT_TRUE(screenHas("This project has no .zarvo-golo/settings"));
+  EXPECT_TRUE(screenHas("Options ▸ Create project settings makes"));
+}
+
+TEST_F(Commands, EditMenuRunsTheActiveViewsOperations) {
+  write("e.golo", "abc\n");
+  app_->Open(path("e.golo"));
+  key(Key::End, ModShift);
+  run();
+  // Edit ▸ Copy, then Edit ▸ Paste at the end of the line.
+  altKey(U'e');
+  type(U"c");
+  key(Key::End);
+  altKey(U'e');
+  type(U"p");
+  run();
+  EXPECT_EQ(view()->Buffer().Line(0), "abcabc");
+  app_->ToggleLineNumbers();
+  EXPECT_FALSE(view()->LineNumbers());
+}
+
+}  // namespace
+}  // namespace zg::app

@@ -1,0 +1,68 @@
+// Editor windows: making them for buffers, finding them by path, titles, and what follows
+// every change of their text.
+
+#include "app/app.hpp"
+
+namespace zg::app {
+
+std::string App::windowTitle(const buffer::Buffer& buffer) {
+  std::string title = buffer.Path().empty() ? "Untitled" : BaseName(buffer.Path());
+  if (buffer.Modified()) title += " *";
+  return title;
+}
+
+editor::View* App::editorView(const ui::Window& window) {
+  return dynamic_cast<editor::View*>(window.Content().get());
+}
+
+editor::View* App::activeView() const {
+  auto w = desktop_->Active();
+  return w ? editorView(*w) : nullptr;
+}
+
+void App::withView(const std::function<void(editor::View&)>& operation) {
+  if (auto* v = activeView()) operation(*v);
+}
+
+std::string App::currentDirectory() const {
+  auto* v = activeView();
+  return v ? v->Buffer().Path() : std::string();
+}
+
+std::shared_ptr<ui::Window> App::windowFor(const std::string& path) const {
+  std::string wanted = CanonicalPath(path);
+  for (const auto& w : desktop_->Windows()) {
+    auto* v = editorView(*w);
+    if (v && !v->Buffer().Path().empty() && CanonicalPath(v->Buffer().Path()) == wanted) return w;
+  }
+  return nullptr;
+}
+
+void App::openBuffer(buffer::Buffer buffer) {
+  std::string title = windowTitle(buffer);
+  auto view = editor::View::NewView(std::move(buffer), clipboard_);
+  auto window = ui::Window::NewWindow(title, view);
+  std::weak_ptr<ui::Window> weak = window;
+  window->OnClose = [this, weak] {
+    if (auto w = weak.lock()) closeWindow(w);
+    return true;
+  };
+  view->OnChange = [this, weak] {
+    auto w = weak.lock();
+    if (!w) return;
+    if (auto* v = editorView(*w)) viewChanged(w, *v);
+  };
+  addWindow(window);
+  stampFile(view->Buffer().Path());
+}
+
+void App::viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view) {
+  window->SetTitle(windowTitle(view.Buffer()));
+  noteEdit();
+}
+
+void App::ToggleLineNumbers() {
+  withView([](editor::View& v) { v.SetLineNumbers(!v.LineNumbers()); });
+}
+
+}  // namespace zg::app

@@ -1,0 +1,105 @@
+#pragma once
+// A headless application in a temporary project directory, for the application's tests.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "ui/file_dialog.hpp"
+#include "ui/input_line.hpp"
+
+namespace zg::app::testing {
+
+inline profile::Profile TestProfile() {
+  profile::Profile p;
+  p.Name = "Zarvo Golo";
+  p.Slug = "zarvo-golo";
+  p.Language = "Golo";
+  p.ToolsMenu = "~G~olo";
+  p.Templates.Settings = "[editor]\ntheme = %q\nautosave = true\nautosave_delay = %q\n";
+  return p;
+}
+
+// Runs in a fresh temporary directory that is also the working directory (the project).
+class AppFixture : public ::testing::Test {
+ protected:
+  AppFixture() {
+    char tmpl[] = "/tmp/zg-app-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    ::setenv("ZARVO_GOLO_DIR", (dir_ + "/.user").c_str(), 1);
+    screen_ = std::make_unique<MemoryScreen>(100, 30);
+    app_ = std::make_unique<App>(*screen_, "zarvo-classic", TestProfile());
+  }
+  ~AppFixture() override {
+    app_.reset();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+    ::unsetenv("ZARVO_GOLO_DIR");
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  void run() { ASSERT_TRUE(app_->Run()); }
+  void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
+  void type(std::u32string_view text) { screen_->InjectText(text); }
+  void altKey(char32_t c) { screen_->InjectKey(KeyEvent::Char(c, ModAlt)); }
+  editor::View* view() { return app_->activeView(); }
+  std::string title() { return app_->desktop().Active() ? app_->desktop().Active()->Title() : ""; }
+  bool screenHas(const std::string& text) {
+    for (int y = 0; y < screen_->Height(); ++y) {
+      if (screen_->RowText(y).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string modalTitle() { return app_->topModal() ? app_->topModal()->Title() : ""; }
+  // Answers the Save-as dialog on top with a path.
+  void saveAs(const std::string& p) {
+    auto dialog = std::dynamic_pointer_cast<ui::FileDialog>(app_->topModal());
+    ASSERT_TRUE(dialog) << "no file dialog on top";
+    dialog->Name()->SetText(p);
+    key(Key::Enter);
+    run();
+  }
+
+  std::string dir_;
+  std::filesystem::path old_;
+  std::unique_ptr<MemoryScreen> screen_;
+  std::unique_ptr<App> app_;
+};
+
+// Makes every file write in its scope fail ("file too large"), whoever runs the test.
+class WritesFail {
+ public:
+  WritesFail() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit small = saved_;
+    small.rlim_cur = 1;
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~WritesFail() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  struct rlimit saved_ {};
+  void (*handler_)(int) = nullptr;
+};
+
+}  // namespace zg::app::testing

@@ -1,0 +1,306 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "buffer/buffer.hpp"
+#include "platform/files.hpp"
+#include "platform/unicode.hpp"
+
+namespace zg::buffer {
+namespace {
+
+using namespace std::string_literals;
+
+class BufferFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string base = GetEnv("ZG_TEST_TMP");
+    if (base.empty()) base = std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/buffer-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static void write(const std::string& file, std::string_view bytes, mode_t mode = 0644) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+  }
+  static std::string read(const std::string& file) {
+    auto data = ReadFile(file);
+    EXPECT_TRUE(data) << file;
+    return data ? *data : std::string();
+  }
+  static mode_t modeOf(const std::string& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_mode & 07777;
+  }
+
+ public:
+  // The names in a directory; a leftover temporary file would show here.
+  static std::vector<std::string> names(const std::string& dir) {
+    std::vector<std::string> out;
+    auto entries = ListDir(dir);
+    EXPECT_TRUE(entries) << dir;
+    if (entries) {
+      for (const auto& e : *entries) out.push_back(e.name);
+    }
+    return out;
+  }
+
+ protected:
+  std::string dir_;
+};
+
+TEST_F(BufferFile, OpenKeepsTheFilesConventions) {
+  write(path("f.txt"), "one\r\ntwo\r\n");
+  auto buf = Buffer::Open(path("f.txt"));
+  ASSERT_TRUE(buf) << buf.error().Message();
+  EXPECT_EQ(buf->Path(), path("f.txt"));
+  EXPECT_EQ(buf->LineCount(), 2);
+  EXPECT_EQ(buf->Line(1), "two");
+  EXPECT_TRUE(buf->CRLF());
+  EXPECT_TRUE(buf->FinalNewline());
+  EXPECT_FALSE(buf->Modified());
+  EXPECT_FALSE(buf->Undo());
+  EXPECT_EQ(buf->Cursor(), (Position{0, 0}));
+  buf->SetCursor({1, 3});
+  buf->InsertNewlineAndIndent();
+  buf->Insert("three");
+  ASSERT_TRUE(buf->SaveAs(buf->Path()));
+  EXPECT_EQ(read(path("f.txt")), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(BufferFile, OpeningAMissingFileGivesAnEmptyBufferThatSavingCreates) {
+  auto buf = Buffer::Open(path("new.golo"));
+  ASSERT_TRUE(buf);
+  EXPECT_EQ(buf->Text(), "");
+  EXPECT_EQ(buf->Path(), path("new.golo"));
+  EXPECT_FALSE(buf->Modified());
+  buf->Insert("x");
+  // The bits are set explicitly, whatever the process's umask would give.
+  mode_t old = ::umask(0077);
+  auto saved = buf->SaveAs(buf->Path());
+  ::umask(old);
+  ASSERT_TRUE(saved) << saved.error().Message();
+  EXPECT_EQ(modeOf(path("new.golo")), 0644u);
+  EXPECT_EQ(read(path("new.golo")), "x");
+  EXPECT_FALSE(buf->Modified());
+}
+
+TEST_F(BufferFile, OpenFailures) {
+  auto dir = Buffer::Open(dir_);
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().Message().rfind("buffer: open " + dir_ + ": ", 0), 0u) << dir.error().Message();
+}
+
+TEST_F(BufferFile, SaveKeepsPermissionBitsAndHistory) {
+  write(path("secret"), "a\n", 0600);
+  auto buf = Buffer::Open(path("secret"));
+  ASSERT_TRUE(buf);
+  buf->MoveBufferEnd();
+  buf->InsertRune('b');
+  auto rev = buf->Revision();
+  ASSERT_TRUE(buf->SaveAs(path("secret")));
+  EXPECT_EQ(modeOf(path("secret")), 0600u);
+  EXPECT_EQ(read(path("secret")), "ab\n");
+  EXPECT_EQ(buf->Revision(), rev);
+  EXPECT_FALSE(buf->Modified());
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"secret"});
+  // Undo works across the save and makes the buffer modified even though it matches no file.
+  ASSERT_TRUE(buf->Undo());
+  EXPECT_EQ(buf->Text(), "a\n");
+  EXPECT_TRUE(buf->Modified());
+}
+
+TEST_F(BufferFile, SaveAsMovesThePath) {
+  Buffer buf;
+  EXPECT_TRUE(Is(buf.SaveAs("").error(), ErrNoPath));
+  buf.Insert("text");
+  ASSERT_TRUE(buf.SaveAs(path("b.txt")));
+  EXPECT_EQ(buf.Path(), path("b.txt"));
+  EXPECT_EQ(read(path("b.txt")), "text");
+}
+
+TEST_F(BufferFile, SaveThroughASymbolicLinkReplacesItsTarget) {
+  std::filesystem::create_directories(path("real"));
+  std::filesystem::create_directories(path("links"));
+  write(path("real/t.txt"), "old\n", 0640);
+  std::filesystem::create_symlink("../real/t.txt", path("links/l.txt"));
+  auto buf = Buffer::Open(path("links/l.txt"));
+  ASSERT_TRUE(buf);
+  EXPECT_EQ(buf->Text(), "old\n");
+  buf->SetText("new\n");
+  ASSERT_TRUE(buf->SaveAs(buf->Path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("links/l.txt")));
+  EXPECT_EQ(std::filesystem::read_symlink(path("links/l.txt")), "../real/t.txt");
+  EXPECT_EQ(read(path("real/t.txt")), "new\n");
+  EXPECT_EQ(modeOf(path("real/t.txt")), 0640u);
+  EXPECT_EQ(buf->Path(), path("links/l.txt"));
+  EXPECT_EQ(names(path("real")), std::vector<std::string>{"t.txt"});
+  EXPECT_EQ(names(path("links")), std::vector<std::string>{"l.txt"});
+}
+
+// A failed save reports the path and cause, leaves the old file and no temporary file, and
+// leaves the buffer's path and modified flag alone.
+void expectFailedSave(const Result<void>& saved, const Buffer& buf, const std::string& pathBefore,
+                      const std::string& target, const std::string& oldBytes,
+                      const std::string& dir, const std::vector<std::string>& dirNames) {
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message().rfind("buffer: save " + target + ": ", 0), 0u)
+      << saved.error().Message();
+  EXPECT_EQ(buf.Path(), pathBefore);
+  EXPECT_TRUE(buf.Modified());
+  if (!oldBytes.empty()) {
+    auto still = ReadFile(target);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(*still, oldBytes);
+  }
+  EXPECT_EQ(BufferFile::names(dir), dirNames);
+}
+
+TEST_F(BufferFile, SaveIntoAnUnwritableDirectoryFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; the other failures cover saving";
+  std::filesystem::create_directories(path("ro"));
+  write(path("ro/f"), "old");
+  ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+  Buffer buf;
+  buf.Insert("new");
+  expectFailedSave(buf.SaveAs(path("ro/f")), buf, "", path("ro/f"), "old", path("ro"), {"f"});
+}
+
+TEST_F(BufferFile, SaveUnderARegularFileFails) {
+  write(path("plain"), "x");
+  Buffer buf;
+  buf.Insert("new");
+  expectFailedSave(buf.SaveAs(path("plain/f")), buf, "", path("plain/f"), "", dir_, {"plain"});
+}
+
+TEST_F(BufferFile, SaveThatFailsWhileWritingLeavesTheOldFile) {
+  // A file size limit makes the write into the temporary file fail, for root as for anyone.
+  write(path("f"), "old");
+  auto buf = Buffer::Open(path("f"));
+  ASSERT_TRUE(buf);
+  buf->Insert(std::string(4096, 'n'));
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto saved = buf->SaveAs(path("f"));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  expectFailedSave(saved, *buf, path("f"), path("f"), "old", dir_, {"f"});
+}
+
+TEST_F(BufferFile, BytesThatAreNotUTF8SurviveAnEdit) {
+  // Latin-1 text, a stray byte of a broken sequence and binary bytes; only line 2 is edited.
+  std::string original =
+      "caf\xe9 cr\xe8me\n"
+      "na\xefve\n"
+      "ok \xc3\xa9\n"
+      "cut \xe2\x82\n"
+      "\xff\xfe\x00\x01 bin\n"s;
+  write(path("latin1.txt"), original);
+  auto buf = Buffer::Open(path("latin1.txt"));
+  ASSERT_TRUE(buf);
+  EXPECT_EQ(buf->Text(), original);  // unchanged text is written back byte for byte
+  EXPECT_EQ(buf->LineLen(0), 10);    // one rune per invalid byte
+  EXPECT_EQ(buf->RuneAt(0, 3), 0xDC00u + 0xE9);
+  EXPECT_EQ(buf->RuneAt(2, 3), U'é');
+  std::string valid = buf->ValidText();
+  EXPECT_TRUE(unicode::IsValidUTF8(valid));
+  EXPECT_EQ(valid.substr(0, 12), "caf\xef\xbf\xbd cr\xef\xbf\xbd");
+  buf->SetCursor({2, 0});
+  buf->Insert("still ");
+  ASSERT_TRUE(buf->SaveAs(buf->Path()));
+  std::string want = original;
+  want.insert(want.find("ok "), "still ");
+  EXPECT_EQ(read(path("latin1.txt")), want);
+  // Copying and pasting a line with such bytes keeps them too.
+  buf->SetCursor({0, 0});
+  buf->Extend(&Buffer::MoveLineEnd);
+  std::string copied = buf->SelectedText();
+  buf->MoveBufferEnd();
+  buf->Insert("\n" + copied);
+  EXPECT_EQ(buf->Line(buf->LineCount() - 1), "caf\xe9 cr\xe8me");
+}
+
+TEST_F(BufferFile, ReloadTakesOutsideChangesOnlyWithoutUnsavedWork) {
+  write(path("r.txt"), "one\ntwo\nthree\n");
+  auto buf = Buffer::Open(path("r.txt"));
+  ASSERT_TRUE(buf);
+  buf->SetCursor({2, 4});
+  buf->InsertRune('s');
+  auto saved = buf->SaveAs(buf->Path());
+  ASSERT_TRUE(saved);
+
+  // The file did not change: nothing happens and the history stays.
+  auto rev = buf->Revision();
+  auto same = buf->Reload();
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(*same);
+  EXPECT_EQ(buf->Revision(), rev);
+  ASSERT_TRUE(buf->Undo());
+  EXPECT_EQ(buf->Line(2), "three");
+  ASSERT_TRUE(buf->SaveAs(buf->Path()));
+
+  write(path("r.txt"), "1\n2\nthr\n");
+  auto changed = buf->Reload();
+  ASSERT_TRUE(changed) << changed.error().Message();
+  EXPECT_TRUE(*changed);
+  EXPECT_EQ(buf->Text(), "1\n2\nthr\n");
+  EXPECT_EQ(buf->Cursor(), (Position{2, 3}));  // same line, column as far as the text allows
+  EXPECT_FALSE(buf->Modified());
+  EXPECT_GT(buf->Revision(), rev);
+  EXPECT_EQ(buf->ChangedLinesSince(rev), (LineChange{0, 3, 0}));  // every line may have changed
+  EXPECT_FALSE(buf->Undo());
+
+  buf->InsertRune('x');
+  write(path("r.txt"), "other\n");
+  auto refused = buf->Reload();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), ErrModified));
+  EXPECT_EQ(refused.error().Message(), "buffer: unsaved changes; will not reload");
+  EXPECT_EQ(buf->Line(2), "thrx");
+
+  ASSERT_TRUE(buf->SaveAs(buf->Path()));
+  std::filesystem::remove(path("r.txt"));
+  auto gone = buf->Reload();
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().Message().rfind("buffer: reload " + path("r.txt") + ": ", 0), 0u);
+  EXPECT_EQ(buf->Line(2), "thrx");
+
+  Buffer unnamed;
+  auto noPath = unnamed.Reload();
+  ASSERT_FALSE(noPath);
+  EXPECT_TRUE(Is(noPath.error(), ErrNoPath));
+  EXPECT_EQ(noPath.error().Message(), "buffer: no file name; use SaveAs");
+}
+
+TEST_F(BufferFile, SaveOverADirectoryFails) {
+  // The rename fails after the temporary file was written.
+  std::filesystem::create_directories(path("target"));
+  Buffer buf;
+  buf.Insert("x");
+  expectFailedSave(buf.SaveAs(path("target")), buf, "", path("target"), "", dir_, {"target"});
+}
+
+}  // namespace
+}  // namespace zg::buffer

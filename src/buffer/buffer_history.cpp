@@ -1,0 +1,79 @@
+// Undo and redo. Typed runes and backspaces coalesce: while the coalesce flag is set (only
+// InsertRune and Backspace set it, everything else clears it), a record that continues the
+// newest one is merged into it instead of being pushed.
+#include "buffer/buffer.hpp"
+
+namespace zg::buffer {
+
+namespace {
+
+bool isEmptyText(const std::vector<PackedLine>& lines) { return lines.size() == 1 && lines[0].empty(); }
+
+// The end of `lines` placed at start.
+Position extentEnd(Position start, const std::vector<PackedLine>& lines) {
+  if (lines.size() == 1) return {start.Line, start.Col + static_cast<int>(lines[0].size())};
+  return {start.Line + static_cast<int>(lines.size()) - 1, static_cast<int>(lines.back().size())};
+}
+
+PackedLine concat(const PackedLine& a, const PackedLine& b) {
+  PackedLine::Slice slices[] = {{&a, 0, a.size()}, {&b, 0, b.size()}};
+  return PackedLine::Join(slices);
+}
+
+}  // namespace
+
+void Buffer::record(EditRecord rec) {
+  redoStack_.clear();
+  if (coalesce_ && !undoStack_.empty()) {
+    EditRecord& top = undoStack_.back();
+    bool typing = isEmptyText(top.old) && isEmptyText(rec.old) && top.new_.size() == 1 &&
+                  rec.new_.size() == 1 && rec.rng.Start == top.cursorAfter;
+    bool backspacing = isEmptyText(top.new_) && isEmptyText(rec.new_) && top.old.size() == 1 &&
+                       rec.old.size() == 1 && rec.rng.End == top.rng.Start;
+    if (typing) {
+      top.new_[0] = concat(top.new_[0], rec.new_[0]);
+      top.cursorAfter = rec.cursorAfter;
+    } else if (backspacing) {
+      top.old[0] = concat(rec.old[0], top.old[0]);
+      top.rng.Start = rec.rng.Start;
+      top.cursorAfter = rec.cursorAfter;
+    }
+    if (typing || backspacing) {
+      coalesce_ = false;
+      return;
+    }
+  }
+  undoStack_.push_back(std::move(rec));
+  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
+  coalesce_ = false;
+}
+
+bool Buffer::Undo() {
+  if (undoStack_.empty()) return false;
+  EditRecord rec = std::move(undoStack_.back());
+  undoStack_.pop_back();
+  Position start = Clamp(rec.rng.Start);
+  splice(start, Clamp(extentEnd(start, rec.new_)), rec.old);
+  cursor_ = Clamp(rec.cursorBefore);
+  redoStack_.push_back(std::move(rec));
+  modified_ = true;
+  anchor_.reset();
+  coalesce_ = false;
+  return true;
+}
+
+bool Buffer::Redo() {
+  if (redoStack_.empty()) return false;
+  EditRecord rec = std::move(redoStack_.back());
+  redoStack_.pop_back();
+  splice(Clamp(rec.rng.Start), Clamp(rec.rng.End), rec.new_);
+  cursor_ = Clamp(rec.cursorAfter);
+  undoStack_.push_back(std::move(rec));
+  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
+  modified_ = true;
+  anchor_.reset();
+  coalesce_ = false;
+  return true;
+}
+
+}  // namespace zg::buffer

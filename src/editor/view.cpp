@@ -1,0 +1,84 @@
+#include "editor/view.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "syntax/registry.hpp"
+
+namespace zg::editor {
+
+namespace {
+
+int digits(int n) {
+  int d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+
+}  // namespace
+
+View::View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard)
+    : buf_(std::move(buf)),
+      clipboard_(clipboard ? std::move(clipboard) : std::make_shared<Clipboard>()),
+      now_([] { return Clock::now(); }) {
+  focused_ = true;
+  RefreshSyntax();
+}
+
+void View::RefreshSyntax() {
+  highlight_.SetLanguage(syntax::LanguageOf(buf_.Path(), buf_.Line(0)));
+  seenRevision_ = buf_.Revision();
+}
+
+// ---- Layout and scrolling ----
+
+int View::GutterWidth() const { return lineNumbers_ ? digits(buf_.LineCount()) + 1 : 0; }
+
+int View::TextWidth() const {
+  int g = GutterWidth();
+  return g < bounds_.W ? bounds_.W - g - 1 : 0;
+}
+
+int View::VisibleLines() const { return std::max(bounds_.H - 1, 0); }
+
+void View::ScrollTo(int n) { top_ = std::clamp(n, 0, std::max(buf_.LineCount() - 1, 0)); }
+
+void View::EnsureCursorVisible() {
+  int tw = TextWidth(), th = VisibleLines();
+  if (tw <= 0 || th <= 0) return;
+  buffer::Position c = buf_.Cursor();
+  top_ = std::min(top_, c.Line);
+  if (c.Line >= top_ + th) top_ = c.Line - th + 1;
+  int cell = buf_.DisplayColumn(c.Line, c.Col);
+  left_ = std::min(left_, cell);
+  if (cell >= left_ + tw) left_ = cell - tw + 1;
+  left_ = std::max(left_, 0);
+}
+
+std::string View::CursorStatus() const {
+  buffer::Position c = buf_.Cursor();
+  return fmt::format("{}:{}", c.Line + 1, c.Col + 1);
+}
+
+std::pair<int, int> View::CursorScreenPosition() const {
+  buffer::Position c = buf_.Cursor();
+  return {bounds_.X + GutterWidth() + buf_.DisplayColumn(c.Line, c.Col) - left_, bounds_.Y + c.Line - top_};
+}
+
+// ---- Notifications ----
+// The view scrolls before it tells anyone, so a callback that asks where the cursor is on
+// screen (the completion box) gets the place the next frame shows it at.
+
+void View::notifyChange() {
+  EnsureCursorVisible();
+  if (OnChange) OnChange();
+  if (OnCursorMove) OnCursorMove();
+}
+
+void View::notifyCursorMove() {
+  EnsureCursorVisible();
+  if (OnCursorMove) OnCursorMove();
+}
+
+}  // namespace zg::editor

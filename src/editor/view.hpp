@@ -1,0 +1,158 @@
+#pragma once
+// View: the content of an editor window. It shows one buffer with a line-number gutter,
+// diagnostic marks, syntax colours, the selection and the cursor's line, and scroll bars on
+// the right and at the bottom; it turns keys and the mouse into edits and cursor movement.
+//
+// Layout inside the bounds (W x H): the gutter takes the first G columns (the digits of the
+// line count plus one for the mark, or nothing when line numbers are off); the text area
+// follows, TW = W - G - 1 columns wide and TH = H - 1 rows high; the last column holds the
+// vertical scroll bar and the last row the horizontal one.
+//
+// Drawing costs the visible rows only: the view notes which lines changed since the revision
+// it last drew and has its colouring cache redo just those (and what their new colours carry
+// into), and then only for the lines on screen.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "editor/clipboard.hpp"
+#include "editor/severity.hpp"
+#include "syntax/cache.hpp"
+#include "ui/widget.hpp"
+
+namespace zg::editor {
+
+// Presses at the same place within this time continue a series of clicks.
+inline constexpr std::chrono::milliseconds doubleClickWithin{400};
+// Lines the view scrolls per turn of the mouse wheel.
+inline constexpr int wheelStep = 3;
+
+class View : public ui::FocusBox {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Shows buf with the language of its path and first line, line numbers on, focused.
+  View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard);
+  static std::shared_ptr<View> NewView(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard) {
+    return std::make_shared<View>(std::move(buf), std::move(clipboard));
+  }
+
+  buffer::Buffer& Buffer() { return buf_; }
+  const buffer::Buffer& Buffer() const { return buf_; }
+  // Picks the language again from the buffer's path and first line and colours everything
+  // anew: after the path changed, and after the buffer was replaced as a whole.
+  void RefreshSyntax();
+  const syntax::Language& Language() const { return highlight_.CurrentLanguage(); }
+
+  bool LineNumbers() const { return lineNumbers_; }
+  void SetLineNumbers(bool on) { lineNumbers_ = on; }
+  void SetMarks(Marks marks) { marks_ = std::move(marks); }
+  const Marks& CurrentMarks() const { return marks_; }
+  // Where double clicks take the time from; the steady clock unless a test sets another.
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+  // ---- Layout and scrolling ----
+
+  int GutterWidth() const;
+  int TextWidth() const;
+  // The text area's height, TH.
+  int VisibleLines() const;
+  int Top() const { return top_; }
+  int Left() const { return left_; }
+  void ScrollBy(int n) { ScrollTo(top_ + n); }
+  void ScrollTo(int n);
+  // Scrolls by the least amount that brings the cursor into the text area.
+  void EnsureCursorVisible();
+  // "line:column" of the cursor, both from 1, the column in runes.
+  std::string CursorStatus() const;
+  // The cursor's cell in screen coordinates.
+  std::pair<int, int> CursorScreenPosition() const;
+
+  void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
+  bool HandleKey(const KeyEvent& key) override;
+  bool HandleMouse(const MouseEvent& event) override;
+
+  // ---- Operations of the application's commands ----
+
+  // The selected text to the clipboard; false, leaving it alone, when nothing is selected.
+  bool Copy();
+  bool Cut();
+  // Inserts the clipboard's text over any selection; false when the clipboard is empty.
+  bool Paste();
+  bool Undo();
+  bool Redo();
+  void SelectAll();
+  void InsertLine();
+  void DeleteLine();
+  // To column 0 of line n, counted from 1; below 1 the buffer's start, past the end its end.
+  void GoToLine(int n);
+  // A tab in front of every selected line, else a tab at the cursor.
+  void Indent();
+  // One step of indentation off every selected line, else off the cursor's line.
+  void Unindent();
+  // Inserts text with its later lines indented like the cursor's line.
+  void InsertSnippet(std::string_view text);
+  // The word runes just left of the cursor on its line.
+  std::string WordBeforeCursor() const;
+  void ReplaceWordBeforeCursor(std::string_view text);
+  std::string SelectedText() const { return buf_.SelectedText(); }
+
+  // The text changed through this view (followed by OnCursorMove).
+  std::function<void()> OnChange;
+  std::function<void()> OnCursorMove;
+  // The user asked for completion: Ctrl-Space, or a typed ".".
+  std::function<void()> OnCompletionRequest;
+
+ private:
+  struct Click {
+    buffer::Position at;
+    Clock::time_point when;
+    int count = 0;
+  };
+  struct Styles;
+
+  bool movementKey(const KeyEvent& key);
+  bool clipboardKey(const KeyEvent& key);
+  bool editingKey(const KeyEvent& key);
+  bool typingKey(const KeyEvent& key);
+  void pageBy(int pages, bool extend);
+  buffer::Position positionAt(int x, int y) const;
+  void press(buffer::Position at);
+
+  // The column where the run of word runes ending at the cursor starts.
+  int wordStart() const;
+  // Replaces lines [first, last] by edit(line) of each, as one change.
+  void rewriteLines(int first, int last, const std::function<void(std::string&)>& edit);
+  void notifyChange();
+  void notifyCursorMove();
+
+  // Tells the colouring cache which lines changed since the revision it last saw.
+  void noteEdits();
+  void drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const;
+  // Draws one line's text on a row and answers its display width.
+  int drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles);
+
+  buffer::Buffer buf_;
+  syntax::Cache highlight_;
+  std::shared_ptr<Clipboard> clipboard_;
+  int top_ = 0;
+  int left_ = 0;
+  bool lineNumbers_ = true;
+  std::function<Clock::time_point()> now_;
+  Click lastClick_;
+  Marks marks_;
+  bool selecting_ = false;
+  std::uint64_t seenRevision_ = 0;
+  // Reused by every frame: one line's runes and the colour class of each.
+  std::u32string runes_;
+  std::vector<std::uint8_t> classes_;
+};
+
+}  // namespace zg::editor

@@ -1,0 +1,168 @@
+// Drawing the editor view: gutter, coloured text, selection, scroll bars and cursor.
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "editor/view.hpp"
+#include "platform/unicode.hpp"
+#include "syntax/class.hpp"
+#include "theme/theme.hpp"
+#include "ui/draw.hpp"
+
+namespace zg::editor {
+
+namespace {
+
+constexpr int classCount = syntax::ClassLink + 1;
+// The colour class of a rune no span covers.
+constexpr std::uint8_t noClass = 0xFF;
+
+// The buffer's lines as the colourers read them: bytes kept from invalid UTF-8 read as U+FFFD.
+class BufferLines final : public syntax::LineSource {
+ public:
+  explicit BufferLines(const buffer::Buffer& buf) : buf_(buf) {}
+  std::int64_t LineCount() const override { return buf_.LineCount(); }
+  void CopyLine(std::int64_t i, std::u32string& out) const override {
+    buf_.LineRunes(static_cast<int>(i), out);
+    for (char32_t& r : out) r = unicode::Visible(r);
+  }
+
+ private:
+  const buffer::Buffer& buf_;
+};
+
+}  // namespace
+
+// Every style a frame uses, looked up once per frame.
+struct View::Styles {
+  Style text, currentLine, selection, lineNumber, cursor;
+  ui::ScrollStyles scroll;
+  // Per colour class, with the background of plain text and of the cursor's line.
+  std::array<Style, classCount> syntaxOnText, syntaxOnCurrent;
+  std::array<Style, MarkError + 1> marks;
+
+  explicit Styles(const theme::Theme& theme)
+      : text(theme.Style("editor.text")),
+        currentLine(theme.Style("editor.currentline")),
+        selection(theme.Style("editor.selection")),
+        lineNumber(theme.Style("editor.linenumber")),
+        cursor(theme.Style("editor.cursor")),
+        scroll{theme.Style("scrollbar"), theme.Style("scrollbar.thumb")} {
+    for (int c = 0; c < classCount; ++c) {
+      Style s = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c)));
+      syntaxOnText[c] = s.Background(text.bg);
+      syntaxOnCurrent[c] = s.Background(currentLine.bg);
+    }
+    for (int m = MarkHint; m <= MarkError; ++m) marks[m] = theme.Style(MarkStyleKey(static_cast<Severity>(m)));
+  }
+};
+
+void View::noteEdits() {
+  std::uint64_t revision = buf_.Revision();
+  if (revision == seenRevision_) return;
+  if (auto change = buf_.ChangedLinesSince(seenRevision_)) {
+    highlight_.Invalidate(change->first, change->endNew, change->delta);
+  } else {
+    highlight_.InvalidateAll();
+  }
+  seenRevision_ = revision;
+}
+
+void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
+  ui::Painter p = parent.Sub(bounds_);
+  noteEdits();
+  EnsureCursorVisible();
+
+  const Styles styles(theme);
+  const int gutter = GutterWidth(), width = TextWidth(), height = VisibleLines();
+  const int count = buf_.LineCount();
+  const int end = std::min(top_ + height, count);
+  if (top_ < end) highlight_.Update(BufferLines(buf_), top_, end);
+
+  p.Clear(styles.text);
+  int widest = 0;
+  for (int line = top_; line < end; ++line) {
+    int row = line - top_;
+    if (gutter > 0) drawGutter(p, line, row, gutter, styles);
+    widest = std::max(widest, drawText(p, line, row, gutter, width, styles));
+  }
+
+  ui::DrawVScrollBar(p, bounds_.W - 1, 0, height, top_, height, count, styles.scroll);
+  ui::DrawHScrollBar(p, 0, bounds_.H - 1, bounds_.W, left_, width, std::max(widest, 1), styles.scroll);
+
+  if (focused_) {
+    buffer::Position c = buf_.Cursor();
+    int x = gutter + buf_.DisplayColumn(c.Line, c.Col) - left_;
+    int y = c.Line - top_;
+    p.SetCell(x, y, p.CellAt(x, y).rune, styles.cursor);
+    p.ShowCursor(x, y);
+  }
+}
+
+void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const {
+  fmt::format_int number(line + 1);
+  p.Text(gutter - 1 - static_cast<int>(number.size()), row, std::string_view(number.data(), number.size()),
+         styles.lineNumber);
+  auto mark = marks_.find(line);
+  if (mark == marks_.end()) return;
+  if (char32_t glyph = MarkGlyph(mark->second)) p.SetCell(gutter - 1, row, glyph, styles.marks[mark->second]);
+}
+
+int View::drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles) {
+  const bool current = line == buf_.Cursor().Line;
+  const Style& base = current ? styles.currentLine : styles.text;
+  const auto& coloured = current ? styles.syntaxOnCurrent : styles.syntaxOnText;
+  if (current) p.Fill({gutter, row, width, 1}, U' ', base);
+
+  buf_.LineRunes(line, runes_);
+  const int n = static_cast<int>(runes_.size());
+
+  // The selected columns of this line, [selFrom, selTo).
+  int selFrom = 0, selTo = 0;
+  bool selectedBreak = false;
+  if (std::optional<buffer::Range> sel = buf_.Selection();
+      sel && sel->Start.Line <= line && line <= sel->End.Line) {
+    selFrom = sel->Start.Line == line ? sel->Start.Col : 0;
+    selTo = sel->End.Line == line ? sel->End.Col : INT_MAX;
+    selectedBreak = sel->End.Line > line && selFrom <= n;
+  }
+
+  // Paint the spans back to front so that where spans overlap the first one wins.
+  classes_.assign(runes_.size(), noClass);
+  std::span<const syntax::Span> spans = highlight_.Line(line);
+  for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
+    auto from = static_cast<int>(std::clamp<std::int64_t>(s->Start, 0, n));
+    auto to = static_cast<int>(std::clamp<std::int64_t>(s->End, from, n));
+    std::uint8_t cls = s->Class < classCount ? s->Class : syntax::ClassIdentifier;
+    std::fill(classes_.begin() + from, classes_.begin() + to, cls);
+  }
+
+  const int tab = buf_.TabWidth();
+  int cell = 0;
+  for (int i = 0; i < n; ++i) {
+    char32_t r = runes_[i];
+    int cells = r == U'\t' ? tab - cell % tab : 1;
+    int x = cell - left_;
+    cell += cells;
+    if (x >= width || x + cells <= 0) continue;
+    const Style& style = selFrom <= i && i < selTo ? styles.selection
+                         : classes_[i] != noClass  ? coloured[classes_[i]]
+                                                   : base;
+    if (r == U'\t') {
+      for (int k = std::max(x, 0); k < std::min(x + cells, width); ++k) p.SetCell(gutter + k, row, U' ', style);
+    } else {
+      p.SetCell(gutter + x, row, r, style);
+    }
+  }
+  if (selectedBreak && cell - left_ >= 0 && cell - left_ < width) {
+    p.SetCell(gutter + cell - left_, row, U' ', styles.selection);
+  }
+  return cell;
+}
+
+}  // namespace zg::editor

@@ -1,0 +1,164 @@
+// What keys and the mouse do to the editor view.
+
+#include <algorithm>
+#include <functional>
+
+#include "editor/view.hpp"
+
+namespace zg::editor {
+
+using buffer::Position;
+
+bool View::HandleKey(const KeyEvent& key) {
+  return movementKey(key) || clipboardKey(key) || editingKey(key) || typingKey(key);
+}
+
+bool View::movementKey(const KeyEvent& key) {
+  const bool ctrl = key.Has(ModCtrl), shift = key.Has(ModShift);
+  void (buffer::Buffer::*move)() = nullptr;
+  switch (key.key) {
+    case Key::Up: move = &buffer::Buffer::MoveUp; break;
+    case Key::Down: move = &buffer::Buffer::MoveDown; break;
+    case Key::Left: move = ctrl ? &buffer::Buffer::MoveWordLeft : &buffer::Buffer::MoveLeft; break;
+    case Key::Right: move = ctrl ? &buffer::Buffer::MoveWordRight : &buffer::Buffer::MoveRight; break;
+    case Key::Home: move = ctrl ? &buffer::Buffer::MoveBufferStart : &buffer::Buffer::MoveLineStart; break;
+    case Key::End: move = ctrl ? &buffer::Buffer::MoveBufferEnd : &buffer::Buffer::MoveLineEnd; break;
+    case Key::PgUp: pageBy(-1, shift); return true;
+    case Key::PgDn: pageBy(1, shift); return true;
+    default: return false;
+  }
+  if (shift) {
+    buf_.Extend(move);
+  } else {
+    (buf_.*move)();
+    // Even a movement that goes nowhere drops the selection.
+    buf_.ClearSelection();
+  }
+  notifyCursorMove();
+  return true;
+}
+
+// The cursor and the view move by a page together, so the cursor keeps its row where the
+// buffer allows.
+void View::pageBy(int pages, bool extend) {
+  int step = std::max(VisibleLines(), 1) * pages;
+  Position c = buf_.Cursor();
+  Position to{c.Line + step, c.Col};
+  if (extend) {
+    buf_.Extend([&](buffer::Buffer& b) { b.SetCursor(to); });
+  } else {
+    buf_.SetCursor(to);
+    buf_.ClearSelection();
+  }
+  ScrollBy(step);
+  notifyCursorMove();
+}
+
+bool View::clipboardKey(const KeyEvent& key) {
+  const bool ctrl = key.Has(ModCtrl), shift = key.Has(ModShift);
+  if (key.Is(Key::CtrlC) || (key.Is(Key::Insert) && ctrl)) {
+    Copy();
+  } else if (key.Is(Key::CtrlX) || (key.Is(Key::Delete) && shift)) {
+    Cut();
+  } else if (key.Is(Key::CtrlV) || (key.Is(Key::Insert) && shift)) {
+    Paste();
+  } else if (key.Is(Key::CtrlA)) {
+    SelectAll();
+  } else {
+    return false;
+  }
+  EnsureCursorVisible();
+  return true;
+}
+
+bool View::editingKey(const KeyEvent& key) {
+  switch (key.key) {
+    case Key::Tab:
+      if (key.Has(ModShift)) {
+        Unindent();
+      } else {
+        Indent();
+      }
+      break;
+    case Key::Backtab: Unindent(); break;
+    case Key::CtrlSpace:
+      if (OnCompletionRequest) OnCompletionRequest();
+      break;
+    case Key::CtrlN: InsertLine(); break;
+    case Key::CtrlY: DeleteLine(); break;
+    case Key::CtrlZ: Undo(); break;
+    case Key::CtrlR: Redo(); break;
+    case Key::Backspace:
+    case Key::Backspace2:
+      buf_.Backspace();
+      notifyChange();
+      break;
+    case Key::Enter:
+      buf_.InsertNewlineAndIndent();
+      notifyChange();
+      break;
+    case Key::Delete:
+      buf_.Delete();
+      notifyChange();
+      break;
+    default: return false;
+  }
+  EnsureCursorVisible();
+  return true;
+}
+
+bool View::typingKey(const KeyEvent& key) {
+  if (key.key != Key::Rune || key.ch == 0 || key.Has(ModCtrl) || key.Has(ModAlt)) return false;
+  buf_.InsertRune(key.ch);
+  notifyChange();
+  if (key.ch == U'.' && OnCompletionRequest) OnCompletionRequest();
+  return true;
+}
+
+// ---- Mouse ----
+
+Position View::positionAt(int x, int y) const {
+  int line = std::clamp(top_ + (y - bounds_.Y), 0, buf_.LineCount() - 1);
+  int cell = std::max(0, x - bounds_.X - GutterWidth() + left_);
+  return {line, buf_.RuneColumn(line, cell)};
+}
+
+bool View::HandleMouse(const MouseEvent& event) {
+  if (event.buttons & ButtonPrimary) {
+    Position at = positionAt(event.x, event.y);
+    if (selecting_) {
+      // A drag: the selection runs from where it started to the pointer.
+      buf_.StartSelection();
+      buf_.SetCursorKeepingSelection(at);
+    } else {
+      press(at);
+    }
+    notifyCursorMove();
+    return true;
+  }
+  if (event.buttons == ButtonNone) {
+    selecting_ = false;
+    return false;
+  }
+  if (event.buttons & (WheelUp | WheelDown)) {
+    // The cursor stays; the next frame pulls the view back as far as needed to show it.
+    ScrollBy(event.buttons & WheelUp ? -wheelStep : wheelStep);
+    return true;
+  }
+  return false;
+}
+
+void View::press(Position at) {
+  Clock::time_point now = now_();
+  bool series = lastClick_.count > 0 && lastClick_.at == at && now - lastClick_.when <= doubleClickWithin;
+  lastClick_ = {at, now, series ? lastClick_.count + 1 : 1};
+  if (lastClick_.count > 1) {
+    buf_.SelectWord(at);
+  } else {
+    buf_.SetCursor(at);
+    buf_.StartSelection();
+  }
+  selecting_ = true;
+}
+
+}  // namespace zg::editor

@@ -1,0 +1,46 @@
+#include "syntax/lines.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zg::syntax {
+namespace {
+
+TEST(LinesTest, SplitLines) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::u32string> lines;
+  };
+  const Case cases[] = {
+      {"", {U""}},
+      {"a\n", {U"a", U""}},
+      {"x\r\n", {U"x", U""}},
+      {"a\r", {U"a"}},                          // the last line loses its carriage return too
+      {"a\rb\r\r\n\tc", {U"a\rb\r", U"\tc"}},   // only the final one goes
+      {"\n\n", {U"", U"", U""}},
+      {"é😀\n", {U"é😀", U""}},
+      {"a\xff" "b", {U"a\uFFFDb"}},             // an invalid byte is one replacement character
+      {"\xe2\x82\n", {U"\uFFFD\uFFFD", U""}},   // a truncated sequence, byte by byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
+TEST(LinesTest, LineIndex) {
+  LineIndex index("ab\r\ncé\r\n\n\xff\r");
+  ASSERT_EQ(index.Count(), 4);
+  EXPECT_EQ(index.Start(0), 0);
+  EXPECT_EQ(index.Start(1), 4);
+  EXPECT_EQ(index.Start(2), 9);
+  EXPECT_EQ(index.Start(3), 10);
+  EXPECT_EQ(index.RuneLen(0), 2);  // the carriage return before the line feed is not counted
+  EXPECT_EQ(index.RuneLen(1), 2);
+  EXPECT_EQ(index.RuneLen(2), 0);
+  EXPECT_EQ(index.RuneLen(3), 2);  // a last line without a line feed keeps it
+  EXPECT_EQ(index.Bytes(1), "cé\r");
+  EXPECT_EQ(index.Bytes(3), "\xff\r");
+
+  EXPECT_EQ(LineIndex("").Count(), 1);
+  EXPECT_EQ(LineIndex("a\n").Count(), 2);
+}
+
+}  // namespace
+}  // namespace zg::syntax
