@@ -96,6 +96,40 @@ TEST_F(FileCommands, FailedSaveKeepsBufferModifiedAndOldFileIntact) {
   EXPECT_EQ(app_->desktop().Count(), 1);
 }
 
+// A save into a small tmpfs that is then filled up or made read-only must fail loudly and
+// leave the old file as it was. Needs root to mount.
+TEST_F(FileCommands, FullOrReadOnlyFileSystemKeepsTheOldFile) {
+  std::string mnt = path("small");
+  std::filesystem::create_directory(mnt);
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " + mnt + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "needs root and tmpfs to make a small file system";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { std::system(("umount " + at).c_str()); }
+  } unmount{mnt};
+  write("small/a.golo", "old\n");
+  app_->Open(mnt + "/a.golo");
+  auto expectSaveFails = [&](const char* what) {
+    key(Key::F2);
+    run();
+    EXPECT_EQ(modalTitle(), "Cannot save") << what;
+    EXPECT_TRUE(view()->Buffer().Modified()) << what;
+    EXPECT_EQ(read("small/a.golo"), "old\n") << what;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(mnt)) ++files;
+    EXPECT_EQ(files, 1u) << what << ": no temporary file is left";
+    key(Key::Enter);
+    run();
+  };
+
+  view()->Buffer().Insert(std::string(200 * 1024, 'x'));
+  expectSaveFails("full");
+  view()->Buffer().SetText("short\n");
+  ASSERT_EQ(std::system(("mount -o remount,ro " + mnt).c_str()), 0);
+  expectSaveFails("read-only");
+}
+
 TEST_F(FileCommands, SaveAsRenamesTheWindow) {
   app_->NewFile();
   type(U"x");
