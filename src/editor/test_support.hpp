@@ -10,6 +10,7 @@
 
 #include "editor/view.hpp"
 #include "platform/screen.hpp"
+#include "theme/test_support.hpp"
 #include "theme/theme.hpp"
 #include "ui/painter.hpp"
 
@@ -25,38 +26,14 @@ inline constexpr std::string_view styleKeys[] = {
     "syntax.tag",        "syntax.attribute",   "syntax.emphasis",    "syntax.link",
 };
 
-inline const theme::Theme& KeyedTheme() {
-  static const theme::Theme theme = [] {
-    theme::StyleMap styles;
-    std::uint8_t i = 1;
-    for (std::string_view key : styleKeys) {
-      styles[std::string(key)] = Style{Color::Palette(i), Color::Palette(static_cast<std::uint8_t>(100 + i))};
-      ++i;
-    }
-    return theme::Theme("keyed", "", std::move(styles));
-  }();
+inline const theme::testing::KeyedTheme& keyed() {
+  static const theme::testing::KeyedTheme theme(styleKeys);
   return theme;
 }
-
-// The key whose style the cell has exactly, or "?".
-inline std::string KeyAt(const MemoryScreen& screen, int x, int y) {
-  Style s = screen.GetCell(x, y).style;
-  for (std::string_view key : styleKeys) {
-    if (KeyedTheme().Style(key) == s) return std::string(key);
-  }
-  return "?";
-}
-
-// The keys the cell's foreground and background come from, as "fg/bg", or "?" for either.
+inline const theme::Theme& KeyedTheme() { return keyed().Get(); }
+inline std::string KeyAt(const MemoryScreen& screen, int x, int y) { return keyed().KeyAt(screen, x, y); }
 inline std::string ColoursAt(const MemoryScreen& screen, int x, int y) {
-  Style s = screen.GetCell(x, y).style;
-  std::string fg = "?", bg = "?";
-  for (std::string_view key : styleKeys) {
-    Style k = KeyedTheme().Style(key);
-    if (k.fg == s.fg) fg = key;
-    if (k.bg == s.bg) bg = key;
-  }
-  return fg + "/" + bg;
+  return keyed().ColoursAt(screen, x, y);
 }
 
 inline buffer::Buffer BufferOf(std::string_view text, std::string_view path = "") {

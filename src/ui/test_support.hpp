@@ -1,11 +1,12 @@
 #pragma once
-// Test helpers for the window system: a theme in which every style key the widgets use has a
-// colour of its own, so a cell's style tells which key drew it.
+// Test helpers for the window system: a keyed theme over the style keys the widgets use, and
+// small event builders.
 
 #include <string>
 #include <string_view>
 
 #include "platform/screen.hpp"
+#include "theme/test_support.hpp"
 #include "theme/theme.hpp"
 
 namespace zg::ui::testing {
@@ -19,27 +20,14 @@ inline constexpr std::string_view styleKeys[] = {
     "checkbox.focused", "desktop",
 };
 
-inline const theme::Theme& KeyedTheme() {
-  static const theme::Theme theme = [] {
-    theme::StyleMap styles;
-    std::uint8_t i = 1;
-    for (std::string_view key : styleKeys) {
-      styles[std::string(key)] = Style{Color::Palette(i), Color::Palette(static_cast<std::uint8_t>(100 + i))};
-      ++i;
-    }
-    return theme::Theme("keyed", "", std::move(styles));
-  }();
+inline const theme::testing::KeyedTheme& keyed() {
+  static const theme::testing::KeyedTheme theme(styleKeys);
   return theme;
 }
+inline const theme::Theme& KeyedTheme() { return keyed().Get(); }
 
 // The style key whose style the cell has, or "?" when none has it.
-inline std::string KeyAt(const MemoryScreen& screen, int x, int y) {
-  Style s = screen.GetCell(x, y).style;
-  for (std::string_view key : styleKeys) {
-    if (KeyedTheme().Style(key) == s) return std::string(key);
-  }
-  return "?";
-}
+inline std::string KeyAt(const MemoryScreen& screen, int x, int y) { return keyed().KeyAt(screen, x, y); }
 
 inline KeyEvent Press(Key k, std::uint8_t mods = ModNone) { return KeyEvent::Of(k, mods); }
 inline KeyEvent Type(char32_t c, std::uint8_t mods = ModNone) { return KeyEvent::Char(c, mods); }
