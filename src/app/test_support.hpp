@@ -7,11 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "platform/test_support.hpp"
 #include "ui/file_dialog.hpp"
 #include "ui/input_line.hpp"
 
@@ -31,8 +31,6 @@ inline profile::Profile TestProfile() {
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() {
-    char tmpl[] = "/tmp/zg-app-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     ::setenv("ZARVO_GOLO_DIR", (dir_ + "/.user").c_str(), 1);
@@ -42,18 +40,12 @@ class AppFixture : public ::testing::Test {
   ~AppFixture() override {
     app_.reset();
     std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
     ::unsetenv("ZARVO_GOLO_DIR");
   }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string path(const std::string& name) const { return tmp_.Join(name); }
+  void write(const std::string& name, const std::string& text) const { tmp_.Write(name, text); }
+  std::string read(const std::string& name) const { return tmp_.Read(name); }
   void run() { ASSERT_TRUE(app_->Run()); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
   void type(std::u32string_view text) { screen_->InjectText(text); }
@@ -76,7 +68,8 @@ class AppFixture : public ::testing::Test {
     run();
   }
 
-  std::string dir_;
+  zg::testing::TempDir tmp_{"app"};
+  std::string dir_ = tmp_.Path();
   std::filesystem::path old_;
   std::unique_ptr<MemoryScreen> screen_;
   std::unique_ptr<App> app_;

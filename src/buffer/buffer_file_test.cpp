@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
 #include "buffer/buffer.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
@@ -20,21 +21,6 @@ using namespace std::string_literals;
 
 class BufferFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = GetEnv("ZG_TEST_TMP");
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/buffer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   static void write(const std::string& file, std::string_view bytes, mode_t mode = 0644) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -64,7 +50,8 @@ class BufferFile : public ::testing::Test {
   }
 
  protected:
-  std::string dir_;
+  zg::testing::TempDir tmp_{"buffer"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(BufferFile, OpenKeepsTheFilesConventions) {

@@ -9,22 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
+
 namespace zg {
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zg-files-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
                                                   std::filesystem::directory_iterator()));
   }
-  std::string dir_;
+  zg::testing::TempDir tmp_{"files"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(FilesTest, AtomicWriteKeepsModeAndFollowsLinks) {

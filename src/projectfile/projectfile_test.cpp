@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
 #include "platform/files.hpp"
 
 namespace zg::projectfile {
@@ -22,16 +23,6 @@ using ::testing::StartsWith;
 
 class WriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = GetEnv("ZG_TEST_TMP");
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/projectfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::vector<std::string> names(const std::string& dir) const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
@@ -44,7 +35,8 @@ class WriteTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  std::string dir_;
+  zg::testing::TempDir tmp_{"projectfile"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(WriteTest, CreatesDirectoriesAndReplacesTheFile) {

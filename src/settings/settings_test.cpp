@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
 #include "platform/files.hpp"
 #include "settings/duration.hpp"
 
@@ -21,19 +22,11 @@ using ::testing::StartsWith;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string base = GetEnv("ZG_TEST_TMP");
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    project_ = pattern;
     profile_.Slug = "zarvo-golo";
     profile_.Templates.Settings =
         "# 100%% yours\n[editor]\ntheme = %q\nautosave = true\nautosave_delay = %q\n";
     path_ = project_ + "/.zarvo-golo/settings.toml";
   }
-  void TearDown() override { std::filesystem::remove_all(project_); }
-
   void write(const std::string& text) {
     std::filesystem::create_directories(project_ + "/.zarvo-golo");
     std::ofstream(path_, std::ios::binary) << text;
@@ -44,7 +37,8 @@ class SettingsTest : public ::testing::Test {
     return s ? std::string() : s.error().Message();
   }
 
-  std::string project_, path_;
+  zg::testing::TempDir tmp_{"settings"};
+  std::string project_ = tmp_.Path(), path_;
   profile::Profile profile_;
 };
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
 #include "platform/files.hpp"
 #include "theme/theme.hpp"
 
@@ -23,16 +24,6 @@ constexpr zg::Style kRed{Color::Palette(9), Color::Palette(0), AttrNone};
 // A user theme directory of its own for each test.
 class LoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = GetEnv("ZG_TEST_TMP");
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/themes-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
     std::string path = dir_ + "/" + name + ".toml";
     std::ofstream(path, std::ios::binary) << text;
@@ -49,7 +40,8 @@ class LoadTest : public ::testing::Test {
     return theme ? std::string() : theme.error().Message();
   }
 
-  std::string dir_;
+  zg::testing::TempDir tmp_{"themes"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(LoadTest, ChildSettingOnlyAGroupKeepsTheInheritedKeysWhole) {

@@ -1,0 +1,57 @@
+#pragma once
+// Test helper: a fresh directory under $ZG_TEST_TMP (or the system's temporary directory),
+// removed with everything in it when the object goes.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "platform/files.hpp"
+
+namespace zg::testing {
+
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix = "zg") {
+    std::string base = GetEnv("ZG_TEST_TMP");
+    if (base.empty()) base = std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/" + std::string(prefix) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", pattern, {});
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    // Tests take rights away from what they make; give them back so everything can go.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string Join(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view text) const {
+    std::filesystem::create_directories(std::filesystem::path(Join(name)).parent_path());
+    std::ofstream(Join(name), std::ios::binary) << text;
+  }
+  std::string Read(std::string_view name) const {
+    std::ifstream in(Join(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zg::testing
