@@ -100,9 +100,21 @@ ui::Menus App::allMenus() {
       separator(),
       item("~L~ist…", "Alt-0", [this] { ListWindows(); }, window),
   }));
-  bar.push_back(menu("S~n~ippets", {}));
-  bar.push_back(menu("~A~gent", {}));
-  bar.push_back(menu(profile_.ToolsMenu, {}));
+  // The items of these three are filled from project files when they open; until their
+  // features arrive they show only their fixed lines, without actions.
+  bar.push_back(menu("S~n~ippets", {
+      item("~C~reate snippets file", "", {}),
+      item("~O~pen snippets file", "", {}),
+  }));
+  bar.push_back(menu("~A~gent", {
+      item("~C~ancel turn", "Esc", {}),
+      item("Create agents ~f~ile", "", {}),
+      item("Agent ~s~tatus", "", {}),
+  }));
+  bar.push_back(menu(profile_.ToolsMenu, {
+      item("~C~reate tools file", "", {}),
+      item("~O~pen tools file", "", {}),
+  }));
   bar.push_back(menu("~H~elp", {
       item("~K~eyboard", "", [this] { ShowKeyboardHelp(); }),
       item("~A~bout", "", [this] { ShowAbout(); }),
