@@ -7,8 +7,11 @@ packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   libfmt-dev libtomlplusplus-dev nlohmann-json3-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux nodejs npm
+  tmux
 )
+# Node.js may come from elsewhere than Debian (with npm inside it): what counts is the commands.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
