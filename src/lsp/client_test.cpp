@@ -1,0 +1,484 @@
+#include "lsp/client.hpp"
+
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "lsp/framing.hpp"
+#include "lsp/uri.hpp"
+
+namespace zg::lsp {
+namespace {
+
+using namespace std::chrono_literals;
+
+Timeouts quick(std::chrono::milliseconds request, std::chrono::milliseconds initialize) {
+  Timeouts t;
+  t.Request = request;
+  t.Initialize = initialize;
+  return t;
+}
+
+// A client wired to a scripted server on the other end of two pipes. The script reads what
+// the client sends and answers by hand; the client's calls run on other threads.
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Connect(Timeouts{}); }
+
+  void Connect(Timeouts timeouts) {
+    TearDown();
+    auto toClient = MakePipe();
+    auto toServer = MakePipe();
+    ASSERT_TRUE(toClient && toServer);
+    auto ours = jsonrpc::PipeStream::New(std::move(toClient->Read), std::move(toServer->Write));
+    auto theirs = jsonrpc::PipeStream::New(std::move(toServer->Read), std::move(toClient->Write));
+    ASSERT_TRUE(ours && theirs);
+    server_ = *theirs;
+    serverReader_ = std::make_unique<jsonrpc::BufferedReader>(*server_);
+    client_ = std::make_shared<Client>(*ours, "/project", "Zarvo Golo", timeouts);
+    runner_ = std::jthread([this] { runResult_ = client_->Run(); });
+  }
+
+  void TearDown() override {
+    if (server_) (void)server_->Close();
+    if (runner_.joinable()) runner_.join();
+  }
+
+  // The next message the client sent, as its raw body.
+  std::string NextRaw() {
+    auto body = Framing().ReadMessage(*serverReader_);
+    return body ? *body : "<" + body.error().Message() + ">";
+  }
+  Json Next() {
+    std::string raw = NextRaw();
+    auto parsed = ParseJson(raw);
+    EXPECT_TRUE(parsed) << raw;
+    return parsed.value_or(Json());
+  }
+  void Send(const Json& message) { ASSERT_TRUE(Framing().WriteMessage(*server_, message.dump())); }
+  void SendRaw(std::string_view bytes) { ASSERT_TRUE(server_->Write(bytes)); }
+  void Reply(const Json& request, const Json& result) {
+    Send({{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", result}});
+  }
+  // Answers the next request, which must be for method, with result; gives the request.
+  Json Answer(std::string_view method, const Json& result) {
+    Json request = Next();
+    EXPECT_EQ(request.value("method", ""), method);
+    Reply(request, result);
+    return request;
+  }
+
+  void Handshake() {
+    auto done = std::async(std::launch::async, [&] { return client_->Initialize(Context::Background()); });
+    Answer("initialize", {{"capabilities", Json::object()}});
+    EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}}));
+    ASSERT_TRUE(done.get());
+    ASSERT_TRUE(client_->Ready());
+  }
+
+  template <class F>
+  auto Async(F f) {
+    return std::async(std::launch::async, std::move(f));
+  }
+
+  std::shared_ptr<jsonrpc::PipeStream> server_;
+  std::unique_ptr<jsonrpc::BufferedReader> serverReader_;
+  std::shared_ptr<Client> client_;
+  std::jthread runner_;
+  Result<void> runResult_;
+  Context bg_ = Context::Background();
+};
+
+TEST_F(ClientTest, HandshakeSendsTheCapabilitiesInKeyOrder) {
+  auto done = Async([&] { return client_->Initialize(bg_); });
+  EXPECT_EQ(NextRaw(),
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{)"
+            R"("completion":{"completionItem":{"documentationFormat":["plaintext"],"snippetSupport":false}},)"
+            R"("hover":{"contentFormat":["plaintext","markdown"]},"implementation":{},"publishDiagnostics":{},)"
+            R"("references":{},"synchronization":{"didSave":true},"typeDefinition":{}},)"
+            R"("workspace":{"configuration":true}},"clientInfo":{"name":"Zarvo Golo"},"processId":null,)"
+            R"("rootUri":")" + PathToURI("/project") + R"("}})");
+  EXPECT_FALSE(client_->Ready());
+  Send({{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"capabilities", Json::object()}}}});
+  EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+  ASSERT_TRUE(done.get());
+  EXPECT_TRUE(client_->Ready());
+}
+
+TEST_F(ClientTest, HandshakeFailures) {
+  Connect(quick(100ms, 150ms));
+  auto slow = client_->Initialize(bg_);  // nobody answers
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().Message(), "lsp: initialize: context deadline exceeded");
+  EXPECT_TRUE(Is(slow.error(), ErrDeadlineExceeded));
+  EXPECT_FALSE(client_->Ready());
+
+  auto refused = Async([&] { return client_->Initialize(bg_); });
+  Json request = Next();  // the first, abandoned request
+  request = Next();
+  Send({{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32002}, {"message", "not now"}}}});
+  EXPECT_EQ(refused.get().error().Message(), "lsp: initialize: jsonrpc: peer error -32002: not now");
+  EXPECT_FALSE(client_->Ready());
+}
+
+// Before the handshake, requests give ErrNotReady without sending anything; notifications go.
+TEST_F(ClientTest, RequestsWaitForTheHandshake) {
+  auto got = client_->Complete(bg_, "/project/a.golo", 0, 0, "");
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(Is(got.error(), ErrNotReady));
+  EXPECT_EQ(got.error().Message(), "lsp: the server is not ready yet");
+  EXPECT_TRUE(Is(client_->DocumentSymbols(bg_, "/project/a.golo").error(), ErrNotReady));
+  ASSERT_TRUE(client_->DidClose("/project/a.golo"));
+  EXPECT_EQ(Next()["method"], "textDocument/didClose");
+}
+
+TEST_F(ClientTest, DocumentVersionsFollowOpenChangeAndClose) {
+  const std::string a = "/project/a.golo", b = "/project/b.golo";
+  struct Step {
+    std::function<Result<void>()> send;
+    std::string path;
+    int version;  // 0: the message carries none
+  } steps[] = {
+      {[&] { return client_->DidOpen(a, "one"); }, a, 1},
+      {[&] { return client_->DidChange(a, "two"); }, a, 2},
+      {[&] { return client_->DidChange(a, "three"); }, a, 3},
+      {[&] { return client_->DidOpen(a, "again"); }, a, 1},  // a second open starts over
+      {[&] { return client_->DidChange(a, "four"); }, a, 2},
+      {[&] { return client_->DidClose(a); }, a, 0},
+      {[&] { return client_->DidChange(a, "after close"); }, a, 1},
+      {[&] { return client_->DidChange(b, "never opened"); }, b, 1},
+  };
+  for (const auto& s : steps) {
+    ASSERT_TRUE(s.send());
+    Json params = Next()["params"];
+    EXPECT_EQ(params["textDocument"]["uri"], PathToURI(s.path));
+    if (s.version != 0) {
+      EXPECT_EQ(params["textDocument"]["version"], s.version) << params.dump();
+    } else {
+      EXPECT_FALSE(params["textDocument"].contains("version"));
+    }
+  }
+}
+
+TEST_F(ClientTest, NotificationBodies) {
+  const std::string path = "/project/a b.golo";
+  const std::string uri = PathToURI(path);
+  ASSERT_TRUE(client_->DidOpen(path, "text\n"));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"languageId", "go"}, {"version", 1}, {"text", "text\n"}}}}));
+  ASSERT_TRUE(client_->DidChange(path, "whole"));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                    {"contentChanges", Json::array({{{"text", "whole"}}})}}));
+  ASSERT_TRUE(client_->DidSave(path, "saved"));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}}}, {"text", "saved"}}));
+  ASSERT_TRUE(client_->DidSave(path, ""));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}}}}));
+  ASSERT_TRUE(client_->FileCreated(path));
+  Json created = Next();
+  EXPECT_EQ(created["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(created["params"], Json({{"changes", Json::array({{{"uri", uri}, {"type", 1}}})}}));
+}
+
+TEST_F(ClientTest, CompletionResultsInEveryForm) {
+  Handshake();
+  struct Case {
+    std::string result;
+    std::vector<std::string> labels;
+    std::string error;
+  } cases[] = {
+      {"null", {}, ""},
+      {"[]", {}, ""},
+      {R"({"isIncomplete":true,"items":[{"label":"println","kind":3},{"label":"print"}]})", {"println", "print"}, ""},
+      {R"j([{"label":"Process","insertText":"Process(${1:x})","documentation":{"kind":"markdown","value":"?"}}])j",
+       {"Process"}, ""},
+      {R"({"items":null})", {}, ""},
+      {"5", {}, "lsp: unreadable completion result: the result is neither a list nor an object"},
+      {R"([{"label":7}])", {}, "lsp: unreadable completion result: \"label\" is not a string"},
+      {R"({"isIncomplete":"yes","items":[]})", {}, "lsp: unreadable completion result: \"isIncomplete\" is not a boolean"},
+  };
+  for (const auto& c : cases) {
+    // The cursor sits after an emoji, which counts two UTF-16 units.
+    auto got = Async([&] { return client_->Complete(bg_, "/project/a.golo", 4, 2, "\xf0\x9f\x98\x80pri"); });
+    Json request = Answer("textDocument/completion", Json::parse(c.result));
+    EXPECT_EQ(request["params"], Json({{"textDocument", {{"uri", PathToURI("/project/a.golo")}}},
+                                      {"position", {{"line", 4}, {"character", 3}}}}));
+    auto items = got.get();
+    if (!c.error.empty()) {
+      ASSERT_FALSE(items) << c.result;
+      EXPECT_EQ(items.error().Message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(items) << c.result << ": " << items.error().Message();
+    std::vector<std::string> labels;
+    for (const auto& item : *items) labels.push_back(item.Label);
+    EXPECT_EQ(labels, c.labels) << c.result;
+  }
+}
+
+TEST_F(ClientTest, HoverGivesTheMarkupValue) {
+  Handshake();
+  struct Case {
+    std::string result, text, error;
+  } cases[] = {
+      {R"j({"contents":{"kind":"markdown","value":"func Println()"},"range":{"start":{"line":1},"end":{"line":1}}})j",
+       "func Println()", ""},
+      {"null", "", ""},
+      {R"({"contents":"a bare string"})", "", "jsonrpc: unreadable result: \"contents\" is not an object"},
+  };
+  for (const auto& c : cases) {
+    auto got = Async([&] { return client_->Hover(bg_, "/project/a.golo", 0, 1, "x"); });
+    Answer("textDocument/hover", Json::parse(c.result));
+    auto text = got.get();
+    if (c.error.empty()) {
+      ASSERT_TRUE(text) << text.error().Message();
+      EXPECT_EQ(*text, c.text);
+    } else {
+      ASSERT_FALSE(text);
+      EXPECT_EQ(text.error().Message(), c.error);
+    }
+  }
+}
+
+TEST_F(ClientTest, LocationRequests) {
+  Handshake();
+  Json one = {{"uri", "file:///project/b.golo"}, {"range", {{"start", {{"line", 3}, {"character", 4}}}, {"end", {{"line", 3}, {"character", 9}}}}}};
+  Location want{"file:///project/b.golo", {{3, 4}, {3, 9}}};
+  using Ask = std::function<Result<std::vector<Location>>()>;
+  const std::string path = "/project/a.golo";
+  struct Case {
+    std::string method;
+    Ask ask;
+    Json result;
+    std::size_t count;
+  } cases[] = {
+      {"textDocument/definition", [&] { return client_->Definition(bg_, path, 1, 2, "abc"); }, one, 1},
+      {"textDocument/typeDefinition", [&] { return client_->TypeDefinition(bg_, path, 1, 2, "abc"); }, Json::array({one, one}), 2},
+      {"textDocument/implementation", [&] { return client_->Implementation(bg_, path, 1, 2, "abc"); }, nullptr, 0},
+      {"textDocument/references", [&] { return client_->References(bg_, path, 1, 2, "abc", true); }, Json::array(), 0},
+  };
+  for (const auto& c : cases) {
+    auto got = Async(c.ask);
+    Json request = Answer(c.method, c.result);
+    EXPECT_EQ(request["params"]["position"], Json({{"line", 1}, {"character", 2}}));
+    EXPECT_EQ(request["params"].contains("context"), c.method == "textDocument/references");
+    auto locations = got.get();
+    ASSERT_TRUE(locations) << c.method;
+    ASSERT_EQ(locations->size(), c.count) << c.method;
+    for (const auto& l : *locations) EXPECT_EQ(l, want);
+  }
+  auto got = Async([&] { return client_->References(bg_, path, 0, 0, "", false); });
+  Json request = Answer("textDocument/references", "nonsense");
+  EXPECT_EQ(request["params"]["context"], Json({{"includeDeclaration", false}}));
+  EXPECT_EQ(got.get().error().Message(), "lsp: unreadable definition result: the location is not an object");
+}
+
+Json range(int line, int from, int to) {
+  return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+TEST_F(ClientTest, DocumentSymbolsNestedAndFlat) {
+  Handshake();
+  const std::string path = "/project/a.golo";
+  const std::string uri = PathToURI(path);
+  Json nested = Json::array({
+      {{"name", "Shape"}, {"kind", 23}, {"range", range(0, 0, 40)}, {"selectionRange", range(0, 5, 10)},
+       {"children", Json::array({
+            {{"name", "Area"}, {"kind", 6}, {"range", range(2, 0, 20)}, {"selectionRange", range(0, 0, 0)},
+             {"children", Json::array({{{"name", "r"}, {"kind", 13}, {"range", range(3, 1, 2)}, {"selectionRange", range(3, 1, 2)}}})}},
+            {{"name", "Name"}, {"kind", 8}, {"range", range(5, 0, 9)}, {"selectionRange", range(5, 1, 5)}},
+        })}},
+      {{"name", "main"}, {"kind", 12}, {"range", range(9, 0, 30)}, {"selectionRange", range(9, 5, 9)}},
+  });
+  auto got = Async([&] { return client_->DocumentSymbols(bg_, path); });
+  Json request = Answer("textDocument/documentSymbol", nested);
+  EXPECT_EQ(request["params"], Json({{"textDocument", {{"uri", uri}}}}));
+  auto symbols = got.get();
+  ASSERT_TRUE(symbols) << symbols.error().Message();
+  std::vector<Symbol> want = {
+      {"Shape", SymbolStruct, "", 0, {uri, {{0, 5}, {0, 10}}}},
+      {"Area", SymbolMethod, "Shape", 1, {uri, {{2, 0}, {2, 20}}}},  // zero selection: the full range
+      {"r", SymbolVariable, "Area", 2, {uri, {{3, 1}, {3, 2}}}},
+      {"Name", SymbolField, "Shape", 1, {uri, {{5, 1}, {5, 5}}}},
+      {"main", SymbolFunction, "", 0, {uri, {{9, 5}, {9, 9}}}},
+  };
+  EXPECT_EQ(*symbols, want);
+
+  Json flat = Json::array({{{"name", "Println"}, {"kind", 12}, {"containerName", "fmt"},
+                            {"location", {{"uri", "file:///lib/fmt.golo"}, {"range", range(7, 5, 12)}}}}});
+  got = Async([&] { return client_->DocumentSymbols(bg_, path); });
+  Answer("textDocument/documentSymbol", flat);
+  symbols = got.get();
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(*symbols, (std::vector<Symbol>{{"Println", SymbolFunction, "fmt", 0, {"file:///lib/fmt.golo", {{7, 5}, {7, 12}}}}}));
+
+  for (std::string bad : {R"({"name":"x"})", R"([1,2])", R"([{"name":"x","selectionRange":{},"children":7}])"}) {
+    got = Async([&] { return client_->DocumentSymbols(bg_, path); });
+    Answer("textDocument/documentSymbol", Json::parse(bad));
+    auto failed = got.get();
+    ASSERT_FALSE(failed) << bad;
+    EXPECT_TRUE(failed.error().Message().starts_with("lsp: unreadable document symbols: ")) << failed.error().Message();
+  }
+}
+
+TEST_F(ClientTest, WorkspaceSymbolsAreFlat) {
+  Handshake();
+  auto got = Async([&] { return client_->WorkspaceSymbols(bg_, "Pri"); });
+  Json request = Answer("workspace/symbol",
+                        Json::array({{{"name", "Print"}, {"kind", 12}, {"location", {{"uri", "file:///p/a.golo"}, {"range", range(1, 2, 3)}}}}}));
+  EXPECT_EQ(request["params"], Json({{"query", "Pri"}}));
+  auto symbols = got.get();
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(*symbols, (std::vector<Symbol>{{"Print", SymbolFunction, "", 0, {"file:///p/a.golo", {{1, 2}, {1, 3}}}}}));
+
+  got = Async([&] { return client_->WorkspaceSymbols(bg_, "x"); });
+  Answer("workspace/symbol", {{"name", "not a list"}});
+  EXPECT_EQ(got.get().error().Message(), "lsp: unreadable workspace symbols: the result is not a list");
+}
+
+TEST_F(ClientTest, ServerNotifications) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::pair<std::string, std::vector<Diagnostic>>> published;
+  std::vector<std::string> logged;
+  client_->SetOnDiagnostics([&](const std::string& path, const std::vector<Diagnostic>& d) {
+    std::lock_guard lock(mu);
+    published.emplace_back(path, d);
+    cv.notify_all();
+  });
+  client_->SetOnLog([&](const std::string& message) {
+    std::lock_guard lock(mu);
+    logged.push_back(message);
+    cv.notify_all();
+  });
+  auto note = [](std::string method, Json params) {
+    return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  };
+  Send(note("textDocument/publishDiagnostics", {{"uri", "file:///p/a%20b.golo"}, {"diagnostics", "oops"}}));  // dropped
+  Send(note("window/logMessage", {{"type", 3}, {"message", ""}}));  // empty: not passed on
+  Send(note("textDocument/publishDiagnostics",
+            {{"uri", "file:///p/a%20b.golo"},
+             {"diagnostics", Json::array({{{"range", range(4, 1, 3)}, {"severity", 1}, {"source", "golo"}, {"message", "undefined: x"}},
+                                          {{"range", range(6, 0, 1)}, {"message", "no severity"}}})}}));
+  Send(note("textDocument/publishDiagnostics", {{"uri", "file:///p/c.golo"}, {"diagnostics", Json::array()}}));
+  Send(note("window/showMessage", {{"type", 1}, {"message", "indexing done"}}));
+  Send(note("$/progress", {{"token", 1}}));
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return published.size() == 2 && logged.size() == 1; }));
+  EXPECT_EQ(published[0].first, "/p/a b.golo");
+  EXPECT_EQ(published[0].second,
+            (std::vector<Diagnostic>{{{{4, 1}, {4, 3}}, SeverityError, "golo", "undefined: x"},
+                                     {{{6, 0}, {6, 1}}, Severity{}, "", "no severity"}}));
+  EXPECT_EQ(published[1].first, "/p/c.golo");
+  EXPECT_TRUE(published[1].second.empty());
+  EXPECT_EQ(logged, std::vector<std::string>{"indexing done"});
+}
+
+TEST_F(ClientTest, ServerRequestsAreAnswered) {
+  struct Case {
+    std::string request, reply;
+  } cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"workspace/configuration","params":{"items":[{"section":"golo"},{}]}})",
+       R"({"jsonrpc":"2.0","id":1,"result":[{},{}]})"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"workspace/configuration","params":{"items":[]}})",
+       R"({"jsonrpc":"2.0","id":2,"result":[{}]})"},
+      {R"({"jsonrpc":"2.0","id":3,"method":"workspace/configuration","params":"odd"})",
+       R"({"jsonrpc":"2.0","id":3,"result":[{}]})"},
+      {R"({"jsonrpc":"2.0","id":"r","method":"client/registerCapability","params":{"registrations":[]}})",
+       R"({"jsonrpc":"2.0","id":"r","result":null})"},
+      {R"({"jsonrpc":"2.0","id":5,"method":"client/unregisterCapability"})", R"({"jsonrpc":"2.0","id":5,"result":null})"},
+      {R"({"jsonrpc":"2.0","id":6,"method":"window/workDoneProgress/create","params":{"token":"t"}})",
+       R"({"jsonrpc":"2.0","id":6,"result":null})"},
+      {R"({"jsonrpc":"2.0","id":7,"method":"workspace/applyEdit","params":{}})",
+       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"workspace/applyEdit"}})"},
+  };
+  for (const auto& c : cases) {
+    Send(Json::parse(c.request));
+    EXPECT_EQ(NextRaw(), c.reply);
+  }
+}
+
+TEST_F(ClientTest, RequestsEndAtTheirDeadline) {
+  Connect(quick(100ms, 5s));
+  Handshake();
+  auto started = std::chrono::steady_clock::now();
+  auto got = client_->Definition(bg_, "/project/a.golo", 0, 0, "");  // never answered
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(Is(got.error(), ErrDeadlineExceeded));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // The caller's own, shorter deadline wins.
+  auto shorter = bg_.WithTimeout(10ms);
+  EXPECT_TRUE(Is(client_->Hover(shorter, "/project/a.golo", 0, 0, "").error(), ErrDeadlineExceeded));
+}
+
+TEST_F(ClientTest, ShutdownThenExitThenClosed) {
+  Handshake();
+  auto done = Async([&] { return client_->Shutdown(bg_); });
+  Json request = Answer("shutdown", nullptr);
+  EXPECT_FALSE(request.contains("params"));
+  EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_TRUE(done.get());
+  EXPECT_EQ(NextRaw(), "<EOF>");
+  EXPECT_TRUE(Is(client_->Complete(bg_, "/p/a.golo", 0, 0, "").error(), ErrClosed));
+  EXPECT_TRUE(client_->Ready());  // readiness stays; the closed connection answers instead
+}
+
+TEST_F(ClientTest, RefusedShutdownSendsNoExit) {
+  Handshake();
+  auto done = Async([&] { return client_->Shutdown(bg_); });
+  Json request = Next();
+  Send({{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32603}, {"message", "busy"}}}});
+  EXPECT_EQ(done.get().error().Message(), "jsonrpc: peer error -32603: busy");
+  EXPECT_EQ(NextRaw(), "<EOF>");  // closed without "exit"
+}
+
+// Whatever a broken server sends, a waiting request ends with ErrClosed and the reading loop
+// says why.
+TEST_F(ClientTest, HostileServersEndTheConnection) {
+  struct Case {
+    std::string bytes, error;  // error: "" for a quiet end
+  } cases[] = {
+      {"garbage\r\n\r\n", "lsp: reading the header: malformed MIME header line: garbage"},
+      {"Content-Type: x\r\n\r\n{}", "lsp: the frame has no Content-Length header"},
+      {"Content-Length: 67108865\r\n\r\n", "lsp: message too large: 67108865 bytes"},
+      {"Content-Length: 100\r\n\r\n{\"jsonrpc\":", "lsp: reading a 100-byte body: unexpected EOF"},
+      {"Content-Length: 5\r\n\r\nhello", "jsonrpc: unreadable message: "},
+      {"", ""},  // the server dies mid-call
+  };
+  for (const auto& c : cases) {
+    Connect(Timeouts{});
+    Handshake();
+    auto got = Async([&] { return client_->Complete(bg_, "/p/a.golo", 0, 0, ""); });
+    Next();
+    SendRaw(c.bytes);
+    ASSERT_TRUE(server_->Close());
+    auto items = got.get();
+    ASSERT_FALSE(items);
+    EXPECT_TRUE(Is(items.error(), ErrClosed)) << c.bytes << ": " << items.error().Message();
+    runner_.join();
+    if (c.error.empty()) {
+      EXPECT_TRUE(runResult_);
+    } else {
+      ASSERT_FALSE(runResult_) << c.bytes;
+      EXPECT_TRUE(runResult_.error().Message().starts_with(c.error)) << runResult_.error().Message();
+    }
+    EXPECT_TRUE(Is(client_->WorkspaceSymbols(bg_, "x").error(), ErrClosed));
+  }
+}
+
+// A server that answers the wrong id, or with a string id, leaves the request waiting for its
+// deadline; the connection goes on.
+TEST_F(ClientTest, RepliesToOtherIdsAreIgnored) {
+  Connect(quick(200ms, 5s));
+  Handshake();
+  auto got = Async([&] { return client_->Hover(bg_, "/p/a.golo", 0, 0, ""); });
+  Json request = Next();
+  Send({{"jsonrpc", "2.0"}, {"id", 999}, {"result", nullptr}});
+  Send({{"jsonrpc", "2.0"}, {"id", std::to_string(request["id"].get<int>())}, {"result", nullptr}});
+  EXPECT_TRUE(Is(got.get().error(), ErrDeadlineExceeded));
+  got = Async([&] { return client_->Hover(bg_, "/p/a.golo", 0, 0, ""); });
+  Answer("textDocument/hover", {{"contents", {{"kind", "plaintext"}, {"value", "still here"}}}});
+  EXPECT_EQ(got.get().value_or(""), "still here");
+}
+
+}  // namespace
+}  // namespace zg::lsp

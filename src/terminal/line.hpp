@@ -1,0 +1,52 @@
+#pragma once
+// One row of terminal cells. Only the cells written so far are stored; the rest of the row up
+// to its width is blanks in the line's fill style, so clearing a row or scrolling a blank one in
+// costs nothing per column and a row never allocates once it has its width reserved.
+
+#include <vector>
+
+#include "platform/screen.hpp"
+#include "platform/style.hpp"
+
+namespace zg::terminal {
+
+using Cell = zg::Cell;
+
+class Line {
+ public:
+  Line() = default;
+  Line(int width, Style fill);
+
+  int Width() const { return width_; }
+  // The cell in column col (0 <= col < Width()).
+  Cell At(int col) const {
+    return col < static_cast<int>(cells_.size()) ? cells_[static_cast<std::size_t>(col)]
+                                                  : Cell{U' ', fill_};
+  }
+
+  // All blanks in fill at the given width; keeps the storage.
+  void Reset(int width, Style fill);
+  void Set(int col, Cell cell);
+  // Writes the bytes, each a printable ASCII character, from col on; the caller keeps
+  // col + text size within the width.
+  void PutASCII(int col, const char* text, int count, Style style);
+  // Blanks the columns [from, to) in style; to may be the width.
+  void Erase(int from, int to, Style style);
+  // Moves the cells from col right by count (those pushed past the end are lost) and blanks
+  // the count cells at col.
+  void Insert(int col, int count, Style style);
+  // Moves the cells after the count cells at col left to col and blanks the last count cells.
+  void Delete(int col, int count, Style style);
+  // Cuts the row at a smaller width, or pads it to a larger one with blanks in fill.
+  void Remake(int width, Style fill);
+
+ private:
+  // Stores the implicit blanks before column col, so cells up to col are explicit.
+  void materialize(int col);
+
+  std::vector<Cell> cells_;  // the explicit cells, at most width_ of them
+  int width_ = 0;
+  Style fill_;
+};
+
+}  // namespace zg::terminal

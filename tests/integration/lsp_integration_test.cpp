@@ -1,0 +1,234 @@
+// The language server client against a real server built on the reference protocol library
+// (golo_lsp_server.js), found the way the editor finds it: a program called golo on PATH,
+// started as "golo lsp".
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "lsp/columns.hpp"
+#include "lsp/server.hpp"
+#include "lsp/snippet.hpp"
+#include "lsp/uri.hpp"
+#include "platform/files.hpp"
+#include "platform/test_support.hpp"
+
+namespace zg::lsp {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the server sent on its own, recorded from the reading thread.
+struct Heard {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::map<std::string, std::vector<Diagnostic>> diagnostics;
+  int published = 0;
+  std::vector<std::string> logs;
+
+  template <class Pred>
+  bool waitFor(Pred pred) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, 20s, [&] { return pred(); });
+  }
+};
+
+// A toy program in the server's outline language; the last line has an emoji (two UTF-16
+// units) before "bad".
+const std::string source =
+    "type Shape\n"
+    "  field width\n"
+    "  field height\n"
+    "func area\n"
+    "  var result\n"
+    "  println(width) \xf0\x9f\x98\x80 bad\n";
+const std::string lastLine = "  println(width) \xf0\x9f\x98\x80 bad";
+
+class RealServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string peers = GetEnv("ZG_INTEGRATION_DIR");
+    if (peers.empty()) peers = DirName(__FILE__);
+    if (!LookPath("node")) GTEST_SKIP() << "node is not installed: the language server peer cannot run";
+    if (!IsDirectory(peers + "/node_modules/vscode-languageserver")) {
+      GTEST_SKIP() << "the language server peer's packages are missing: run scripts/install-test-deps.sh";
+    }
+    tmp_ = std::make_unique<testing::TempDir>("lsp-integration");
+    dir_ = CanonicalPath(tmp_->Path());
+    ASSERT_TRUE(MakeDirs(dir_ + "/bin") && MakeDirs(dir_ + "/project"));
+    std::string golo = dir_ + "/bin/golo";
+    std::ofstream(golo) << "#!/bin/sh\nexec node '" << peers << "/golo_lsp_server.js' \"$@\"\n";
+    ASSERT_EQ(::chmod(golo.c_str(), 0755), 0);
+    oldPath_ = GetEnv("PATH");
+    ::setenv("PATH", (dir_ + "/bin:" + oldPath_).c_str(), 1);
+    file_ = dir_ + "/project/shapes.golo";
+    ASSERT_TRUE(WriteFileAtomic(file_, source));
+
+    auto found = FindServer(profile::Server{"golo", {"lsp"}, "install golo", {"/usr/local/bin"}});
+    ASSERT_TRUE(found) << found.error().Message();
+    ASSERT_EQ(*found, golo);
+    auto server = StartServerCommand(Context::Background(), *found, {"lsp"}, dir_ + "/project", "Zarvo Golo");
+    ASSERT_TRUE(server) << server.error().Message();
+    server_ = std::move(*server);
+    client_ = server_->Client();
+    client_->SetOnDiagnostics([this](const std::string& path, const std::vector<Diagnostic>& d) {
+      std::lock_guard lock(heard_.mu);
+      heard_.diagnostics[path] = d;
+      ++heard_.published;
+      heard_.cv.notify_all();
+    });
+    client_->SetOnLog([this](const std::string& message) {
+      std::lock_guard lock(heard_.mu);
+      heard_.logs.push_back(message);
+      heard_.cv.notify_all();
+    });
+  }
+
+  void TearDown() override {
+    if (server_) (void)server_->Stop(Context::Background());
+    if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
+  }
+
+  // Opens the file and waits for the diagnostics of version 1.
+  void Open() {
+    ASSERT_TRUE(client_->DidOpen(file_, source));
+    ASSERT_TRUE(heard_.waitFor([&] { return heard_.published >= 1; }));
+  }
+
+  std::unique_ptr<testing::TempDir> tmp_;
+  std::string dir_, oldPath_, file_;
+  std::unique_ptr<Server> server_;
+  std::shared_ptr<Client> client_;
+  Heard heard_;
+  Context bg_ = Context::Background();
+};
+
+TEST_F(RealServer, HandshakeAndTheServersOwnRequests) {
+  EXPECT_TRUE(client_->Ready());
+  // Opening a document makes the server report what it learnt, once its requests for the
+  // configuration and a registration were answered: seeing the reports means both got through.
+  Open();
+  ASSERT_TRUE(heard_.waitFor([&] { return heard_.logs.size() >= 3; })) << heard_.logs.size();
+  std::lock_guard lock(heard_.mu);
+  EXPECT_EQ(heard_.logs[0], "root " + PathToURI(dir_ + "/project") + " client Zarvo Golo");
+  EXPECT_EQ(heard_.logs[1], "configuration [{},{}]");
+  EXPECT_EQ(heard_.logs[2], "registered");
+}
+
+TEST_F(RealServer, FullTextSyncAndDiagnostics) {
+  Open();
+  const std::string path = CanonicalPath(file_);
+  {
+    std::lock_guard lock(heard_.mu);
+    ASSERT_EQ(heard_.diagnostics[path].size(), 1u);
+    const Diagnostic& d = heard_.diagnostics[path][0];
+    EXPECT_EQ(d.Message, "bad word in version 1");
+    EXPECT_EQ(d.Severity, SeverityError);
+    EXPECT_EQ(d.Range.Start, (Position{5, 20}));  // in UTF-16 units, after the emoji
+    EXPECT_EQ(UTF16ToRune(lastLine, d.Range.Start.Character), 19);
+  }
+  ASSERT_TRUE(client_->DidChange(file_, "bad start\nfunc ok\n"));
+  ASSERT_TRUE(heard_.waitFor([&] { return heard_.published >= 2; }));
+  {
+    std::lock_guard lock(heard_.mu);
+    ASSERT_EQ(heard_.diagnostics[path].size(), 1u);
+    EXPECT_EQ(heard_.diagnostics[path][0].Message, "bad word in version 2");
+    EXPECT_EQ(heard_.diagnostics[path][0].Range.Start, (Position{0, 0}));
+  }
+  ASSERT_TRUE(client_->DidChange(file_, "func ok\n"));
+  ASSERT_TRUE(heard_.waitFor([&] { return heard_.published >= 3; }));
+  {
+    std::lock_guard lock(heard_.mu);
+    EXPECT_TRUE(heard_.diagnostics[path].empty());
+  }
+  ASSERT_TRUE(client_->DidSave(file_, "func ok\n"));
+  ASSERT_TRUE(client_->FileCreated(dir_ + "/project/new.golo"));
+  ASSERT_TRUE(client_->DidClose(file_));
+  ASSERT_TRUE(heard_.waitFor([&] { return heard_.published >= 4; }));
+}
+
+TEST_F(RealServer, CompletionAndHover) {
+  Open();
+  auto items = client_->Complete(bg_, file_, 5, 5, lastLine);
+  ASSERT_TRUE(items) << items.error().Message();
+  std::map<std::string, CompletionItem> byLabel;
+  for (const auto& item : *items) byLabel[item.Label] = item;
+  ASSERT_TRUE(byLabel.contains("println"));
+  EXPECT_EQ(byLabel["println"].Kind, KindFunction);
+  EXPECT_EQ(stripSnippetPlaceholders(byLabel["println"].Insertion()), "println(value)");
+  EXPECT_TRUE(byLabel.contains("Shape") && byLabel.contains("width"));
+
+  // The cursor on the "a" of "bad", rune 20, is UTF-16 column 21 for the server.
+  auto hover = client_->Hover(bg_, file_, 5, 20, lastLine);
+  ASSERT_TRUE(hover) << hover.error().Message();
+  EXPECT_EQ(*hover, "**bad** at 5:21");
+  hover = client_->Hover(bg_, file_, 1, 0, "  field width");  // on a blank: the server has nothing
+  ASSERT_TRUE(hover);
+  EXPECT_EQ(*hover, "");
+}
+
+TEST_F(RealServer, Locations) {
+  Open();
+  const std::string uri = PathToURI(file_);
+  const Location declaration{uri, {{1, 8}, {1, 13}}};
+  const Location use{uri, {{5, 10}, {5, 15}}};
+  auto definition = client_->Definition(bg_, file_, 5, 12, lastLine);  // inside "width"
+  ASSERT_TRUE(definition) << definition.error().Message();
+  EXPECT_EQ(*definition, std::vector<Location>{declaration});
+  auto withDeclaration = client_->References(bg_, file_, 5, 12, lastLine, true);
+  ASSERT_TRUE(withDeclaration);
+  EXPECT_EQ(*withDeclaration, (std::vector<Location>{declaration, use}));
+  auto withoutDeclaration = client_->References(bg_, file_, 5, 12, lastLine, false);
+  ASSERT_TRUE(withoutDeclaration);
+  EXPECT_EQ(*withoutDeclaration, std::vector<Location>{use});
+  auto implementations = client_->Implementation(bg_, file_, 1, 9, "  field width");
+  ASSERT_TRUE(implementations);
+  EXPECT_EQ(implementations->size(), 2u);
+  auto typeDefinition = client_->TypeDefinition(bg_, file_, 1, 9, "  field width");
+  ASSERT_TRUE(typeDefinition);
+  EXPECT_TRUE(typeDefinition->empty());
+}
+
+TEST_F(RealServer, SymbolsNestedAndFlat) {
+  Open();
+  const std::string uri = PathToURI(file_);
+  auto outline = client_->DocumentSymbols(bg_, file_);
+  ASSERT_TRUE(outline) << outline.error().Message();
+  std::vector<Symbol> want = {
+      {"Shape", SymbolStruct, "", 0, {uri, {{0, 5}, {0, 10}}}},
+      {"width", SymbolField, "Shape", 1, {uri, {{1, 8}, {1, 13}}}},
+      {"height", SymbolField, "Shape", 1, {uri, {{2, 8}, {2, 14}}}},
+      {"area", SymbolFunction, "", 0, {uri, {{3, 5}, {3, 9}}}},
+      {"result", SymbolVariable, "area", 1, {uri, {{4, 6}, {4, 12}}}},
+  };
+  EXPECT_EQ(*outline, want);
+
+  auto found = client_->WorkspaceSymbols(bg_, "h");
+  ASSERT_TRUE(found) << found.error().Message();
+  std::vector<Symbol> flat = {
+      {"Shape", SymbolStruct, "", 0, {uri, {{0, 5}, {0, 10}}}},
+      {"width", SymbolField, "Shape", 0, {uri, {{1, 8}, {1, 13}}}},
+      {"height", SymbolField, "Shape", 0, {uri, {{2, 8}, {2, 14}}}},
+  };
+  EXPECT_EQ(*found, flat);
+}
+
+TEST_F(RealServer, StopIsPolite) {
+  pid_t pid = server_->Pid();
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_->Stop(bg_));
+  // The server left on "exit", well before any signal would have been sent.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, Timeouts{}.Exit);
+  EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH);
+  EXPECT_TRUE(Is(client_->Hover(bg_, file_, 0, 0, "").error(), ErrClosed));
+  server_.reset();
+}
+
+}  // namespace
+}  // namespace zg::lsp
