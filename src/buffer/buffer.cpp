@@ -36,11 +36,11 @@ Buffer::Buffer() { lines_.PushBack(PackedLine()); }
 // ---- Whole text ----
 
 void Buffer::SetText(std::string_view text) {
-  crlf_ = text.find("\r\n") != std::string_view::npos;
-  finalNewline_ = !text.empty() && text.back() == '\n';
+  LineEnds ends{text.find("\r\n") != std::string_view::npos, !text.empty() && text.back() == '\n'};
   std::vector<PackedLine> parts;
-  ForEachFileLine(text, crlf_, [&](std::string_view line) { parts.push_back(PackedLine::FromText(line)); });
-  replaceWith({0, 0}, Clamp({LineCount(), 0}), std::move(parts));
+  ForEachFileLine(text, ends.crlf, [&](std::string_view line) { parts.push_back(PackedLine::FromText(line)); });
+  coalesce_ = false;
+  replaceWith({0, 0}, Clamp({LineCount(), 0}), std::move(parts), ends);
   cursor_ = {0, 0};
   anchor_.reset();
   coalesce_ = false;
@@ -305,13 +305,15 @@ Position Buffer::splice(Position a, Position b, std::vector<PackedLine> parts) {
   return end;
 }
 
-Position Buffer::replaceWith(Position a, Position b, std::vector<PackedLine> parts) {
+Position Buffer::replaceWith(Position a, Position b, std::vector<PackedLine> parts, LineEnds ends) {
   a = Clamp(a);
   b = Clamp(b);
   if (b.Before(a)) std::swap(a, b);
-  EditRecord rec{{a, b}, copyRange(a, b), parts, cursor_, {}};
+  EditRecord rec{{a, b}, copyRange(a, b), parts, cursor_, {}, lineEnds(), ends};
   Position end = splice(a, b, std::move(parts));
   cursor_ = end;
+  crlf_ = ends.crlf;
+  finalNewline_ = ends.finalNewline;
   rec.cursorAfter = end;
   record(std::move(rec));
   modified_ = true;
@@ -320,7 +322,10 @@ Position Buffer::replaceWith(Position a, Position b, std::vector<PackedLine> par
 }
 
 Position Buffer::ReplaceRange(Position a, Position b, std::string_view text) {
-  return replaceWith(a, b, splitText(text));
+  // Only typed runes and backspaces join the newest undo step; any other change, such as a
+  // paste right after typing, is a step of its own.
+  coalesce_ = false;
+  return replaceWith(a, b, splitText(text), lineEnds());
 }
 
 void Buffer::Insert(std::string_view text) {
@@ -332,7 +337,7 @@ void Buffer::InsertRune(char32_t r) {
   DeleteSelection();
   std::string text;
   unicode::AppendRaw(text, r);
-  ReplaceRange(cursor_, cursor_, text);
+  replaceWith(cursor_, cursor_, splitText(text), lineEnds());
   coalesce_ = true;
 }
 
@@ -352,9 +357,9 @@ void Buffer::Backspace() {
     return;
   }
   if (cursor_.Col > 0) {
-    ReplaceRange({cursor_.Line, cursor_.Col - 1}, cursor_, "");
+    replaceWith({cursor_.Line, cursor_.Col - 1}, cursor_, splitText(""), lineEnds());
   } else if (cursor_.Line > 0) {
-    ReplaceRange({cursor_.Line - 1, LineLen(cursor_.Line - 1)}, cursor_, "");
+    replaceWith({cursor_.Line - 1, LineLen(cursor_.Line - 1)}, cursor_, splitText(""), lineEnds());
   } else {
     return;
   }

@@ -77,7 +77,8 @@ class Buffer {
 
   // Replaces the whole text as one undoable change. "\r\n" anywhere makes the buffer use CR LF
   // line ends (each "\r\n" becomes a line break); a trailing line break sets the final-newline
-  // flag and is dropped. Cursor to (0, 0), no selection.
+  // flag and is dropped. Cursor to (0, 0), no selection. Undoing it restores the old line ends
+  // along with the old text.
   void SetText(std::string_view text);
   // The lines joined by "\r\n" or "\n", plus one more when the file ended with a line break:
   // the bytes SaveAs writes.
@@ -201,6 +202,9 @@ class Buffer {
   void DeleteLine();
 
   // ---- History ----
+  // Each change is one step, except that runes typed one after another, or backspaces one
+  // after another, with nothing in between join one step. Both answer false when there is
+  // nothing to undo or redo; the buffer counts as modified after either.
 
   bool Undo();
   bool Redo();
@@ -216,6 +220,13 @@ class Buffer {
   std::optional<Range> FindPrevious(std::string_view needle, Position from, bool matchCase) const;
 
  private:
+  // The line-end conventions the text is saved with. SetText may change them; undoing it
+  // puts the old ones back, so an undone rewrite saves the file as it was.
+  struct LineEnds {
+    bool crlf;
+    bool finalNewline;
+  };
+
   // One undo step: `rng` held `old` before the change and holds `new_` after it.
   struct EditRecord {
     Range rng;
@@ -223,12 +234,17 @@ class Buffer {
     std::vector<PackedLine> new_;
     Position cursorBefore;
     Position cursorAfter;
+    LineEnds endsBefore;
+    LineEnds endsAfter;
   };
 
   // The text replacement under every change: a and b clamped and ordered, parts the new lines.
   // Bumps the revision and notes the lines touched; returns the end of the new text.
   Position splice(Position a, Position b, std::vector<PackedLine> parts);
-  Position replaceWith(Position a, Position b, std::vector<PackedLine> parts);
+  // A recorded change that leaves the text with line ends `ends`. Unlike ReplaceRange it keeps
+  // the coalesce flag, so that InsertRune and Backspace can extend the newest undo step.
+  Position replaceWith(Position a, Position b, std::vector<PackedLine> parts, LineEnds ends);
+  LineEnds lineEnds() const { return {crlf_, finalNewline_}; }
   std::vector<PackedLine> copyRange(Position a, Position b) const;
   void record(EditRecord rec);
   // Takes the text of a file: the lines borrow from `bytes`, which the buffer keeps.

@@ -11,8 +11,14 @@ namespace zg::buffer {
 
 namespace {
 
-// The file's bytes, refusing files too large for int line and column numbers.
+// The file's bytes, refusing files too large for int line and column numbers. Only regular
+// files (and directories, for ReadFile's own error) are read: opening a FIFO would wait for a
+// writer, and a device such as /dev/zero never ends.
 Result<std::string> readText(const std::string& path) {
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Fail(Error("not a regular file"));
+    if (st.st_size >= INT_MAX) return Fail(Error("file too large"));
+  }
   auto data = ReadFile(path);
   if (data && data->size() >= static_cast<std::size_t>(INT_MAX)) return Fail(Error("file too large"));
   return data;

@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,19 @@ TEST_F(BufferFile, OpenFailures) {
   auto dir = Buffer::Open(dir_);
   ASSERT_FALSE(dir);
   EXPECT_EQ(dir.error().Message().rfind("buffer: open " + dir_ + ": ", 0), 0u) << dir.error().Message();
+
+  // A FIFO is refused without opening it, which would wait for a writer. Should Open wait,
+  // the test plays the writer after a while so that it fails instead of hanging.
+  std::string fifo = path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  auto pending = std::async(std::launch::async, [&] { return Buffer::Open(fifo); });
+  if (pending.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+    ADD_FAILURE() << "Open waited on a FIFO";
+    ::close(::open(fifo.c_str(), O_WRONLY));
+  }
+  auto buf = pending.get();
+  ASSERT_FALSE(buf);
+  EXPECT_EQ(buf.error().Message(), "buffer: open " + fifo + ": not a regular file");
 }
 
 TEST_F(BufferFile, SaveKeepsPermissionBitsAndHistory) {

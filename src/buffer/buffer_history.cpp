@@ -1,6 +1,6 @@
 // Undo and redo. Typed runes and backspaces coalesce: while the coalesce flag is set (only
-// InsertRune and Backspace set it, everything else clears it), a record that continues the
-// newest one is merged into it instead of being pushed.
+// InsertRune and Backspace set it, and only their own changes see it set), a record that
+// continues the newest one is merged into it instead of being pushed.
 #include "buffer/buffer.hpp"
 
 namespace zg::buffer {
@@ -55,6 +55,8 @@ bool Buffer::Undo() {
   Position start = Clamp(rec.rng.Start);
   splice(start, Clamp(extentEnd(start, rec.new_)), rec.old);
   cursor_ = Clamp(rec.cursorBefore);
+  crlf_ = rec.endsBefore.crlf;
+  finalNewline_ = rec.endsBefore.finalNewline;
   redoStack_.push_back(std::move(rec));
   modified_ = true;
   anchor_.reset();
@@ -68,6 +70,8 @@ bool Buffer::Redo() {
   redoStack_.pop_back();
   splice(Clamp(rec.rng.Start), Clamp(rec.rng.End), rec.new_);
   cursor_ = Clamp(rec.cursorAfter);
+  crlf_ = rec.endsAfter.crlf;
+  finalNewline_ = rec.endsAfter.finalNewline;
   undoStack_.push_back(std::move(rec));
   if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
   modified_ = true;

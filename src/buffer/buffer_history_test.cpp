@@ -58,6 +58,14 @@ TEST(History, WhatBreaksAStep) {
          b.Delete();
          b.Delete();
        }, {"a|c", "a|bc"}},
+      {"a paste right after typing", "|", [](Buffer& b) {
+         type(b, U"ab");
+         b.Insert("xy");
+       }, {"ab|", "|"}},
+      {"deleting the line right after a backspace", "abc|", [](Buffer& b) {
+         b.Backspace();
+         b.DeleteLine();
+       }, {"ab|", "abc|"}},
   };
   for (const auto& c : cases) {
     Buffer buf = Marked(c.start);
@@ -108,6 +116,22 @@ TEST(History, UndoAndRedoBumpTheRevisionAndClearTheSelection) {
   EXPECT_EQ(buf.Revision(), rev + 2);
   EXPECT_EQ(Marks(buf), "one\ntwo\nthree|");
   EXPECT_TRUE(buf.Modified());
+}
+
+TEST(History, UndoingSetTextRestoresTheLineEnds) {
+  Buffer buf;
+  buf.SetText("a\r\nb\r\n");
+  buf.SetText("x\ny");
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_EQ(buf.Text(), "a\r\nb\r\n");
+  EXPECT_TRUE(buf.CRLF());
+  EXPECT_TRUE(buf.FinalNewline());
+  ASSERT_TRUE(buf.Redo());
+  EXPECT_EQ(buf.Text(), "x\ny");
+  ASSERT_TRUE(buf.Undo());
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_EQ(buf.Text(), "");
+  EXPECT_FALSE(buf.CRLF());
 }
 
 TEST(History, UndoRestoresRunesOfEveryWidth) {

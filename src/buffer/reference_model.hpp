@@ -51,7 +51,9 @@ class ReferenceModel {
     coalesce_ = false;
   }
 
-  Position replace(Position a, Position b, std::string_view text) {
+  // extend: the change of a typed rune or a backspace, which may join the newest step.
+  Position replace(Position a, Position b, std::string_view text, bool extend = false) {
+    if (!extend) coalesce_ = false;
     a = clamp(a);
     b = clamp(b);
     if (b.Before(a)) std::swap(a, b);
@@ -64,7 +66,8 @@ class ReferenceModel {
       }
     }
     Step step{lines, cursor, {}, {}, {a, b}, a == b && parts.size() == 1,
-              a.Line == b.Line && parts.size() == 1 && parts[0].empty()};
+              a.Line == b.Line && parts.size() == 1 && parts[0].empty(),
+              crlf, finalNewline, crlf, finalNewline};
     std::u32string head = lines[static_cast<std::size_t>(a.Line)].substr(0, static_cast<std::size_t>(a.Col));
     std::u32string tail = lines[static_cast<std::size_t>(b.Line)].substr(static_cast<std::size_t>(b.Col));
     Position end = parts.size() == 1 ? Position{a.Line, a.Col + static_cast<int>(parts[0].size())}
@@ -114,7 +117,7 @@ class ReferenceModel {
     deleteSelection();
     std::string text;
     unicode::AppendRaw(text, r);
-    replace(cursor, cursor, text);
+    replace(cursor, cursor, text, true);
     coalesce_ = true;
   }
   void backspace() {
@@ -123,9 +126,9 @@ class ReferenceModel {
       return;
     }
     if (cursor.Col > 0) {
-      replace({cursor.Line, cursor.Col - 1}, cursor, "");
+      replace({cursor.Line, cursor.Col - 1}, cursor, "", true);
     } else if (cursor.Line > 0) {
-      replace({cursor.Line - 1, len(cursor.Line - 1)}, cursor, "");
+      replace({cursor.Line - 1, len(cursor.Line - 1)}, cursor, "", true);
     } else {
       return;
     }
@@ -169,6 +172,7 @@ class ReferenceModel {
     moveTo({std::min(at.Line, static_cast<int>(lines.size()) - 1), at.Col});
   }
   void setText(std::string_view text) {
+    bool oldCrlf = crlf, oldFinalNewline = finalNewline;
     crlf = text.find("\r\n") != std::string_view::npos;
     finalNewline = !text.empty() && text.back() == '\n';
     std::string body(text);
@@ -177,6 +181,8 @@ class ReferenceModel {
     }
     if (finalNewline) body.pop_back();
     replace({0, 0}, {static_cast<int>(lines.size()), 0}, body);
+    undo_.back().crlfBefore = oldCrlf;  // never merged: only typing and backspacing are
+    undo_.back().finalNewlineBefore = oldFinalNewline;
     cursor = {0, 0};
     anchor.reset();
     coalesce_ = false;
@@ -187,6 +193,8 @@ class ReferenceModel {
     undo_.pop_back();
     lines = step.before;
     cursor = clamp(step.cursorBefore);
+    crlf = step.crlfBefore;
+    finalNewline = step.finalNewlineBefore;
     redo_.push_back(std::move(step));
     afterHistory();
     return true;
@@ -197,6 +205,8 @@ class ReferenceModel {
     redo_.pop_back();
     lines = step.after;
     cursor = clamp(step.cursorAfter);
+    crlf = step.crlfAfter;
+    finalNewline = step.finalNewlineAfter;
     undo_.push_back(std::move(step));
     if (undo_.size() > maxUndoDepth) undo_.pop_front();
     afterHistory();
@@ -273,6 +283,7 @@ class ReferenceModel {
     Range rng;
     bool insertion;  // a single line put in without removing anything
     bool deletion;   // text within one line removed, nothing put in
+    bool crlfBefore, finalNewlineBefore, crlfAfter, finalNewlineAfter;
   };
 
   void changed() {
