@@ -7,6 +7,7 @@
 
 #include "editor/test_support.hpp"
 #include "gololang/colourer.hpp"
+#include "syntax/registry.hpp"
 
 namespace zg::editor {
 namespace {
@@ -183,6 +184,47 @@ TEST_F(ViewDrawTest, SpanColoursKeepTheBackgroundOfTheirLine) {
   EXPECT_EQ(KeyAt(screen, 22, 1), "editor.currentline");
   EXPECT_EQ(KeyAt(screen, 0, 1), "editor.linenumber");
   EXPECT_EQ(KeyAt(screen, 1, 1), "editor.text");
+}
+
+// A first line that names an interpreter only counts once the application asks the view to
+// pick its language again; then everything is coloured with the new one.
+TEST_F(ViewDrawTest, RefreshSyntaxPicksTheLanguageFromTheFirstLineAgain) {
+  auto view = ViewOf("plain\n# note", {0, 0, 24, 5});
+  view->SetFocused(false);
+  DrawOn(screen, *view);
+  ASSERT_EQ(view->Language(), "");
+  view->Buffer().ReplaceRange({0, 0}, {0, 5}, "#!/bin/sh");
+  DrawOn(screen, *view);
+  EXPECT_EQ(ColoursAt(screen, 2, 1), "editor.text/editor.text");
+
+  view->RefreshSyntax();
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->Language(), "bash");
+  EXPECT_EQ(ColoursAt(screen, 2, 1), "syntax.comment/editor.text");
+}
+
+// Where a colourer's spans overlap the first one wins, a class the theme has no key for draws
+// as an identifier, and a span reaching past the line's end stops there.
+TEST_F(ViewDrawTest, OverlappingAndUnknownSpans) {
+  auto scan = [](std::u32string_view, syntax::LineState carry, syntax::SpanList& spans) {
+    spans.push_back({0, 4, syntax::ClassKeyword});
+    spans.push_back({2, 6, syntax::ClassString});
+    spans.push_back({6, 8, syntax::Class(200)});
+    spans.push_back({9, 99, syntax::ClassNumber});
+    return carry;
+  };
+  syntax::Register({"zz-editor-spans", {".zzspans"}, {}, {}, {}, {scan, {}}});
+  auto view = ViewOf("abcdefghij", {0, 0, 24, 5}, "/nonexistent-dir/t.zzspans");
+  ASSERT_EQ(view->Language(), "zz-editor-spans");
+  view->SetFocused(false);
+  DrawOn(screen, *view);
+  const char* want[] = {"syntax.keyword",    "syntax.keyword",    "syntax.keyword", "syntax.keyword",
+                        "syntax.string",     "syntax.string",     "syntax.identifier",
+                        "syntax.identifier", "editor.currentline", "syntax.number"};
+  for (int col = 0; col < 10; ++col) {
+    EXPECT_EQ(ColoursAt(screen, 2 + col, 0), std::string(want[col]) + "/editor.currentline") << col;
+  }
+  EXPECT_EQ(KeyAt(screen, 12, 0), "editor.currentline");
 }
 
 TEST_F(ViewDrawTest, VerticalBarFollowsTheTopLine) {

@@ -298,6 +298,26 @@ TEST_F(ViewMouse, PressPutsTheCursorUnderThePointer) {
   EXPECT_EQ(rec.events.size(), std::size(cases));
 }
 
+TEST_F(ViewMouse, PressCountsFromTheScrolledCorner) {
+  // 41 lines, gutter 3, text area 26 x 5; the cursor at the end of the long last line scrolls
+  // the view to top 36 and left 35.
+  view = ViewOf(Numbered(40) + "\n" + std::string(60, 'w'), {4, 1, 30, 6});
+  view->HandleKey(Press(Key::End, ModCtrl));
+  ASSERT_EQ(std::pair(view->Top(), view->Left()), std::pair(36, 35));
+  struct Case {
+    int x, y;
+    Position want;
+  } cases[] = {
+      {4 + 3 + 4, 1 + 4, {40, 39}},
+      {4 + 3, 1, {36, 7}},  // past the end of the short line
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(view->HandleMouse({c.x, c.y, ButtonPrimary, ModNone}));
+    Release();
+    EXPECT_EQ(view->Buffer().Cursor(), c.want) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(ViewMouse, DoubleAndTripleClicksSelectTheWord) {
   Primary(7, 0);
   Release();
