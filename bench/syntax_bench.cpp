@@ -279,6 +279,16 @@ void BM_CacheFirstViewOfTheEnd(benchmark::State& state) {
   }
 }
 
+// One very long line made of a repeated piece after a prefix, shaped so that a colourer that
+// searched the rest of the line again at every piece would take time quadratic in its length.
+void BM_LongLine(benchmark::State& state, std::string language, std::string prefix, std::string piece) {
+  std::string text;
+  while (!prefix.empty() && text.size() < (1 << 19)) text += prefix;
+  while (text.size() < (1 << 20)) text += piece;
+  for (auto _ : state) benchmark::DoNotOptimize(syntax::Highlight(language, text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Highlight, golo, std::string("golo"))->Unit(benchmark::kMillisecond);
@@ -290,6 +300,12 @@ BENCHMARK_CAPTURE(BM_Highlight, javascript, std::string("javascript"))->Unit(ben
 BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, xml, std::string("xml"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, markdown, std::string("markdown"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongLine, markdown_brackets, std::string("markdown"), std::string("["), std::string("x]"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongLine, markdown_open_links, std::string("markdown"), std::string(), std::string("[a]("))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongLine, toml_brackets, std::string("toml"), std::string("["), std::string("a["))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CacheKeystroke, end, 1.0, U'x')->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CacheKeystroke, middle, 0.5, U'x')->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CacheKeystroke, middle_quote, 0.5, U'"')->Unit(benchmark::kMicrosecond);

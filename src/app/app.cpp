@@ -12,11 +12,14 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
       profile_(std::move(profile)),
       desktop_(ui::Desktop::NewDesktop()),
       status_(ui::StatusBar::NewStatusBar({})),
-      clipboard_(std::make_shared<editor::Clipboard>()) {
+      clipboard_(std::make_shared<editor::Clipboard>()),
+      completion_(std::make_shared<CompletionBox>()) {
+  language_ = std::make_unique<Language>(profile_.Server, profile_.Name, [this] { wake(); });
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
   status_->SetItems(statusItems());
+  completion_->OnAccept = [this](const lsp::CompletionItem& item) { acceptCompletion(item); };
 }
 
 App::~App() = default;
@@ -65,6 +68,7 @@ void App::addWindow(const std::shared_ptr<ui::Window>& window) {
 }
 
 void App::pushModal(std::shared_ptr<ui::Dialog> dialog, std::function<void(ui::Result)> onClose) {
+  completion_->Hide();
   modals_.push_back({std::move(dialog), std::move(onClose)});
 }
 
@@ -100,8 +104,10 @@ Result<void> App::Run() {
 }
 
 void App::tick() {
+  announceOpenDocuments();
   reloadChangedFiles();
   saveDueDocuments();
+  refreshMarks();
 }
 
 void App::layout() {
@@ -119,6 +125,7 @@ void App::draw() {
   status_->Draw(painter, theme_);
   menu_->Draw(painter, theme_);
   for (auto& m : modals_) m.dialog->Draw(painter, theme_);
+  completion_->Draw(painter, theme_);
   screen_.Show();
 }
 
@@ -137,6 +144,7 @@ void App::handle(const Event& event) {
         }
       },
       event);
+  announceOpenDocuments();
   settleModals();
 }
 

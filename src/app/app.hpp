@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "platform/timer.hpp"
+#include "app/completion_box.hpp"
+#include "app/language.hpp"
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
 #include "editor/view.hpp"
@@ -41,6 +44,12 @@ inline constexpr auto defaultFileWatchInterval = std::chrono::seconds(1);
 
 std::string aboutText(const std::string& name, const std::string& language,
                       const std::string& themeName, const version::Info& info);
+// The hover text as the Symbol box shows it: fence lines left out, at most 8 lines, trimmed.
+std::string trimHover(std::string_view text);
+// One line of the Problems list: "%s  %s:%d  %s".
+std::string problemLabel(const FileDiagnostic& d);
+std::string outlineLabel(const lsp::Symbol& symbol);
+std::string projectLabel(const lsp::Symbol& symbol);
 
 class App {
  public:
@@ -117,6 +126,34 @@ class App {
   bool reloadFromDisk(ui::Window& window, editor::View& view);
   void setFileWatchInterval(std::chrono::milliseconds interval) { fileWatchInterval_ = interval; }
 
+  // The language session (language_commands.cpp).
+  void StartLanguageServer(const Context& ctx, const std::string& root);
+  // Stops the session's server; the start-up code calls it when the loop has ended.
+  void StopLanguageServer(const Context& ctx);
+  Language& language() { return *language_; }
+  void announceOpenDocuments();
+  void refreshMarks();
+  void ShowProblems();
+  void ShowLanguageStatus();
+  std::vector<std::string> languageReport();
+  std::vector<std::string> currentFileReport();
+
+  // Completion (completion.cpp).
+  void RequestCompletion();
+  void refreshCompletionPrefix();
+  void acceptCompletion(const lsp::CompletionItem& item);
+  CompletionBox& completion() { return *completion_; }
+
+  // Code navigation and the jump to a location (navigation.cpp).
+  void GoToDefinition();
+  void GoToTypeDefinition();
+  void FindImplementations();
+  void FindReferences();
+  void SymbolInFile();
+  void SymbolInProject();
+  void DescribeSymbol();
+  void jumpTo(const lsp::Location& location);
+
   // Search commands (search_commands.cpp).
   void Find();
   void FindNext() { search(true); }
@@ -166,6 +203,15 @@ class App {
   };
 
   void viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view);
+  using LocationRequest = std::function<Result<std::vector<lsp::Location>>(
+      Language&, const std::string& path, int line, int col, std::string_view lineText)>;
+  void askForLocations(const std::string& title, const LocationRequest& ask);
+  void showLocations(const std::string& title, const Result<std::vector<lsp::Location>>& answer);
+  void chooseLocation(const std::string& title, const std::vector<lsp::Location>& locations);
+  std::vector<std::string> locationLabels(const std::vector<lsp::Location>& locations);
+  std::vector<std::string> linesOf(const std::string& path);
+  void showSymbols(const std::string& title, const Result<std::vector<lsp::Symbol>>& answer,
+                   const std::function<std::string(const lsp::Symbol&)>& label);
   void askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std::string& title,
                         std::function<void()> onClosed);
   void search(bool forwards);
@@ -197,6 +243,9 @@ class App {
   std::vector<KeyEvent> pasted_;
   int windowsOpened_ = 0;
   std::shared_ptr<editor::Clipboard> clipboard_;
+  std::unique_ptr<Language> language_;
+  std::shared_ptr<CompletionBox> completion_;
+  bool announced_ = false;
   std::string settingsPath_;
   std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   struct {
@@ -213,6 +262,9 @@ class App {
   std::chrono::milliseconds fileWatchInterval_ = defaultFileWatchInterval;
   std::string lastSearch_;
   bool lastMatchCase_ = false;
+  // Runs the language session's start; declared last so it is joined before anything it uses
+  // goes away.
+  std::jthread languageStart_;
   bool quitting_ = false;
 };
 

@@ -176,6 +176,20 @@ TEST_F(AppTest, MouseMovesResizesAndClosesWindows) {
   EXPECT_TRUE(closed);
 }
 
+TEST_F(AppTest, ADragOverTheBarsStaysWithItsWindow) {
+  open("A");
+  auto w = app_.desktop().Active();
+  ui::Rect b = w->Bounds();
+  screen_.InjectMouse(b.X + 20, b.Y, ButtonPrimary);
+  screen_.InjectMouse(6, 24, ButtonPrimary);  // over the status bar's items
+  screen_.InjectMouse(6, 0, ButtonPrimary);   // over the menu titles
+  screen_.InjectMouse(6, 0, ButtonNone);
+  run();
+  EXPECT_FALSE(app_.menu().Open());
+  EXPECT_FALSE(app_.quitting());
+  EXPECT_EQ(w->Bounds().Y, 0) << "the title bar can be carried up to row 0";
+}
+
 TEST_F(AppTest, ResizeRecentresDialogsAndRedraws) {
   auto dialog = ui::NewConfirmDialog("Q", "?", app_.screenRect());
   app_.pushModal(dialog);

@@ -52,12 +52,16 @@ void App::openBuffer(buffer::Buffer buffer) {
     if (!w) return;
     if (auto* v = editorView(*w)) viewChanged(w, *v);
   };
+  view->OnCompletionRequest = [this] { RequestCompletion(); };
   addWindow(window);
   stampFile(view->Buffer().Path());
+  language_->DidOpen(view->Buffer().Path(), view->Buffer().ValidText());
 }
 
 void App::viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view) {
   window->SetTitle(windowTitle(view.Buffer()));
+  language_->DidChange(view.Buffer().Path(), view.Buffer().ValidText());
+  refreshCompletionPrefix();
   noteEdit();
 }
 

@@ -67,6 +67,7 @@ bool App::save(editor::View& view, const std::string& path) {
     ShowMessage("Cannot save", r.error().Message());
     return false;
   }
+  if (!previous.empty() && CanonicalPath(previous) != CanonicalPath(path)) language_->DidClose(previous);
   afterSave(view, path, created);
   return true;
 }
@@ -78,12 +79,21 @@ void App::afterSave(editor::View& view, const std::string& path, bool created) {
   for (const auto& w : desktop_->Windows()) {
     if (editorView(*w) == &view) w->SetTitle(windowTitle(view.Buffer()));
   }
-  (void)created;
+  if (language_->Knows(path)) {
+    language_->DidSave(path, view.Buffer().ValidText());
+  } else {
+    language_->DidOpen(path, view.Buffer().ValidText());
+  }
+  if (created) language_->FileCreated(path);
   Message("Saved " + BaseName(path));
   reapplySettings(path);
 }
 
-void App::discard(const std::shared_ptr<ui::Window>& window) { desktop_->Remove(window); }
+void App::discard(const std::shared_ptr<ui::Window>& window) {
+  if (auto* v = editorView(*window)) language_->DidClose(v->Buffer().Path());
+  desktop_->Remove(window);
+  completion_->Hide();
+}
 
 void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std::string& title,
                            std::function<void()> onClosed) {

@@ -47,6 +47,7 @@ bool App::reloadFromDisk(ui::Window& window, editor::View& view) {
     view.RefreshSyntax();
   }
   window.SetTitle(windowTitle(view.Buffer()));
+  language_->DidChange(view.Buffer().Path(), view.Buffer().ValidText());
   return true;
 }
 

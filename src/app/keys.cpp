@@ -25,6 +25,7 @@ void App::handleKey(const KeyEvent& key) {
     return;
   }
   status_->SetMessage("");
+  if (completion_->HandleKey(key)) return;
   if (!modals_.empty()) {
     modals_.back().dialog->HandleKey(key);
     return;
@@ -36,7 +37,7 @@ void App::handleKey(const KeyEvent& key) {
   }
   if (!menu_->Open() && menu_->HandleKey(key)) return;
   if (handleShortcut(key)) return;
-  desktop_->HandleKey(key);
+  if (desktop_->HandleKey(key)) refreshCompletionPrefix();
 }
 
 bool App::terminalTakesKey(const KeyEvent&) const { return false; }
@@ -52,6 +53,7 @@ bool App::handleShortcut(const KeyEvent& key) {
     return true;
   }
   switch (key.key) {
+    case Key::F1: DescribeSymbol(); return true;
     case Key::F2: SaveFile(); return true;
     case Key::F3: OpenFile(); return true;
     case Key::F4: NewFile(); return true;
@@ -63,16 +65,30 @@ bool App::handleShortcut(const KeyEvent& key) {
         FindNext();
       }
       return true;
+    case Key::F12:
+      if (key.Has(ModShift)) {
+        FindReferences();
+      } else {
+        GoToDefinition();
+      }
+      return true;
     case Key::CtrlF: Find(); return true;
     case Key::CtrlG: GoToLine(); return true;
+    case Key::CtrlT: SymbolInProject(); return true;
     case Key::CtrlW: CloseFile(); return true;
     default: return false;
   }
 }
 
 void App::handleMouse(const MouseEvent& event) {
+  if (completion_->HandleMouse(event)) return;
   if (!modals_.empty()) {
     modals_.back().dialog->HandleMouse(event);
+    return;
+  }
+  // A drag in progress belongs to its window wherever the pointer goes, over the bars too.
+  if (auto front = desktop_->Active(); front && front->Dragging()) {
+    desktop_->HandleMouse(event);
     return;
   }
   if (menu_->HandleMouse(event)) return;
@@ -94,6 +110,7 @@ void App::handlePaste(const PasteEvent& event) {
 
 void App::resize() {
   screen_.Sync();
+  completion_->Hide();
   for (auto& m : modals_) m.dialog->CenterIn(screenRect());
 }
 

@@ -62,22 +62,22 @@ ui::Menus App::allMenus() {
       item("~G~o to line…", "Ctrl-G", [this] { GoToLine(); }, window),
   }));
   bar.push_back(menu("~R~un", {
-      item("~C~ompletion", "Ctrl-Space", {}, window),
+      item("~C~ompletion", "Ctrl-Space", [this] { RequestCompletion(); }, window),
       separator(),
-      item("~L~anguage server status", "", {}),
+      item("~L~anguage server status", "", [this] { ShowLanguageStatus(); }),
   }));
   bar.push_back(menu("~C~ode", {
-      item("~D~escribe symbol", "F1", {}, window),
+      item("~D~escribe symbol", "F1", [this] { DescribeSymbol(); }, window),
       separator(),
-      item("~G~o to definition", "F12", {}, window),
-      item("Go to ~t~ype definition", "", {}, window),
-      item("Find ~i~mplementations…", "", {}, window),
-      item("Find ~r~eferences…", "Shift-F12", {}, window),
+      item("~G~o to definition", "F12", [this] { GoToDefinition(); }, window),
+      item("Go to ~t~ype definition", "", [this] { GoToTypeDefinition(); }, window),
+      item("Find ~i~mplementations…", "", [this] { FindImplementations(); }, window),
+      item("Find ~r~eferences…", "Shift-F12", [this] { FindReferences(); }, window),
       separator(),
-      item("Symbol in ~f~ile…", "", {}, window),
-      item("Symbol in ~p~roject…", "Ctrl-T", {}),
+      item("Symbol in ~f~ile…", "", [this] { SymbolInFile(); }, window),
+      item("Symbol in ~p~roject…", "Ctrl-T", [this] { SymbolInProject(); }),
       separator(),
-      item("Pro~b~lems…", "", {}),
+      item("Pro~b~lems…", "", [this] { ShowProblems(); }),
   }));
   bar.push_back(menu("~O~ptions", {
       item("~T~heme…", "", [this] { ChooseTheme(); }),
@@ -127,7 +127,7 @@ std::vector<ui::StatusItem> App::statusItems() {
     return ui::StatusItem{std::move(key), std::move(label), std::move(action)};
   };
   return {
-      entry("F1", "Describe", {}),
+      entry("F1", "Describe", [this] { DescribeSymbol(); }),
       entry("F2", "Save", [this] { SaveFile(); }),
       entry("F3", "Open", [this] { OpenFile(); }),
       entry("F6", "Window", [this] { desktop_->Next(); }),
@@ -139,7 +139,13 @@ std::vector<ui::StatusItem> App::statusItems() {
 
 void App::updateStatus() {
   auto* v = activeView();
-  status_->SetExtra(v ? v->CursorStatus() : std::string());
+  if (!v) {
+    status_->SetExtra(language_->Status());
+  } else if (auto err = language_->FirstError(v->Buffer().Path())) {
+    status_->SetExtra(v->CursorStatus() + "  ⚠ " + err->Message);
+  } else {
+    status_->SetExtra(v->CursorStatus() + "  " + language_->Status());
+  }
 }
 
 void App::ShowKeyboardHelp() {

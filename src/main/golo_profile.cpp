@@ -12,7 +12,7 @@ profile::Profile GoloProfile() {
   p.ToolsMenu = "~G~olo";
   p.Server.Command = "golo";
   p.Server.Args = {"lsp"};
-  p.Server.InstallHint = "get golo from https://golo-lang.org and put it on PATH";
+  p.Server.InstallHint = "get it from golo-lang.org";
   p.Server.Dirs = {"/usr/local/bin"};
   p.Templates.Settings = std::string(settingsTemplate);
   p.Templates.Snippets = std::string(snippetsTemplate);

@@ -80,8 +80,11 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
     }
     for (const auto& f : files) application.Open(f);
     if (files.empty()) application.NewFile();
-    (void)noLSP;
+    Context languageToken = Context().WithCancel();
+    if (!noLSP) application.StartLanguageServer(languageToken, ProjectRoot(profile, files));
     result = application.Run();
+    application.StopLanguageServer(Context());
+    languageToken.Cancel();
   }
   screen.Fini();
   return result;

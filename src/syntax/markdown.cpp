@@ -50,11 +50,31 @@ void takeListMarker(LineScanner& s) {
   if (digits > 0 && (sign == U'.' || sign == U')') && s.Peek(digits + 1) == U' ') s.Take(digits + 1, ClassPunctuation);
 }
 
-void takeLink(LineScanner& s) {
+// The first occurrence of one code point at or after a position, remembering the last answer:
+// a line of many "[" before one "]", or many "](" without a ")", would otherwise be searched to
+// its end once per bracket.
+class RuneFinder {
+ public:
+  explicit RuneFinder(char32_t r) : rune_(r) {}
+  std::int64_t Find(const LineScanner& s, std::int64_t from) {
+    if (from_ < 0 || from < from_ || (found_ >= 0 && from > found_)) {
+      from_ = from;
+      found_ = s.Find(std::u32string_view(&rune_, 1), from);
+    }
+    return found_;
+  }
+
+ private:
+  char32_t rune_;
+  std::int64_t from_ = -1;   // where the last search started, -1 before the first
+  std::int64_t found_ = -1;  // what it found, -1 for nothing
+};
+
+void takeLink(LineScanner& s, RuneFinder& closeBracket, RuneFinder& closeParen) {
   std::int64_t open = s.Peek() == U'!' ? 2 : 1;
-  std::int64_t close = s.Find(U"]", s.Pos() + open);
+  std::int64_t close = closeBracket.Find(s, s.Pos() + open);
   if (close >= 0 && close + 1 < s.Len() && s.Line()[close + 1] == U'(') {
-    std::int64_t end = s.Find(U")", close + 2);
+    std::int64_t end = closeParen.Find(s, close + 2);
     if (end >= 0) {
       s.Take(end + 1 - s.Pos(), ClassLink);
       return;
@@ -83,6 +103,8 @@ void takeEmphasis(LineScanner& s) {
 }
 
 void scanInline(LineScanner& s) {
+  RuneFinder closeBracket(U']');
+  RuneFinder closeParen(U')');
   while (!s.AtEnd()) {
     char32_t r = s.Peek();
     if (r == U'`') {
@@ -93,7 +115,7 @@ void scanInline(LineScanner& s) {
         s.Advance(1);
       }
     } else if (r == U'[' || (r == U'!' && s.Peek(1) == U'[')) {
-      takeLink(s);
+      takeLink(s, closeBracket, closeParen);
     } else if (r == U'*' || r == U'_') {
       takeEmphasis(s);
     } else {

@@ -31,6 +31,9 @@ TEST(MarkdownColourerTest, Lines) {
       {"see [a](b) and ![i](p.png)", "see «link:[a](b)» and «link:![i](p.png)»"},
       {"[a] (b) [c](d", "[a] (b) [c](d"},
       {"[a]x](b)", "[a]x](b)"},  // the first "]" decides
+      {"[a] [b](c) [d](e) [f](g", "[a] «link:[b](c)» «link:[d](e)» [f](g"},
+      {"[[a](b) [c](d", "«link:[[a](b)» [c](d"},
+      {"[a](b [c](d) x)", "«link:[a](b [c](d)» x)"},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::HighlightMarkup("markdown", c.text), c.want) << c.text;
 }

@@ -42,12 +42,12 @@ bool startsNumber(std::u32string_view word) {
   return (word[0] == U'+' || word[0] == U'-') && word.size() > 1 && IsDigit(word[1]);
 }
 
-Class classOfBare(const LineScanner& s, std::int64_t start) {
+// `headerEnd` is the index of the line's first code point that is not a blank, a tab or "[":
+// only a word starting there can name a table.
+Class classOfBare(const LineScanner& s, std::int64_t start, std::int64_t headerEnd) {
   std::u32string_view line = s.Line();
   std::u32string_view word = line.substr(start, s.Pos() - start);
-  bool header = start > 0 && line[start - 1] == U'[';
-  for (std::int64_t i = 0; header && i < start; ++i) header = isBlank(line[i]) || line[i] == U'[';
-  if (header) return ClassType;
+  if (start == headerEnd && start > 0 && line[start - 1] == U'[') return ClassType;
   std::int64_t next = s.Pos();
   while (next < s.Len() && isBlank(line[next])) ++next;
   char32_t after = next < s.Len() ? line[next] : 0;
@@ -63,6 +63,8 @@ Multiline scanLine(LineScanner& s, Multiline open) {
   if (open != noMultiline) {
     if (!s.FinishBlockComment(delimiter(open), ClassString)) return open;
   }
+  std::int64_t headerEnd = 0;
+  while (headerEnd < s.Len() && (isBlank(s.Line()[headerEnd]) || s.Line()[headerEnd] == U'[')) ++headerEnd;
   while (!s.AtEnd()) {
     char32_t r = s.Peek();
     if (isBlank(r)) {
@@ -78,7 +80,7 @@ Multiline scanLine(LineScanner& s, Multiline open) {
     } else if (isBare(r)) {
       std::int64_t start = s.Pos();
       s.SkipWhile(isBare);
-      s.Emit(start, s.Pos(), classOfBare(s, start));
+      s.Emit(start, s.Pos(), classOfBare(s, start, headerEnd));
     } else {
       s.Advance(1);
     }

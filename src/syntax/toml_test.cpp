@@ -12,6 +12,7 @@ TEST(TomlColourerTest, Lines) {
       {"[a.b]", "«punctuation:[»«type:a»«punctuation:.»«identifier:b»«punctuation:]»"},
       {" [[items]]", " «punctuation:[»«punctuation:[»«type:items»«punctuation:]»«punctuation:]»"},
       {"[ server ]", "«punctuation:[» «identifier:server» «punctuation:]»"},
+      {"[a[b]", "«punctuation:[»«type:a»«punctuation:[»«identifier:b»«punctuation:]»"},  // only the first name
       {"key = 'x'", "«identifier:key» «operator:=» «string:'x'»"},
       {"a.b = true # c", "«identifier:a»«punctuation:.»«identifier:b» «operator:=» «constant:true» «comment:# c»"},
       {"x = -inf", "«identifier:x» «operator:=» «identifier:-inf»"},

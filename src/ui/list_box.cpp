@@ -2,27 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/unicode.hpp"
 #include "theme/theme.hpp"
 #include "ui/draw.hpp"
 
 namespace zg::ui {
-
-namespace {
-
-// The first n runes of the text and, if there are more, one more so that the cut shows; a
-// line of a megabyte costs no more to draw than a short one.
-std::u32string head(std::string_view text, int n) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size() && static_cast<int>(out.size()) <= n;) {
-    auto d = unicode::DecodeRune(text, i);
-    out.push_back(d.rune);
-    i += d.size;
-  }
-  return out;
-}
-
-}  // namespace
 
 void ListBox::SetItems(std::vector<std::string> items) {
   items_ = std::move(items);
@@ -69,7 +52,7 @@ void ListBox::Draw(const Painter& painter, const theme::Theme& theme) {
       s = chosen;
       p.Fill({0, row, width - 1, 1}, U' ', s);
     }
-    p.TextLimited(0, row, width - 1, head(items_[static_cast<std::size_t>(i)], width - 1), s);
+    p.TextLimited(0, row, width - 1, items_[static_cast<std::size_t>(i)], s);
   }
   DrawVScrollBar(p, width - 1, 0, height, top_, height, count(),
                  {theme.Style("scrollbar"), theme.Style("scrollbar.thumb")});

@@ -55,7 +55,15 @@ int Painter::TextLimited(int x, int y, int width, std::u32string_view text, cons
 }
 
 int Painter::TextLimited(int x, int y, int width, std::string_view utf8, const Style& style) const {
-  return TextLimited(x, y, width, unicode::Decode(utf8), style);
+  // One rune past the width is enough to know the text must be cut, so a long text costs no
+  // more to draw than a short one.
+  std::u32string head;
+  for (std::size_t i = 0; i < utf8.size() && static_cast<int>(head.size()) <= width;) {
+    auto d = unicode::DecodeRune(utf8, i);
+    head.push_back(d.rune);
+    i += d.size;
+  }
+  return TextLimited(x, y, width, head, style);
 }
 
 void Painter::Fill(const Rect& r, char32_t rune, const Style& style) const {

@@ -13,6 +13,9 @@ constexpr int boxWidth = 3;
 constexpr int closeBoxX = 2;
 constexpr int maximizeOffset = 4;
 constexpr int numberOffset = 6;
+// The boxes are shown, and so answered, only in a top edge wider than these.
+constexpr int closeBoxMinWidth = 7;
+constexpr int maximizeBoxMinWidth = 9;
 }  // namespace
 
 Window::Window(std::string title, std::shared_ptr<Widget> content)
@@ -46,8 +49,10 @@ void Window::Draw(const Painter& painter, const theme::Theme& theme) {
   Style frameStyle = theme.Style(active_ ? "window.frame.active" : "window.frame.inactive");
   DrawFrame(frame, {0, 0, b.W, b.H}, active_ ? FrameDouble : FrameSingle, frameStyle);
 
-  if (closable_ && b.W > 7) frame.Text(closeBoxX, 0, std::u32string_view(U"[x]"), frameStyle);
-  if (OnMaximize && b.W > 9) {
+  if (closable_ && b.W > closeBoxMinWidth) {
+    frame.Text(closeBoxX, 0, std::u32string_view(U"[x]"), frameStyle);
+  }
+  if (OnMaximize && b.W > maximizeBoxMinWidth) {
     frame.Text(b.W - maximizeOffset, 0, std::u32string_view(maximized_ ? U"[▬]" : U"[■]"), frameStyle);
   }
   int room = b.W - 11;
@@ -72,17 +77,23 @@ bool Window::HandleMouse(const MouseEvent& e) {
     return true;
   }
   if (!hit(e)) return false;
-  if (InteriorBounds().Contains(e.x, e.y)) return content_ && content_->HandleMouse(e);
+  if (InteriorBounds().Contains(e.x, e.y)) {
+    if (!content_ || !content_->HandleMouse(e)) return false;
+    if (e.buttons == ButtonPrimary) drag_ = {dragContent, e.x, e.y, bounds_};
+    return true;
+  }
   if (e.buttons != ButtonPrimary) return true;
 
   int col = e.x - bounds_.X;
   bool top = e.y == bounds_.Y;
-  if (top && closable_ && col >= closeBoxX && col < closeBoxX + boxWidth) {
+  bool closeBox = closable_ && bounds_.W > closeBoxMinWidth;
+  if (top && closeBox && col >= closeBoxX && col < closeBoxX + boxWidth) {
     if (OnClose) OnClose();
     return true;
   }
   int maxX = bounds_.W - maximizeOffset;
-  if (top && OnMaximize && col >= maxX && col < maxX + boxWidth) {
+  bool maximizeBox = OnMaximize && bounds_.W > maximizeBoxMinWidth;
+  if (top && maximizeBox && col >= maxX && col < maxX + boxWidth) {
     OnMaximize();
     return true;
   }
@@ -92,6 +103,10 @@ bool Window::HandleMouse(const MouseEvent& e) {
 }
 
 void Window::continueDrag(const MouseEvent& e) {
+  if (drag_.mode == dragContent) {
+    continueContentDrag(e);
+    return;
+  }
   int dx = e.x - drag_.startX, dy = e.y - drag_.startY;
   const Rect& o = drag_.origin;
   if (drag_.mode == dragMove) {
@@ -100,6 +115,19 @@ void Window::continueDrag(const MouseEvent& e) {
     SetBounds({o.X, o.Y, std::max(o.W + dx, MinWindowWidth), std::max(o.H + dy, MinWindowHeight)});
   }
   if (e.buttons == ButtonNone) drag_ = {};
+}
+
+// The content hears of the release wherever the pointer is, so it never believes the button
+// still held; until then it gets only what happens inside the interior, as always, and the
+// frame, the other windows and the desktop do not react to the held button.
+void Window::continueContentDrag(const MouseEvent& e) {
+  std::shared_ptr<Widget> content = content_;
+  if (e.buttons == ButtonNone) {
+    drag_ = {};
+    if (content) content->HandleMouse(e);
+  } else if (content && InteriorBounds().Contains(e.x, e.y)) {
+    content->HandleMouse(e);
+  }
 }
 
 }  // namespace zg::ui

@@ -39,6 +39,9 @@ class Window : public Box {
   bool Maximized() const { return maximized_; }
   Rect RestoreBounds() const { return restore_; }
   void SetRestoreBounds(const Rect& r) { restore_ = r; }
+  // A drag is in progress: the window is being moved or resized, or its content holds the
+  // primary button it was pressed with. The desktop then gives this window every mouse event
+  // until the button is released.
   bool Dragging() const { return drag_.mode != dragNone; }
 
   void Maximize(const Rect& r);
@@ -50,13 +53,14 @@ class Window : public Box {
   std::function<void()> OnMaximize;
 
  private:
-  enum DragMode { dragNone = 0, dragMove = 1, dragResize = 2 };
+  enum DragMode { dragNone = 0, dragMove = 1, dragResize = 2, dragContent = 3 };
   struct DragState {
     DragMode mode = dragNone;
     int startX = 0, startY = 0;
     Rect origin;
   };
   void continueDrag(const MouseEvent& e);
+  void continueContentDrag(const MouseEvent& e);
 
   std::string title_;
   int number_ = 0;

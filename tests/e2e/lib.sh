@@ -25,7 +25,7 @@ start() {
   shift 2
   t new-session -d -s e2e -x "$w" -y "$h" -c "$WORK" \
     "env TERM=xterm-256color $BIN $* ; echo EDITOR-EXITED-\$?; sleep 30"
-  wait_for "Alt-X Exit"
+  wait_for "F1 Describe"
 }
 
 screen() { t capture-pane -p -t e2e; }

@@ -13,7 +13,7 @@ grep -q "^zarvo-golo: opening the terminal: " "$WORK/err" || fail "message: $(ca
 # A broken settings file costs one line on standard error, then the defaults.
 mkdir -p "$WORK/.zarvo-golo"
 printf '[editor]\nautosave_delay = "soon"\n' > "$WORK/.zarvo-golo/settings.toml"
-start 100 30
+start 100 30 -no-lsp
 row 0 | grep -q "^ File  Edit  Search  Run  Code  Options  Window  Snippets  Agent  Golo  Help" ||
   fail "menu bar"
 row 29 | grep -q "F1 Describe  F2 Save  F3 Open  F6 Window  F7 Next  F10 Menu  Alt-X Exit" ||

@@ -2,8 +2,6 @@
 // (golo_lsp_server.js), found the way the editor finds it: a program called golo on PATH,
 // started as "golo lsp".
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
 #include "platform/test_support.hpp"
+#include "golo_peer.hpp"
 
 namespace zg::lsp {
 namespace {
@@ -53,20 +52,10 @@ const std::string lastLine = "  println(width) \xf0\x9f\x98\x80 bad";
 class RealServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string peers = GetEnv("ZG_INTEGRATION_DIR");
-    if (peers.empty()) peers = DirName(__FILE__);
-    if (!LookPath("node")) GTEST_SKIP() << "node is not installed: the language server peer cannot run";
-    if (!IsDirectory(peers + "/node_modules/vscode-languageserver")) {
-      GTEST_SKIP() << "the language server peer's packages are missing: run scripts/install-test-deps.sh";
-    }
-    tmp_ = std::make_unique<testing::TempDir>("lsp-integration");
-    dir_ = CanonicalPath(tmp_->Path());
-    ASSERT_TRUE(MakeDirs(dir_ + "/bin") && MakeDirs(dir_ + "/project"));
+    if (auto missing = testing::GoloOnPath::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    peer_ = std::make_unique<testing::GoloOnPath>();
+    dir_ = peer_->Dir();
     std::string golo = dir_ + "/bin/golo";
-    std::ofstream(golo) << "#!/bin/sh\nexec node '" << peers << "/golo_lsp_server.js' \"$@\"\n";
-    ASSERT_EQ(::chmod(golo.c_str(), 0755), 0);
-    oldPath_ = GetEnv("PATH");
-    ::setenv("PATH", (dir_ + "/bin:" + oldPath_).c_str(), 1);
     file_ = dir_ + "/project/shapes.golo";
     ASSERT_TRUE(WriteFileAtomic(file_, source));
 
@@ -92,7 +81,6 @@ class RealServer : public ::testing::Test {
 
   void TearDown() override {
     if (server_) (void)server_->Stop(Context::Background());
-    if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
   }
 
   // Opens the file and waits for the diagnostics of version 1.
@@ -101,8 +89,8 @@ class RealServer : public ::testing::Test {
     ASSERT_TRUE(heard_.waitFor([&] { return heard_.published >= 1; }));
   }
 
-  std::unique_ptr<testing::TempDir> tmp_;
-  std::string dir_, oldPath_, file_;
+  std::unique_ptr<testing::GoloOnPath> peer_;
+  std::string dir_, file_;
   std::unique_ptr<Server> server_;
   std::shared_ptr<Client> client_;
   Heard heard_;

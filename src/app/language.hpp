@@ -1,0 +1,102 @@
+#pragma once
+// The language session: starts the language server in the background, keeps a one-line status,
+// forwards document events once a server is attached, remembers which files the server knows,
+// stores the diagnostics it publishes, and wakes the loop whenever its state changes.
+//
+// Every field is guarded by one lock, never held while a message is sent, while the server is
+// stopped or while OnUpdate runs.
+
+#include <functional>
+#include <optional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lsp/client.hpp"
+#include "lsp/server.hpp"
+#include "platform/context.hpp"
+#include "profile/profile.hpp"
+
+namespace zg::app {
+
+struct FileDiagnostic {
+  std::string Path;
+  lsp::Diagnostic Diagnostic;
+};
+
+struct Report {
+  std::string Status, ServerPath, Root;
+  bool Ready = false;
+};
+
+class Language {
+ public:
+  Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate,
+           lsp::Timeouts timeouts = {});
+  ~Language();
+  Language(const Language&) = delete;
+  Language& operator=(const Language&) = delete;
+
+  // Finds, starts and attaches the server; runs on a background thread of the caller's.
+  void Start(const Context& ctx, const std::string& root);
+  void Stop(const Context& ctx);
+
+  std::string Status() const;
+  bool Ready() const;
+  bool Knows(const std::string& path) const;
+  std::vector<lsp::Diagnostic> Diagnostics(const std::string& path) const;
+  std::optional<lsp::Diagnostic> FirstError(const std::string& path) const;
+  std::vector<FileDiagnostic> AllDiagnostics() const;
+  app::Report Report() const;
+
+  void DidOpen(const std::string& path, const std::string& text);
+  void DidChange(const std::string& path, const std::string& text);
+  void DidSave(const std::string& path, const std::string& text);
+  void FileCreated(const std::string& path);
+  void DidClose(const std::string& path);
+
+  // Requests at a position; ErrNotReady without an attached client.
+  Result<std::vector<lsp::CompletionItem>> Complete(const std::string& path, int line, int col,
+                                                    std::string_view lineText);
+  Result<std::string> Hover(const std::string& path, int line, int col, std::string_view lineText);
+  Result<std::vector<lsp::Location>> Definition(const std::string& path, int line, int col,
+                                                std::string_view lineText);
+  Result<std::vector<lsp::Location>> TypeDefinition(const std::string& path, int line, int col,
+                                                    std::string_view lineText);
+  Result<std::vector<lsp::Location>> Implementation(const std::string& path, int line, int col,
+                                                    std::string_view lineText);
+  Result<std::vector<lsp::Location>> References(const std::string& path, int line, int col,
+                                                std::string_view lineText);
+  Result<std::vector<lsp::Symbol>> DocumentSymbols(const std::string& path);
+  Result<std::vector<lsp::Symbol>> WorkspaceSymbols(const std::string& query);
+
+ private:
+  void setStatus(std::string status);
+  void receiveDiagnostics(const std::string& path, const std::vector<lsp::Diagnostic>& diagnostics);
+  std::shared_ptr<lsp::Client> client() const;
+  // A request through the attached client; ErrNotReady without one.
+  template <class F>
+  auto withClient(F request) -> decltype(request(std::declval<lsp::Client&>())) {
+    auto c = client();
+    if (!c) return Fail(lsp::ErrNotReady);
+    return request(*c);
+  }
+
+  mutable std::mutex mu_;
+  std::unique_ptr<lsp::Server> server_;
+  std::shared_ptr<lsp::Client> client_;
+  profile::Server wanted_;
+  std::string clientName_;
+  std::string serverPath_;
+  std::string root_;
+  std::string status_ = "LSP: off";
+  std::map<std::string, std::vector<lsp::Diagnostic>> diagnostics_;
+  std::set<std::string> documents_;
+  std::function<void()> onUpdate_;
+  lsp::Timeouts timeouts_;
+};
+
+}  // namespace zg::app

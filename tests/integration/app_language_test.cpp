@@ -1,0 +1,142 @@
+// The application's language features against the real server peer: announcing documents,
+// diagnostic marks and the status line, completion, going to a definition, references, the
+// Problems list, and what closing a window does to diagnostics.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "golo_peer.hpp"
+#include "platform/test_support.hpp"
+#include "ui/list_box.hpp"
+
+namespace zg::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string source =
+    "type Shape\n"
+    "  field width\n"
+    "func area\n"
+    "  var result\n"
+    "  println(width) bad\n"
+    "  pri\n";
+
+class AppLanguage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto missing = testing::GoloOnPath::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    peer_ = std::make_unique<testing::GoloOnPath>();
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(peer_->Project());
+    file_ = peer_->Project() + "/shapes.golo";
+    ASSERT_TRUE(WriteFileAtomic(file_, source));
+    profile::Profile p;
+    p.Name = "Zarvo Golo";
+    p.Slug = "zarvo-golo";
+    p.ToolsMenu = "~G~olo";
+    p.Server = {"golo", {"lsp"}, "get golo", {}};
+    screen_ = std::make_unique<MemoryScreen>(100, 30);
+    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p);
+    app_->Open(file_);  // opened before the server is ready: announced once it is
+    app_->StartLanguageServer(token_, peer_->Project());
+  }
+  void TearDown() override {
+    if (app_) app_->StopLanguageServer(Context());
+    token_.Cancel();
+    app_.reset();
+    if (peer_) std::filesystem::current_path(old_);
+  }
+
+  // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
+  template <class Pred>
+  bool turnUntil(Pred pred) {
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+      EXPECT_TRUE(app_->Run());
+      if (pred()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  editor::View& view() { return *app_->activeView(); }
+  void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
+
+  std::unique_ptr<testing::GoloOnPath> peer_;
+  std::filesystem::path old_;
+  std::string file_;
+  Context token_ = Context().WithCancel();
+  std::unique_ptr<MemoryScreen> screen_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Status() == "LSP: ready"; })) << app_->language().Status();
+  // The window opened before the server was ready is announced, and its error comes back as a
+  // mark on line 5 and in the status line.
+  ASSERT_TRUE(turnUntil([&] { return view().CurrentMarks().contains(4); }));
+  EXPECT_EQ(view().CurrentMarks().at(4), editor::MarkError);
+  EXPECT_TRUE(app_->language().Knows(file_));
+  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in version 1"), std::string::npos) << screen_->RowText(29);
+
+  // Completion after "pri" offers println; accepting drops the snippet placeholders.
+  view().Buffer().SetCursor({5, 5});
+  app_->RequestCompletion();
+  ASSERT_TRUE(app_->completion().Visible());
+  // The document's words "pri" and "println", then the server's own println snippet.
+  EXPECT_EQ(app_->completion().Count(), 3);
+  key(Key::Down);
+  key(Key::Down);
+  key(Key::Enter);
+  ASSERT_TRUE(turnUntil([&] { return !app_->completion().Visible(); }));
+  EXPECT_EQ(view().Buffer().Line(5), "  println(value)");
+
+  // The definition of "width" on line 5 is its first occurrence, on line 2.
+  view().Buffer().SetCursor({4, 12});
+  key(Key::F12);
+  ASSERT_TRUE(turnUntil([&] { return view().Buffer().Cursor() == buffer::Position{1, 8}; }));
+
+  // References: two places, offered in a choice dialog with the lines' text.
+  view().Buffer().SetCursor({4, 12});
+  key(Key::F12, ModShift);
+  ASSERT_TRUE(turnUntil([&] { return app_->topModal() != nullptr; }));
+  EXPECT_EQ(app_->topModal()->Title(), "References (2)");
+  key(Key::Esc);
+
+  // The Problems list holds the one error.
+  ASSERT_TRUE(turnUntil([&] { return app_->modalCount() == 0; }));
+  app_->ShowProblems();
+  ASSERT_TRUE(app_->topModal());
+  EXPECT_EQ(app_->topModal()->Title(), "Problems (1)");
+  key(Key::Esc);
+
+  // Closing the window forgets its diagnostics at once.
+  ASSERT_TRUE(turnUntil([&] { return app_->modalCount() == 0; }));
+  view().Buffer().SetText(source);  // unmodified-looking content does not matter: answer No
+  app_->CloseFile();
+  if (app_->topModal()) screen_->InjectKey(KeyEvent::Char(U'n', ModAlt));
+  ASSERT_TRUE(turnUntil([&] { return app_->desktop().Count() == 0; }));
+  EXPECT_TRUE(app_->language().Diagnostics(file_).empty());
+  EXPECT_FALSE(app_->language().Knows(file_));
+}
+
+TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {
+  MemoryScreen screen(80, 24);
+  profile::Profile p;
+  p.ToolsMenu = "~G~olo";
+  App app(screen, "zarvo-classic", p);
+  app.NewFile();
+  app.GoToDefinition();
+  EXPECT_EQ(app.status().Message(), "LSP: off");
+  app.ShowProblems();
+  EXPECT_EQ(app.status().Message(), "LSP: off");
+  app.RequestCompletion();
+  EXPECT_EQ(app.status().Message(), "LSP: off");
+  EXPECT_EQ(app.languageReport(), (std::vector<std::string>{"LSP: off", "", "Editing and colouring work without it;",
+                                                           "only completion needs a language server."}));
+}
+
+}  // namespace
+}  // namespace zg::app
