@@ -105,6 +105,7 @@ Result<void> App::Run() {
 
 void App::tick() {
   announceOpenDocuments();
+  sendDocumentChanges();
   reloadChangedFiles();
   saveDueDocuments();
   refreshMarks();

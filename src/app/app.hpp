@@ -132,6 +132,9 @@ class App {
   void StopLanguageServer(const Context& ctx);
   Language& language() { return *language_; }
   void announceOpenDocuments();
+  // Sends the changes of the documents edited since the last call, one "didChange" each
+  // however many edits there were; runs every loop turn and before every request.
+  void sendDocumentChanges();
   void refreshMarks();
   void ShowProblems();
   void ShowLanguageStatus();
@@ -203,6 +206,8 @@ class App {
   };
 
   void viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view);
+  // The text a document event sends, made only when it is sent.
+  static Language::Text textOf(const editor::View& view);
   using LocationRequest = std::function<Result<std::vector<lsp::Location>>(
       Language&, const std::string& path, int line, int col, std::string_view lineText)>;
   void askForLocations(const std::string& title, const LocationRequest& ask);
@@ -246,6 +251,7 @@ class App {
   std::unique_ptr<Language> language_;
   std::shared_ptr<CompletionBox> completion_;
   bool announced_ = false;
+  std::vector<std::weak_ptr<ui::Window>> changedDocuments_;
   std::string settingsPath_;
   std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   struct {

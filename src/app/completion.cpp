@@ -12,6 +12,7 @@ void App::RequestCompletion() {
     Message(language_->Status());
     return;
   }
+  sendDocumentChanges();
   buffer::Buffer& buf = v->Buffer();
   buffer::Position cursor = buf.Cursor();
   auto items = language_->Complete(buf.Path(), cursor.Line, cursor.Col, buf.Line(cursor.Line));

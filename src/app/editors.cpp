@@ -1,6 +1,8 @@
 // Editor windows: making them for buffers, finding them by path, titles, and what follows
 // every change of their text.
 
+#include <algorithm>
+
 #include "app/app.hpp"
 
 namespace zg::app {
@@ -55,12 +57,17 @@ void App::openBuffer(buffer::Buffer buffer) {
   view->OnCompletionRequest = [this] { RequestCompletion(); };
   addWindow(window);
   stampFile(view->Buffer().Path());
-  language_->DidOpen(view->Buffer().Path(), view->Buffer().ValidText());
+  language_->DidOpen(view->Buffer().Path(), textOf(*view));
 }
 
 void App::viewChanged(const std::shared_ptr<ui::Window>& window, editor::View& view) {
   window->SetTitle(windowTitle(view.Buffer()));
-  language_->DidChange(view.Buffer().Path(), view.Buffer().ValidText());
+  // Typing and pastes are sent once per loop turn rather than once per key: the server sees
+  // the same text, without a copy of a large file for every character.
+  if (std::none_of(changedDocuments_.begin(), changedDocuments_.end(),
+                   [&](const auto& w) { return w.lock() == window; })) {
+    changedDocuments_.push_back(window);
+  }
   refreshCompletionPrefix();
   noteEdit();
 }

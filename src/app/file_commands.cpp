@@ -67,7 +67,10 @@ bool App::save(editor::View& view, const std::string& path) {
     ShowMessage("Cannot save", r.error().Message());
     return false;
   }
-  if (!previous.empty() && CanonicalPath(previous) != CanonicalPath(path)) language_->DidClose(previous);
+  if (!previous.empty() && CanonicalPath(previous) != CanonicalPath(path)) {
+    sendDocumentChanges();
+    language_->DidClose(previous);
+  }
   afterSave(view, path, created);
   return true;
 }
@@ -79,10 +82,11 @@ void App::afterSave(editor::View& view, const std::string& path, bool created) {
   for (const auto& w : desktop_->Windows()) {
     if (editorView(*w) == &view) w->SetTitle(windowTitle(view.Buffer()));
   }
+  sendDocumentChanges();
   if (language_->Knows(path)) {
-    language_->DidSave(path, view.Buffer().ValidText());
+    language_->DidSave(path, textOf(view));
   } else {
-    language_->DidOpen(path, view.Buffer().ValidText());
+    language_->DidOpen(path, textOf(view));
   }
   if (created) language_->FileCreated(path);
   Message("Saved " + BaseName(path));

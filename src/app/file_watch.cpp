@@ -47,7 +47,7 @@ bool App::reloadFromDisk(ui::Window& window, editor::View& view) {
     view.RefreshSyntax();
   }
   window.SetTitle(windowTitle(view.Buffer()));
-  language_->DidChange(view.Buffer().Path(), view.Buffer().ValidText());
+  language_->DidChange(view.Buffer().Path(), textOf(view));
   return true;
 }
 

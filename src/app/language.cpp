@@ -129,21 +129,21 @@ Report Language::Report() const {
   return {status_, serverPath_, root_, ready};
 }
 
-void Language::DidOpen(const std::string& path, const std::string& text) {
+void Language::DidOpen(const std::string& path, const Text& text) {
   auto c = client();
   if (!c || path.empty()) return;
-  if (c->DidOpen(path, text)) {
+  if (c->DidOpen(path, text())) {
     std::lock_guard lock(mu_);
     documents_.insert(CanonicalPath(path));
   }
 }
 
-void Language::DidChange(const std::string& path, const std::string& text) {
-  if (auto c = client(); c && !path.empty()) (void)c->DidChange(path, text);
+void Language::DidChange(const std::string& path, const Text& text) {
+  if (auto c = client(); c && !path.empty()) (void)c->DidChange(path, text());
 }
 
-void Language::DidSave(const std::string& path, const std::string& text) {
-  if (auto c = client(); c && !path.empty()) (void)c->DidSave(path, text);
+void Language::DidSave(const std::string& path, const Text& text) {
+  if (auto c = client(); c && !path.empty()) (void)c->DidSave(path, text());
 }
 
 void Language::FileCreated(const std::string& path) {

@@ -52,9 +52,11 @@ class Language {
   std::vector<FileDiagnostic> AllDiagnostics() const;
   app::Report Report() const;
 
-  void DidOpen(const std::string& path, const std::string& text);
-  void DidChange(const std::string& path, const std::string& text);
-  void DidSave(const std::string& path, const std::string& text);
+  // The document's whole text is asked for only when there is a server to send it to.
+  using Text = std::function<std::string()>;
+  void DidOpen(const std::string& path, const Text& text);
+  void DidChange(const std::string& path, const Text& text);
+  void DidSave(const std::string& path, const Text& text);
   void FileCreated(const std::string& path);
   void DidClose(const std::string& path);
 

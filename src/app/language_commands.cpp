@@ -49,7 +49,21 @@ void App::announceOpenDocuments() {
   if (announced_ || !language_->Ready()) return;
   announced_ = true;
   for (const auto& w : desktop_->Windows()) {
-    if (auto* v = editorView(*w)) language_->DidOpen(v->Buffer().Path(), v->Buffer().ValidText());
+    if (auto* v = editorView(*w)) language_->DidOpen(v->Buffer().Path(), textOf(*v));
+  }
+}
+
+Language::Text App::textOf(const editor::View& view) {
+  return [&view] { return view.Buffer().ValidText(); };
+}
+
+void App::sendDocumentChanges() {
+  auto changed = std::move(changedDocuments_);
+  changedDocuments_.clear();
+  for (const auto& weak : changed) {
+    auto w = weak.lock();
+    auto* v = w ? editorView(*w) : nullptr;
+    if (v) language_->DidChange(v->Buffer().Path(), textOf(*v));
   }
 }
 

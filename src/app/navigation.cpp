@@ -61,6 +61,7 @@ std::string projectLabel(const lsp::Symbol& s) {
 void App::askForLocations(const std::string& title, const LocationRequest& ask) {
   auto* v = activeView();
   if (!v) return;
+  sendDocumentChanges();
   buffer::Buffer& buf = v->Buffer();
   buffer::Position c = buf.Cursor();
   showLocations(title, ask(*language_, buf.Path(), c.Line, c.Col, buf.Line(c.Line)));
@@ -165,6 +166,7 @@ void App::FindReferences() {
 void App::SymbolInFile() {
   auto* v = activeView();
   if (!v) return;
+  sendDocumentChanges();
   showSymbols("Symbols in file", language_->DocumentSymbols(v->Buffer().Path()), outlineLabel);
 }
 
@@ -177,6 +179,7 @@ void App::SymbolInProject() {
       Message("Nothing to look for");
       return;
     }
+    sendDocumentChanges();
     showSymbols("Symbols matching " + query, language_->WorkspaceSymbols(query), projectLabel);
   });
 }
@@ -187,6 +190,7 @@ void App::DescribeSymbol() {
     ShowKeyboardHelp();
     return;
   }
+  sendDocumentChanges();
   buffer::Buffer& buf = v->Buffer();
   buffer::Position c = buf.Cursor();
   auto hover = language_->Hover(buf.Path(), c.Line, c.Col, buf.Line(c.Line));

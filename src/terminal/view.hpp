@@ -1,0 +1,114 @@
+#pragma once
+// View: the content of a terminal window. It runs a child on a pseudo-terminal, reads the
+// child's output on a background thread into a terminal Screen through the Parser, draws the
+// live screen or the scrollback, sends keys to the child as a terminal would, and scrolls back
+// through history with Shift-PgUp/PgDn and the mouse wheel.
+//
+// Threads: a reader feeds the child's output to the parser under the view's lock; a refresher
+// calls OnChange at most once per refreshInterval while output arrives, and a last time when
+// the session ends. Everything else runs on the loop thread. The lock is never held while
+// writing to or resizing the session, nor while calling a callback.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/error.hpp"
+#include "terminal/child.hpp"
+#include "terminal/parser.hpp"
+#include "terminal/screen.hpp"
+#include "terminal/session.hpp"
+#include "ui/widget.hpp"
+
+namespace zg::terminal {
+
+inline constexpr std::chrono::milliseconds refreshInterval{16};
+// Lines the view scrolls per turn of the mouse wheel.
+inline constexpr int wheelStep = 3;
+
+struct ViewOptions : Options {
+  // A fixed title, used until the child sets one; may be empty.
+  std::string Name{};
+  // Called on a background thread when there is new output to draw, and once more after the
+  // session ended. Must only post a wake-up to the loop.
+  std::function<void()> OnChange{};
+  // Called once on a background thread when the child's output has ended (the child exited
+  // or the view was closed). Must only post a wake-up or record a flag.
+  std::function<void()> OnExit{};
+};
+
+class View final : public ui::FocusBox {
+  struct Token {
+    explicit Token() = default;
+  };
+
+ public:
+  // Starts the child and the view's two threads; a Width of 0 or less starts at 80 by 24. The
+  // view starts focused. Errors of starting the child are returned as they are.
+  static Result<std::shared_ptr<View>> NewView(ViewOptions options);
+
+  View(Token, Session session, ViewOptions options, int width, int height);
+  // Closes the session and joins the threads.
+  ~View() override;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // The title the child set; else the Name given; else the program's file name.
+  std::string Title() const;
+
+  // Resizes the screen and the child's terminal to the bounds (each at least 1 cell) when the
+  // size changed.
+  void SetBounds(const ui::Rect& r) override;
+  void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
+  bool HandleKey(const KeyEvent& key) override;
+  bool HandleMouse(const MouseEvent& event) override;
+
+  // Positive lines go back into history; the offset stays between 0 and the scrollback's
+  // length.
+  void ScrollBy(int lines);
+  void ScrollToBottom();
+  int ScrollOffset() const;
+
+  // Whether the session has ended, by the child's exit or by Close.
+  bool Exited() const;
+  // Ends the session: kills the child and waits for it and for the view's threads, so the
+  // last callbacks have run when it returns (called from a callback, it cannot wait for the
+  // thread it runs on). Later calls do nothing.
+  Result<void> Close();
+
+ private:
+  void start();
+  void read();
+  void refresh();
+  void consume(std::string_view bytes);
+  // Gives the closed signal; only the first call counts.
+  void signalClosed();
+  void join();
+
+  Session session_;
+  const std::string name_;
+  const std::function<void()> onChange_;
+  const std::function<void()> onExit_;
+
+  // Guards the screen, the parser and the scroll offset.
+  mutable std::mutex mu_;
+  Screen screen_;
+  Parser parser_;
+  int scrollOffset_ = 0;
+
+  // Guards the dirty token and the closed signal, which the refresher waits on.
+  mutable std::mutex signalMu_;
+  std::condition_variable signal_;
+  bool dirty_ = false;
+  bool closed_ = false;
+
+  // Last, so that they are joined before anything they use goes away.
+  std::jthread reader_;
+  std::jthread refresher_;
+};
+
+}  // namespace zg::terminal
