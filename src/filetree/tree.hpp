@@ -1,0 +1,47 @@
+#pragma once
+// The outline of the files and folders under a root folder, read folder by folder as they are
+// opened, and its visible rows.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filetree/node.hpp"
+#include "platform/error.hpp"
+
+namespace zg::filetree {
+
+// A visible entry: the node and how deep it lies (0 for the root's entries).
+struct Row {
+  filetree::Node* Node = nullptr;
+  int Depth = 0;
+};
+
+class Tree {
+ public:
+  // The tree of the folder root, with the root read and open. Errors: "resolving <root>: ...",
+  // "reading <absolute root>: ...", "<absolute root> is not a directory".
+  static zg::Result<std::unique_ptr<Tree>> New(const std::string& root);
+
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  Node& Root() { return *root_; }
+  const Node& Root() const { return *root_; }
+  // The entries of the open folders in outline order; the root itself is not a row. Kept
+  // between calls and made again only after a folder was opened, closed or refreshed.
+  const std::vector<Row>& Rows() const;
+  // Reads the open folders again, keeping them open.
+  void Refresh();
+
+ private:
+  friend class Node;
+  Tree() = default;
+  void changed() { stale_ = true; }
+
+  std::unique_ptr<Node> root_;
+  mutable std::vector<Row> rows_;
+  mutable bool stale_ = true;
+};
+
+}  // namespace zg::filetree
