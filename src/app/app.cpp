@@ -22,7 +22,7 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
   completion_->OnAccept = [this](const lsp::CompletionItem& item) { acceptCompletion(item); };
 }
 
-App::~App() = default;
+App::~App() { closeAllTerminals(); }
 
 void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
                       const std::string& path) {
@@ -108,6 +108,7 @@ void App::tick() {
   sendDocumentChanges();
   reloadChangedFiles();
   saveDueDocuments();
+  refreshTerminalTitles();
   refreshMarks();
 }
 

@@ -25,6 +25,8 @@
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
 #include "editor/view.hpp"
+#include "filetree/view.hpp"
+#include "terminal/view.hpp"
 #include "settings/settings.hpp"
 #include "profile/profile.hpp"
 #include "theme/theme.hpp"
@@ -157,6 +159,20 @@ class App {
   void DescribeSymbol();
   void jumpTo(const lsp::Location& location);
 
+  // The project tree (tree.cpp).
+  void ProjectTree();
+  void closeTree();
+
+  // Terminal windows (terminals.cpp).
+  void NewTerminal();
+  // Opens a terminal window for the options (the application's wake-ups filled in); nullptr
+  // after showing why it could not start.
+  std::shared_ptr<ui::Window> openTerminal(terminal::ViewOptions options);
+  void closeTerminal(const std::shared_ptr<ui::Window>& window);
+  void closeAllTerminals();
+  void refreshTerminalTitles();
+  terminal::View* terminalView(const ui::Window& window) const;
+
   // Search commands (search_commands.cpp).
   void Find();
   void FindNext() { search(true); }
@@ -251,6 +267,9 @@ class App {
   std::unique_ptr<Language> language_;
   std::shared_ptr<CompletionBox> completion_;
   bool announced_ = false;
+  std::map<const ui::Window*, std::shared_ptr<terminal::View>> terminals_;
+  std::shared_ptr<ui::Window> treeWindow_;
+  std::shared_ptr<filetree::View> treeView_;
   std::vector<std::weak_ptr<ui::Window>> changedDocuments_;
   std::string settingsPath_;
   std::function<Clock::time_point()> now_ = [] { return Clock::now(); };

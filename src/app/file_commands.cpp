@@ -89,6 +89,7 @@ void App::afterSave(editor::View& view, const std::string& path, bool created) {
     language_->DidOpen(path, textOf(view));
   }
   if (created) language_->FileCreated(path);
+  if (treeView_) treeView_->Refresh();
   Message("Saved " + BaseName(path));
   reapplySettings(path);
 }
@@ -131,6 +132,14 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
 }
 
 void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
+  if (terminalView(*window)) {
+    closeTerminal(window);
+    return;
+  }
+  if (window == treeWindow_) {
+    closeTree();
+    return;
+  }
   auto* v = editorView(*window);
   if (!v || !v->Buffer().Modified() || savedByAutosave(*window)) {
     discard(window);
@@ -147,6 +156,7 @@ void App::Quit() {
     askBeforeClosing(w, "Exit", [this] { Quit(); });
     return;
   }
+  closeAllTerminals();
   cancelAutosave();
   quitting_ = true;
 }

@@ -40,8 +40,6 @@ void App::handleKey(const KeyEvent& key) {
   if (desktop_->HandleKey(key)) refreshCompletionPrefix();
 }
 
-bool App::terminalTakesKey(const KeyEvent&) const { return false; }
-
 bool App::handleShortcut(const KeyEvent& key) {
   if (int digit = altDigit(key); digit >= 1) return desktop_->FocusNumber(digit);
   if (altDigit(key) == 0) {
@@ -58,6 +56,8 @@ bool App::handleShortcut(const KeyEvent& key) {
     case Key::F3: OpenFile(); return true;
     case Key::F4: NewFile(); return true;
     case Key::F6: desktop_->Next(); return true;
+    case Key::F8: NewTerminal(); return true;
+    case Key::F9: ProjectTree(); return true;
     case Key::F7:
       if (key.Has(ModShift)) {
         FindPrevious();

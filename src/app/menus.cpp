@@ -91,8 +91,8 @@ ui::Menus App::allMenus() {
   bar.push_back(menu("~W~indow", {
       item("~N~ext", "F6", [this] { desktop_->Next(); }, window),
       separator(),
-      item("New ~t~erminal", "F8", {}),
-      item("~P~roject tree", "F9", {}),
+      item("New ~t~erminal", "F8", [this] { NewTerminal(); }),
+      item("~P~roject tree", "F9", [this] { ProjectTree(); }),
       separator(),
       item("~T~ile", "", [this] { desktop_->Tile(); }, window),
       item("~C~ascade", "", [this] { desktop_->Cascade(); }, window),

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "configrepo/configrepo.hpp"
 #include "main/golo_profile.hpp"
 #include "main/options.hpp"
 #include "platform/files.hpp"
@@ -112,8 +113,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (!opts.loadConfig.empty()) {
-    fmt::print(err, "{}: -load-config is not available in this build yet\n", programName);
-    return 1;
+    auto copied = configrepo::Load(Context(), opts.loadConfig, ".", profile);
+    if (!copied) {
+      fmt::print(err, "{}: {}\n", programName, copied.error().Message());
+      return 1;
+    }
+    fmt::print(out, "Copied {} from {}", copied->Dir, copied->Remote);
+    if (!copied->Ref.empty()) fmt::print(out, " ({})", copied->Ref);
+    fmt::print(out, ":\n");
+    for (const auto& f : copied->Files) fmt::print(out, "  {}\n", f);
+    return 0;
   }
 
   auto screen = TtyScreen::New();

@@ -1,0 +1,77 @@
+// Terminal windows and the project tree window inside the application.
+
+#include <chrono>
+#include <thread>
+
+#include "app/test_support.hpp"
+
+namespace zg::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AppFixture;
+
+class Windows : public AppFixture {
+ protected:
+  template <class Pred>
+  bool turnUntil(Pred pred) {
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+      run();
+      if (pred()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+};
+
+TEST_F(Windows, TerminalTakesTheShellsKeysButNotTheEditors) {
+  ::setenv("SHELL", "/bin/sh", 1);
+  key(Key::F8);
+  run();
+  auto w = app_->desktop().Active();
+  ASSERT_TRUE(w && app_->terminalView(*w));
+  type(U"echo $((6*7))");
+  key(Key::Enter);
+  ASSERT_TRUE(turnUntil([&] { return screenHas("42"); }));
+  // Ctrl-W goes to the shell, not to the window; Alt-digits stay global.
+  key(Key::CtrlW);
+  run();
+  EXPECT_EQ(app_->desktop().Count(), 1);
+  // Closing through the menu is the terminal's own close: no question asked.
+  app_->CloseFile();
+  run();
+  EXPECT_EQ(app_->desktop().Count(), 0);
+  EXPECT_EQ(app_->modalCount(), 0u);
+}
+
+TEST_F(Windows, ExitClosesTerminalsAndAShellTitleNamesItsWindow) {
+  ::setenv("SHELL", "/bin/sh", 1);
+  app_->NewTerminal();
+  type(U"printf '\\033]2;named\\007'");
+  key(Key::Enter);
+  ASSERT_TRUE(turnUntil([&] { return title() == "named"; }));
+  altKey(U'x');
+  run();
+  EXPECT_TRUE(app_->quitting());
+}
+
+TEST_F(Windows, OneProjectTreeOpeningFiles) {
+  write("src/one.golo", "one\n");
+  key(Key::F9);
+  key(Key::F4);  // something else in front
+  key(Key::F9);  // brings the tree back rather than making a second one
+  run();
+  EXPECT_EQ(app_->desktop().Count(), 2);
+  ASSERT_NE(title(), "Untitled");
+  EXPECT_TRUE(screenHas("src"));
+  // Open "src", then choose its file.
+  key(Key::Enter);
+  key(Key::Down);
+  key(Key::Enter);
+  run();
+  EXPECT_EQ(title(), "one.golo");
+  EXPECT_EQ(view()->Buffer().Text(), "one\n");
+}
+
+}  // namespace
+}  // namespace zg::app
