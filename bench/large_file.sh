@@ -14,9 +14,9 @@ awk 'BEGIN {
   for (i = 1; i < 1000000; i++) {
     m = i % 4
     if (m == 0) printf "function f%07d = |a, b| {\n", i
-    else if (m == 1) printf "  let x = a + %7d # note\n", i
+    else if (m == 1) printf "  let x = a + %7d # a note on x ------\n", i
     else if (m == 2) printf "  return \"s%07d\" + x\n", i
-    else print "}   # ---------------"
+    else print "}"
   }
 }' > "$file"
 echo "file: $(wc -l < "$file") lines, $(( $(stat -c %s "$file") / 1000000 )) MB"

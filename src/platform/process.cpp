@@ -216,6 +216,19 @@ Result<std::optional<ExitStatus>> Process::WaitFor(std::chrono::milliseconds tim
   return state_->status;
 }
 
+bool Process::Ended() {
+  std::lock_guard lock(state_->mu);
+  if (state_->status) return true;
+  siginfo_t info{};
+  int got;
+  do {
+    got = ::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (got != 0 && errno == EINTR);
+  return got != 0 || info.si_pid != 0;  // an error means there is nothing left to wait for
+}
+
+int Process::EndFd() const { return state_->pidfd.Get(); }
+
 Result<void> Process::Kill(int signal) {
   std::lock_guard lock(state_->mu);
   if (state_->status) return {};
@@ -248,6 +261,7 @@ struct Prepared {
   std::string dir;
   int source[3] = {-1, -1, -1};  // the descriptors that become 0, 1 and 2; -1 keeps ours
   ProcessGroup group = ProcessGroup::Inherit;
+  bool stderrToStdout = false;
   int maxFd = 1024;  // the descriptor limit, for kernels without close_range
 };
 
@@ -284,6 +298,7 @@ std::vector<std::string> environmentWith(const std::vector<std::pair<std::string
   for (int i = 0; i < 3; ++i) {
     if (p.source[i] >= 0 && ::dup2(p.source[i], i) < 0) fail(stepDup);
   }
+  if (p.stderrToStdout && ::dup2(1, 2) < 0) fail(stepDup);
   // Descriptors this process inherited or opened without close-on-exec stay out of the
   // child too; the status pipe, close-on-exec already, stays usable until exec.
   if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -329,6 +344,9 @@ Result<Process> Process::Start(const Command& command) {
   for (int i = 0; i < 3; ++i) {
     switch (modes[i]) {
       case Stdio::Inherit:
+        break;
+      case Stdio::SameAsStdout:
+        p.stderrToStdout = i == 2;
         break;
       case Stdio::Null: {
         UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));

@@ -55,6 +55,9 @@ enum class Stdio {
   Null,     // the null device
   Inherit,  // this process's own descriptor
   Pipe,     // a pipe whose other end the Process holds
+  // For standard error only: wherever standard output goes, so that both arrive as one
+  // stream in the order they were written.
+  SameAsStdout,
 };
 
 enum class ProcessGroup {
@@ -108,6 +111,12 @@ class Process {
   Result<ExitStatus> Wait();
   // Like Wait, but gives nullopt when the process is still running after the timeout.
   Result<std::optional<ExitStatus>> WaitFor(std::chrono::milliseconds timeout);
+  // Whether the process has ended, without reaping it: until Wait, its pid and its group
+  // stay reserved, so Kill and KillGroup still reach whatever is left of the group.
+  bool Ended();
+  // A descriptor that polls readable once the process has ended, or -1 where the kernel
+  // offers none (then ask Ended from time to time). It belongs to the Process.
+  int EndFd() const;
   // Sends a signal to the process; nothing happens once it has been reaped.
   Result<void> Kill(int signal);
   // Sends a signal to the process group the process leads (ProcessGroup::NewGroup or

@@ -1,5 +1,7 @@
 #include "platform/toml.hpp"
 
+#include <algorithm>
+
 #include <toml++/toml.h>
 
 namespace zg {
@@ -42,6 +44,16 @@ const toml::node* TomlTable::node(std::string_view key) const {
 }
 
 bool TomlTable::Has(std::string_view key) const { return table_->contains(key); }
+
+std::optional<std::string> TomlTable::KeyIgnoringCase(std::string_view name) const {
+  if (table_->contains(name)) return std::string(name);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& [k, v] : *table_) {
+    std::string_view key = k.str();
+    if (std::ranges::equal(key, name, {}, lower, lower)) return std::string(key);
+  }
+  return std::nullopt;
+}
 
 void TomlTable::MarkUsed(std::string_view key) const { shared_->used.insert(child(key)); }
 
@@ -115,13 +127,19 @@ Result<std::vector<TomlTable>> TomlTable::TableArray(std::string_view key) const
 
 namespace {
 
-void collectUnused(const toml::table& table, const std::string& path,
-                   const std::set<std::string>& used, std::vector<std::string>& out);
+// An unused key with where it stands in the text.
+struct Unplaced {
+  std::string path;
+  toml::source_position at;
+};
 
-void collectNode(const toml::node& n, const std::string& path, const std::set<std::string>& used,
-                 std::vector<std::string>& out) {
+void collectUnused(const toml::table& table, const std::string& path,
+                   const std::set<std::string>& used, std::vector<Unplaced>& out);
+
+void collectNode(const toml::key& k, const toml::node& n, const std::string& path,
+                 const std::set<std::string>& used, std::vector<Unplaced>& out) {
   if (!used.contains(path)) {
-    out.push_back(path);
+    out.push_back({path, k.source().begin});
     return;
   }
   if (const toml::table* t = n.as_table()) {
@@ -137,19 +155,35 @@ void collectNode(const toml::node& n, const std::string& path, const std::set<st
 }
 
 void collectUnused(const toml::table& table, const std::string& path,
-                   const std::set<std::string>& used, std::vector<std::string>& out) {
+                   const std::set<std::string>& used, std::vector<Unplaced>& out) {
   for (const auto& [k, v] : table) {
     std::string key = path.empty() ? std::string(k.str()) : path + "." + std::string(k.str());
-    collectNode(v, key, used, out);
+    collectNode(k, v, key, used, out);
   }
+}
+
+std::vector<std::string> pathsOf(std::vector<Unplaced> keys) {
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (Unplaced& k : keys) out.push_back(std::move(k.path));
+  return out;
 }
 
 }  // namespace
 
 std::vector<std::string> TomlTable::Unused() const {
-  std::vector<std::string> out;
-  collectUnused(*table_, path_, shared_->used, out);
-  return out;
+  std::vector<Unplaced> keys;
+  collectUnused(*table_, path_, shared_->used, keys);
+  return pathsOf(std::move(keys));
+}
+
+std::vector<std::string> TomlTable::UnusedInFileOrder() const {
+  std::vector<Unplaced> keys;
+  collectUnused(*table_, path_, shared_->used, keys);
+  std::ranges::stable_sort(keys, [](const Unplaced& a, const Unplaced& b) {
+    return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
+  });
+  return pathsOf(std::move(keys));
 }
 
 Result<TomlTable> ParseToml(std::string_view text) {

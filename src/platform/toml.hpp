@@ -34,6 +34,9 @@ class TomlTable {
   Result<std::vector<TomlTable>> TableArray(std::string_view key) const;
 
   bool Has(std::string_view key) const;
+  // The key of this table that spells `name` without regard to ASCII case, preferring the
+  // exact spelling; nullopt when there is none. For files whose keys are matched that way.
+  std::optional<std::string> KeyIgnoringCase(std::string_view name) const;
   // The keys of this table in ascending byte order; asking for them does not mark them used.
   std::vector<std::string> Keys() const;
   // Marks a key used without reading it.
@@ -44,6 +47,8 @@ class TomlTable {
   // Dotted paths of the keys below this table that were never asked for: keys of this table,
   // and keys of used sub-tables, recursively. Items of table arrays show as "name[i].key".
   std::vector<std::string> Unused() const;
+  // The same keys in the order they appear in the text, for messages that name the first one.
+  std::vector<std::string> UnusedInFileOrder() const;
 
  private:
   friend Result<TomlTable> ParseToml(std::string_view text);

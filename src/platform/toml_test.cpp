@@ -35,11 +35,32 @@ k = 1
   EXPECT_EQ(doc->Unused(), (std::vector<std::string>{"editor.extra", "other", "tool[0].comand", "top"}));
 }
 
+TEST(Toml, KeysMatchedWithoutRegardToCase) {
+  auto doc = ParseToml("NAME = 1\nCommand = 2\ncommand = 3\nnamed = 4\n");
+  ASSERT_TRUE(doc) << doc.error().Message();
+  EXPECT_EQ(doc->KeyIgnoringCase("name"), "NAME");
+  EXPECT_EQ(doc->KeyIgnoringCase("COMMAND"), "Command");
+  EXPECT_EQ(doc->KeyIgnoringCase("command"), "command");  // the exact spelling wins
+  EXPECT_EQ(doc->KeyIgnoringCase("nam"), std::nullopt);
+  EXPECT_EQ(doc->KeyIgnoringCase("output"), std::nullopt);
+}
+
 TEST(Toml, SyntaxErrorsSayWhere) {
   auto doc = ParseToml("a = 1\nb = \n");
   ASSERT_FALSE(doc);
   EXPECT_EQ(doc.error().Message().rfind("line 2, column", 0), 0u) << doc.error().Message();
   EXPECT_FALSE(ParseToml("a = 1\na = 2\n"));  // duplicate key
+}
+
+TEST(Toml, UnusedKeysInFileOrder) {
+  auto doc = ParseToml("zeta = 1\n[[agent]]\nname = \"a\"\nnmae = \"b\"\n[[agent]]\nbeta = 2\nalpha = 3\n");
+  ASSERT_TRUE(doc) << doc.error().Message();
+  auto agents = doc->TableArray("agent");
+  ASSERT_TRUE(agents);
+  ASSERT_TRUE((*agents)[0].String("name"));
+  EXPECT_EQ(doc->UnusedInFileOrder(),
+            (std::vector<std::string>{"zeta", "agent[0].nmae", "agent[1].beta", "agent[1].alpha"}));
+  EXPECT_EQ(doc->Unused(), (std::vector<std::string>{"agent[0].nmae", "agent[1].alpha", "agent[1].beta", "zeta"}));
 }
 
 }  // namespace

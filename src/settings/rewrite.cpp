@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/unicode.hpp"
+#include "projectfile/fill.hpp"
 
 namespace zg::settings {
 
@@ -74,32 +75,10 @@ std::string_view lineEnd(std::string_view line) { return line.ends_with('\r') ? 
 
 }  // namespace
 
-std::string QuoteBasicString(std::string_view value) {
-  std::string out = "\"";
-  for (char c : value) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        // Raw control characters are not allowed in a TOML string.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{:04X}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string RewriteKey(std::string_view text, std::string_view table, std::string_view key,
                        std::string_view value) {
   std::vector<std::string_view> lines = splitLines(text);
-  std::string quoted = QuoteBasicString(value);
+  std::string quoted = projectfile::QuoteBasicString(value);
   std::string_view current;
   std::optional<std::size_t> header, found;
   for (std::size_t i = 0; i < lines.size() && !found; ++i) {

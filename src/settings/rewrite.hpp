@@ -7,10 +7,6 @@
 
 namespace zg::settings {
 
-// value as a TOML basic string: in double quotes, with tab, line feed and carriage return as
-// \t, \n and \r, other control characters as \uXXXX, and quotes and backslashes escaped.
-std::string QuoteBasicString(std::string_view value);
-
 // The text with key of [table] set to the quoted value: the key's first line is rewritten
 // (keeping its indentation, the spacing before "=" and a trailing comment); a missing key is
 // added right after the table's header; a missing table is appended at the end.

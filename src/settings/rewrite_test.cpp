@@ -49,10 +49,6 @@ TEST(RewriteKey, ChangesOnlyTheKeyOfTheTable) {
 }
 
 TEST(RewriteKey, QuotesTheValueAsATomlString) {
-  EXPECT_EQ(QuoteBasicString("plain é"), "\"plain é\"");
-  EXPECT_EQ(QuoteBasicString("say \"hi\"\\"), "\"say \\\"hi\\\"\\\\\"");
-  EXPECT_EQ(QuoteBasicString("a\tb\nc\rd"), "\"a\\tb\\nc\\rd\"");
-  EXPECT_EQ(QuoteBasicString(std::string("\x01\x1b\x7f", 3)), "\"\\u0001\\u001B\\u007F\"");
   EXPECT_EQ(RewriteKey("[editor]\ntheme = \"a\" # c\n", "editor", "theme", "x\"y"),
             "[editor]\ntheme = \"x\\\"y\" # c\n");
 }

@@ -1,9 +1,8 @@
 #include "settings/settings.hpp"
 
-#include <initializer_list>
-
 #include "platform/files.hpp"
 #include "platform/toml.hpp"
+#include "projectfile/fill.hpp"
 #include "settings/duration.hpp"
 #include "settings/rewrite.hpp"
 
@@ -15,28 +14,6 @@ const Error ErrExists = Error::Identity("settings: project settings already exis
 namespace {
 
 constexpr std::string_view fileName = "settings.toml";
-
-// The template with each "%q" replaced by the next value as a quoted string, and "%%" by "%".
-std::string fill(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto next = values.begin();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size()) {
-      if (text[i + 1] == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if (text[i + 1] == 'q' && next != values.end()) {
-        out += QuoteBasicString(*next++);
-        ++i;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 Result<Settings> decode(const std::string& path, std::string_view text) {
   auto doc = ParseToml(text);
@@ -96,7 +73,8 @@ projectfile::Created Create(const std::string& projectDir, const std::string& th
   if (Exists(projectDir, profile)) {
     return {path, Error(fmt::format("{}: {}", ErrExists.Message(), path), ErrExists)};
   }
-  std::string text = fill(profile.Templates.Settings, {theme, FormatDuration(DefaultAutosaveDelay)});
+  std::string text = projectfile::FillTemplate(profile.Templates.Settings,
+                                               {theme, FormatDuration(DefaultAutosaveDelay)});
   if (auto written = projectfile::Write(path, text); !written) return {path, written.error()};
   return {path, std::nullopt};
 }
