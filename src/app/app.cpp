@@ -17,6 +17,7 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
   language_ = std::make_unique<Language>(profile_.Server, profile_.Name, [this] { wake(); });
   setTheme(themeName);
   screen_.EnablePaste();
+  toolsStamp_ = toolsFileStamp(profile_);
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
   status_->SetItems(statusItems());
   completion_->OnAccept = [this](const lsp::CompletionItem& item) { acceptCompletion(item); };
@@ -106,6 +107,9 @@ Result<void> App::Run() {
 void App::tick() {
   announceOpenDocuments();
   sendDocumentChanges();
+  refreshToolMenus();
+  refreshRunningTool();
+  reloadAfterTools();
   reloadChangedFiles();
   saveDueDocuments();
   refreshTerminalTitles();

@@ -7,11 +7,14 @@
 // The operations are spread over one source file per feature area (app.cpp for the loop,
 // keys.cpp for event dispatch, menus.cpp for the menu tree, …).
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -27,6 +30,9 @@
 #include "editor/view.hpp"
 #include "filetree/view.hpp"
 #include "terminal/view.hpp"
+#include "tools/run.hpp"
+#include "tools/tools_file.hpp"
+#include "ui/list_box.hpp"
 #include "settings/settings.hpp"
 #include "profile/profile.hpp"
 #include "theme/theme.hpp"
@@ -51,6 +57,11 @@ std::string trimHover(std::string_view text);
 // One line of the Problems list: "%s  %s:%d  %s".
 std::string problemLabel(const FileDiagnostic& d);
 std::string outlineLabel(const lsp::Symbol& symbol);
+// "1 file", "3 files".
+std::string plural(int count, const std::string& noun);
+std::set<char32_t> takenHotKeys(const ui::Menus& menus);
+FileStamp toolsFileStamp(const profile::Profile& profile);
+std::string hotKeyLabel(const std::string& name, std::set<char32_t>& taken);
 std::string projectLabel(const lsp::Symbol& symbol);
 
 class App {
@@ -173,6 +184,22 @@ class App {
   void refreshTerminalTitles();
   terminal::View* terminalView(const ui::Window& window) const;
 
+  // Project tools (tools.cpp, menus.cpp).
+  void RunTool(const tools::Tool& tool);
+  void refreshRunningTool();
+  void finishRun();
+  void reloadAfterTools();
+  void refreshToolMenus();
+  void CreateTools();
+  void OpenTools();
+  bool HasProjectTools() const { return hasProjectFile(toolsFile()); }
+
+  // Snippets (snippets.cpp).
+  void InsertSnippet(const std::string& body);
+  void CreateSnippets();
+  void OpenSnippets();
+  bool HasProjectSnippets() const { return hasProjectFile(snippetsFile()); }
+
   // Search commands (search_commands.cpp).
   void Find();
   void FindNext() { search(true); }
@@ -184,6 +211,23 @@ class App {
   void OpenProjectSettings();
   bool HasProjectSettings() const;
   void reapplySettings(const std::string& savedPath);
+  // How the create and open commands describe a project file.
+  struct projectFile {
+    std::string title;
+    std::string relative;  // as shown to the user
+    std::string creator;   // the menu path of the command that creates it
+    std::function<bool(const std::string& dir)> exists;
+    std::function<std::string(const std::string& dir)> path;
+  };
+  // Runs create in the project directory, reports, and opens the file; the path on success.
+  std::optional<std::string> createProjectFile(const std::string& title,
+                                               const std::function<projectfile::Created(const std::string&)>& create,
+                                               const Error& alreadyExists);
+  void openProjectFile(const projectFile& file);
+  bool hasProjectFile(const projectFile& file) const;
+  projectFile settingsFile() const;
+  projectFile toolsFile() const;
+  projectFile snippetsFile() const;
   void rememberTheme(const std::string& name);
   std::string shortPath(const std::string& path) const;
   static std::string describeAutosave(const settings::Settings& s);
@@ -240,6 +284,10 @@ class App {
   // Starts the watcher thread; it stops when the returned ticker is destroyed.
   std::unique_ptr<Ticker> watchFiles();
   void applyLoadedSettings(const settings::Settings& s);
+  void runFilled(const tools::Tool& tool, const std::string& command);
+  ui::MenuItems toolItems(const std::string& menuName);
+  ui::MenuItems snippetItems();
+  std::string snippetLanguage() const;
   // keys.cpp
   void handleKey(const KeyEvent& key);
   bool handleShortcut(const KeyEvent& key);
@@ -270,6 +318,17 @@ class App {
   std::map<const ui::Window*, std::shared_ptr<terminal::View>> terminals_;
   std::shared_ptr<ui::Window> treeWindow_;
   std::shared_ptr<filetree::View> treeView_;
+  struct toolRun {
+    std::unique_ptr<tools::Run> run;
+    std::shared_ptr<ui::Dialog> dialog;
+    std::shared_ptr<ui::ListBox> list;
+    bool editor = false;
+    std::uint64_t seen = 0;  // the output's revision the dialog shows
+  };
+  std::optional<toolRun> running_;
+  std::map<std::string, std::map<std::string, std::string>> toolValues_;
+  std::atomic<bool> toolsRan_{false};
+  FileStamp toolsStamp_;
   std::vector<std::weak_ptr<ui::Window>> changedDocuments_;
   std::string settingsPath_;
   std::function<Clock::time_point()> now_ = [] { return Clock::now(); };

@@ -1,7 +1,9 @@
 // The menu tree, the status items and the status line.
 
 #include "app/app.hpp"
+#include "ui/draw.hpp"
 
+#include "platform/unicode.hpp"
 #include "ui/standard_dialogs.hpp"
 
 namespace zg::app {
@@ -100,26 +102,111 @@ ui::Menus App::allMenus() {
       separator(),
       item("~L~ist…", "Alt-0", [this] { ListWindows(); }, window),
   }));
-  // The items of these three are filled from project files when they open; until their
-  // features arrive they show only their fixed lines, without actions.
-  bar.push_back(menu("S~n~ippets", {
-      item("~C~reate snippets file", "", {}),
-      item("~O~pen snippets file", "", {}),
-  }));
+  auto snippetsMenu = menu("S~n~ippets", {});
+  snippetsMenu->OnOpen = [this, m = std::weak_ptr<ui::Menu>(snippetsMenu)] {
+    if (auto sm = m.lock()) sm->Items = snippetItems();
+  };
+  bar.push_back(snippetsMenu);
   bar.push_back(menu("~A~gent", {
       item("~C~ancel turn", "Esc", {}),
       item("Create agents ~f~ile", "", {}),
       item("Agent ~s~tatus", "", {}),
   }));
-  bar.push_back(menu(profile_.ToolsMenu, {
-      item("~C~reate tools file", "", {}),
-      item("~O~pen tools file", "", {}),
-  }));
-  bar.push_back(menu("~H~elp", {
+  std::string defaultMenu = tools::DefaultMenuName(profile_);
+  auto toolsMenu = menu(profile_.ToolsMenu, {});
+  toolsMenu->OnOpen = [this, defaultMenu, m = std::weak_ptr<ui::Menu>(toolsMenu)] {
+    auto tm = m.lock();
+    if (!tm) return;
+    ui::MenuItems items = toolItems(defaultMenu);
+    if (!items.empty()) items.push_back(separator());
+    items.push_back(item("~C~reate tools file", "", [this] { CreateTools(); }, [this] { return !HasProjectTools(); }));
+    items.push_back(item("~O~pen tools file", "", [this] { OpenTools(); }, [this] { return HasProjectTools(); }));
+    tm->Items = std::move(items);
+  };
+  bar.push_back(toolsMenu);
+
+  // Further menus named by the tools, between the tools menu and Help, with hot letters that
+  // do not clash with the fixed menus' (Help's own letter included).
+  auto help = menu("~H~elp", {
       item("~K~eyboard", "", [this] { ShowKeyboardHelp(); }),
       item("~A~bout", "", [this] { ShowAbout(); }),
-  }));
+  });
+  ui::Menus fixed = bar;
+  fixed.push_back(help);
+  std::set<char32_t> taken = takenHotKeys(fixed);
+  std::string cwd = CurrentDir();
+  if (auto list = tools::Load(cwd.empty() ? "." : cwd, profile_)) {
+    for (const auto& name : list->MenuNames()) {
+      if (name == defaultMenu) continue;
+      auto extra = menu(hotKeyLabel(name, taken), {});
+      extra->OnOpen = [this, name, m = std::weak_ptr<ui::Menu>(extra)] {
+        if (auto em = m.lock()) em->Items = toolItems(name);
+      };
+      bar.push_back(extra);
+    }
+  }
+  bar.push_back(help);
   return bar;
+}
+
+ui::MenuItems App::toolItems(const std::string& menuName) {
+  std::string cwd = CurrentDir();
+  auto list = tools::Load(cwd.empty() ? "." : cwd, profile_);
+  if (!list) return {item("Cannot read tools", "", {}, [] { return false; })};
+  ui::MenuItems items;
+  for (const auto& tool : list->In(menuName)) items.push_back(item(tool.Name, "", [this, tool] { RunTool(tool); }));
+  return items;
+}
+
+std::set<char32_t> takenHotKeys(const ui::Menus& menus) {
+  std::set<char32_t> taken;
+  for (const auto& m : menus) {
+    if (auto hk = ui::SplitHotKey(m->Label); hk.index >= 0) taken.insert(hk.rune);
+  }
+  return taken;
+}
+
+std::string hotKeyLabel(const std::string& name, std::set<char32_t>& taken) {
+  ui::HotKey hk = ui::SplitHotKey(name);
+  if (hk.index >= 0 && !taken.contains(hk.rune)) {
+    taken.insert(hk.rune);
+    return name;
+  }
+  std::u32string plain = hk.index >= 0 ? hk.plain : unicode::Decode(name);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    char32_t lower = unicode::ToLower(plain[i]);
+    if (!unicode::IsLetter(plain[i]) || taken.contains(lower)) continue;
+    taken.insert(lower);
+    return unicode::Encode(plain.substr(0, i)) + "~" + unicode::Encode(plain.substr(i, 1)) + "~" +
+           unicode::Encode(plain.substr(i + 1));
+  }
+  return unicode::Encode(plain);
+}
+
+App::projectFile App::toolsFile() const {
+  std::string title = tools::DefaultMenuName(profile_);
+  return {title, profile_.ProjectDir() + "/tools.toml", title + " ▸ " + ui::PlainLabel("~C~reate tools file"),
+          [this](const std::string& dir) { return tools::Exists(dir, profile_); },
+          [this](const std::string& dir) { return tools::Path(dir, profile_); }};
+}
+
+void App::CreateTools() {
+  createProjectFile(tools::DefaultMenuName(profile_),
+                    [this](const std::string& dir) { return tools::Create(dir, profile_); }, tools::ErrExists);
+}
+
+void App::OpenTools() { openProjectFile(toolsFile()); }
+
+FileStamp toolsFileStamp(const profile::Profile& profile) {
+  std::string cwd = CurrentDir();
+  return cwd.empty() ? FileStamp{} : StampOf(tools::Path(cwd, profile));
+}
+
+void App::refreshToolMenus() {
+  FileStamp stamp = toolsFileStamp(profile_);
+  if (stamp == toolsStamp_) return;
+  toolsStamp_ = stamp;
+  menu_->SetMenus(allMenus());
 }
 
 std::vector<ui::StatusItem> App::statusItems() {

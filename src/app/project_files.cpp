@@ -28,40 +28,57 @@ std::string App::describeAutosave(const settings::Settings& s) {
   return "autosave on (" + settings::FormatDuration(s.AutosaveDelay) + ")";
 }
 
-bool App::HasProjectSettings() const {
-  std::string cwd = CurrentDir();
-  return !cwd.empty() && settings::Exists(cwd, profile_);
-}
-
-void App::CreateProjectSettings() {
+std::optional<std::string> App::createProjectFile(
+    const std::string& title, const std::function<projectfile::Created(const std::string&)>& create,
+    const Error& alreadyExists) {
   std::string cwd = CurrentDir();
   if (cwd.empty()) {
-    ShowMessage("Project settings", "Cannot tell which directory this is:\n" +
-                                        SystemError("getcwd", errno).Message());
-    return;
+    ShowMessage(title, "Cannot tell which directory this is:\n" + SystemError("getcwd", errno).Message());
+    return std::nullopt;
   }
-  projectfile::Created created = settings::Create(cwd, themeName_, profile_);
-  if (created.error && Is(*created.error, settings::ErrExists)) {
+  projectfile::Created created = create(cwd);
+  if (created.error && Is(*created.error, alreadyExists)) {
     Message("Already there: " + shortPath(created.path));
   } else if (created.error) {
-    ShowMessage("Project settings", created.error->Message());
-    return;
+    ShowMessage(title, created.error->Message());
+    return std::nullopt;
   } else {
     Message("Created " + shortPath(created.path));
   }
   Open(created.path);
-  settingsPath_ = created.path;
+  return created.path;
 }
 
-void App::OpenProjectSettings() {
+void App::openProjectFile(const projectFile& file) {
   std::string cwd = CurrentDir();
-  if (!cwd.empty() && settings::Exists(cwd, profile_)) {
-    Open(settings::Path(cwd, profile_));
+  if (!cwd.empty() && file.exists(cwd)) {
+    Open(file.path(cwd));
     return;
   }
-  ShowMessage("Project settings", "This project has no " + profile_.ProjectDir() +
-                                      "/settings.toml yet.\n\nOptions ▸ Create project settings makes one.");
+  ShowMessage(file.title, "This project has no " + file.relative + " yet.\n\n" + file.creator + " makes one.");
 }
+
+App::projectFile App::settingsFile() const {
+  return {"Project settings", profile_.ProjectDir() + "/settings.toml", "Options ▸ Create project settings",
+          [this](const std::string& dir) { return settings::Exists(dir, profile_); },
+          [this](const std::string& dir) { return settings::Path(dir, profile_); }};
+}
+
+bool App::hasProjectFile(const projectFile& file) const {
+  std::string cwd = CurrentDir();
+  return !cwd.empty() && file.exists(cwd);
+}
+
+bool App::HasProjectSettings() const { return hasProjectFile(settingsFile()); }
+
+void App::CreateProjectSettings() {
+  auto path = createProjectFile(
+      "Project settings", [this](const std::string& dir) { return settings::Create(dir, themeName_, profile_); },
+      settings::ErrExists);
+  if (path) settingsPath_ = *path;
+}
+
+void App::OpenProjectSettings() { openProjectFile(settingsFile()); }
 
 void App::applyLoadedSettings(const settings::Settings& s) {
   autosave_.enabled = s.Autosave;
