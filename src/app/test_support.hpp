@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,6 +49,17 @@ class AppFixture : public ::testing::Test {
   void write(const std::string& name, const std::string& text) const { tmp_.Write(name, text); }
   std::string read(const std::string& name) const { return tmp_.Read(name); }
   void run() { ASSERT_TRUE(app_->Run()); }
+  // Turns the loop until the condition holds (background threads answer meanwhile), at most 10 s.
+  template <class Pred>
+  bool turnUntil(Pred pred) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until;) {
+      run();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
   void type(std::u32string_view text) { screen_->InjectText(text); }
   void altKey(char32_t c) { screen_->InjectKey(KeyEvent::Char(c, ModAlt)); }

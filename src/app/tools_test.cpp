@@ -25,15 +25,6 @@ TEST(HotKeyLabel, AvoidsTakenLetters) {
 
 class Tools : public AppFixture {
  protected:
-  template <class Pred>
-  bool turnUntil(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-      run();
-      if (pred()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
   std::vector<std::string> menuLabels() {
     std::vector<std::string> labels;
     for (const auto& m : app_->menu().GetMenus()) labels.push_back(m->Label);

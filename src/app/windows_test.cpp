@@ -11,18 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppFixture;
 
-class Windows : public AppFixture {
- protected:
-  template <class Pred>
-  bool turnUntil(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-      run();
-      if (pred()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-};
+using Windows = AppFixture;
 
 TEST_F(Windows, TerminalTakesTheShellsKeysButNotTheEditors) {
   ::setenv("SHELL", "/bin/sh", 1);
