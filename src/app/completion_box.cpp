@@ -107,13 +107,13 @@ bool CompletionBox::HandleKey(const KeyEvent& key) {
 bool CompletionBox::HandleMouse(const MouseEvent& event) {
   if (!visible_) return false;
   if (!hit(event)) {
-    if (event.buttons == ButtonPrimary) Hide();
+    if (event.Pressed(ButtonPrimary)) Hide();
     return false;
   }
   int row = event.y - bounds_.Y - 1 + top_;
   if (row >= 0 && row < Count()) {
     selected_ = row;
-    if (event.buttons == ButtonPrimary) Accept();
+    if (event.Pressed(ButtonPrimary)) Accept();
   }
   return true;
 }

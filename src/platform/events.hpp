@@ -64,7 +64,12 @@ struct MouseEvent {
   int y = 0;
   std::uint16_t buttons = ButtonNone;
   std::uint8_t mods = ModNone;
+  // The pointer moved with these buttons held: not a new press. A click that jitters by a cell
+  // then acts once, not twice.
+  bool drag = false;
   constexpr bool operator==(const MouseEvent&) const = default;
+  // A fresh press of exactly this button.
+  constexpr bool Pressed(Button b) const { return buttons == b && !drag; }
 };
 
 struct ResizeEvent {

@@ -119,6 +119,7 @@ void mouseEvent(int b, int px, int py, bool release, std::vector<Event>& out) {
     static constexpr std::uint16_t buttons[] = {ButtonPrimary, ButtonMiddle, ButtonSecondary,
                                                 ButtonNone};
     m.buttons = buttons[b & 3];
+    m.drag = (b & 32) != 0 && m.buttons != ButtonNone;
   }
   out.push_back(m);
 }

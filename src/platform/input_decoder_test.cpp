@@ -50,8 +50,8 @@ std::string describe(const Event& e) {
     return keyName(k->key) + (k->mods ? "+" + mods(k->mods) : "");
   }
   if (auto* m = std::get_if<MouseEvent>(&e)) {
-    return fmt::format("mouse {},{} b{:x}{}", m->x, m->y, m->buttons,
-                       m->mods ? "+" + mods(m->mods) : "");
+    return fmt::format("mouse {},{} b{:x}{}{}", m->x, m->y, m->buttons,
+                       m->mods ? "+" + mods(m->mods) : "", m->drag ? " drag" : "");
   }
   if (auto* p = std::get_if<PasteEvent>(&e)) return p->start ? "paste[" : "]paste";
   return "other";
@@ -152,7 +152,7 @@ TEST(InputDecoder, SequencesSplitAcrossReads) {
 TEST(InputDecoder, MouseReports) {
   check({
       {{"\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<0;11;5m"}, false,
-       {"mouse 9,4 b1", "mouse 10,4 b1", "mouse 10,4 b0"}},
+       {"mouse 9,4 b1", "mouse 10,4 b1 drag", "mouse 10,4 b0"}},
       {{"\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<35;4;7M"}, false,
        {"mouse 0,0 b2", "mouse 0,0 b4", "mouse 3,6 b0"}},
       {{"\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<66;3;4M\x1b[<67;3;4M"}, false,
@@ -163,7 +163,7 @@ TEST(InputDecoder, MouseReports) {
       {{"\x1b[<128;1;1M\x1b[<0;1M\x1b[<0;0;0M"}, false, {"mouse 0,0 b1"}},  // extra buttons, 2 params dropped
       // X10: button, column and row as single bytes offset by 32.
       {{"\x1b[M !!\x1b[M#\"#\x1b[M`!!\x1b[M@$%"}, false,
-       {"mouse 0,0 b1", "mouse 1,2 b0", "mouse 0,0 b100", "mouse 3,4 b1"}},
+       {"mouse 0,0 b1", "mouse 1,2 b0", "mouse 0,0 b100", "mouse 3,4 b1 drag"}},
   });
 }
 

@@ -27,7 +27,7 @@ bool Button::HandleKey(const KeyEvent& key) {
 
 bool Button::HandleMouse(const MouseEvent& e) {
   if (!hit(e)) return false;
-  if (e.buttons == ButtonPrimary) Press();
+  if (e.Pressed(ButtonPrimary)) Press();
   return true;
 }
 

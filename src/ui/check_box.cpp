@@ -28,7 +28,7 @@ bool CheckBox::HandleKey(const KeyEvent& key) {
 
 bool CheckBox::HandleMouse(const MouseEvent& e) {
   if (!hit(e)) return false;
-  if (e.buttons == ButtonPrimary) Toggle();
+  if (e.Pressed(ButtonPrimary)) Toggle();
   return true;
 }
 

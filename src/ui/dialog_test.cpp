@@ -155,6 +155,13 @@ TEST_F(DialogTest, Mouse) {
   dialog->HandleMouse(Click(8, 7));  // the check box
   EXPECT_EQ(dialog->Focused(), check);
   EXPECT_TRUE(check->Checked());
+
+  // A click whose pointer jitters by a cell acts once.
+  dialog->HandleMouse(Drag(9, 7));
+  EXPECT_TRUE(check->Checked());
+  dialog->HandleMouse(Click(18, 11));
+  dialog->HandleMouse(Drag(19, 11));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"cancel", "cancel"}));
 }
 
 TEST_F(DialogTest, MoveToAndCenterInCarryTheControls) {

@@ -96,7 +96,7 @@ bool ListBox::HandleMouse(const MouseEvent& e) {
     // Choosing may replace the items (a file dialog entering a directory), so the target,
     // already selected, is not selected again afterwards.
     int target = top_ + (e.y - bounds_.Y);
-    if (!items_.empty() && target == selected_) {
+    if (!items_.empty() && target == selected_ && !e.drag) {
       Choose();
     } else {
       Select(target);

@@ -277,7 +277,7 @@ bool MenuBar::keySubmenu(const KeyEvent& key) {
 }
 
 bool MenuBar::HandleMouse(const MouseEvent& e) {
-  bool press = e.buttons == ButtonPrimary;
+  bool press = e.Pressed(ButtonPrimary);
   if (Open() && openItems() == nullptr) Close();
   if (bounds_.Contains(e.x, e.y)) {
     if (press) {

@@ -44,7 +44,7 @@ void StatusBar::Draw(const Painter& painter, const theme::Theme& theme) {
 
 bool StatusBar::HandleMouse(const MouseEvent& e) {
   if (!bounds_.Contains(e.x, e.y)) return false;
-  if (e.buttons != ButtonPrimary || !message_.empty()) return true;
+  if (!e.Pressed(ButtonPrimary) || !message_.empty()) return true;
   // Items keep their places whether or not they were drawn.
   int x = bounds_.X + 1;
   for (const StatusItem& item : items_) {

@@ -56,6 +56,8 @@ inline KeyEvent Press(Key k, std::uint8_t mods = ModNone) { return KeyEvent::Of(
 inline KeyEvent Type(char32_t c, std::uint8_t mods = ModNone) { return KeyEvent::Char(c, mods); }
 inline MouseEvent Click(int x, int y) { return {x, y, ButtonPrimary, ModNone}; }
 inline MouseEvent Hover(int x, int y) { return {x, y, ButtonNone, ModNone}; }
+// The pointer moving with the primary button still held.
+inline MouseEvent Drag(int x, int y) { return {x, y, ButtonPrimary, ModNone, true}; }
 // The terminal reports a release as an event with no button, like plain motion.
 inline MouseEvent Release(int x, int y) { return Hover(x, y); }
 

@@ -88,13 +88,13 @@ bool Window::HandleMouse(const MouseEvent& e) {
   bool top = e.y == bounds_.Y;
   bool closeBox = closable_ && bounds_.W > closeBoxMinWidth;
   if (top && closeBox && col >= closeBoxX && col < closeBoxX + boxWidth) {
-    if (OnClose) OnClose();
+    if (OnClose && !e.drag) OnClose();
     return true;
   }
   int maxX = bounds_.W - maximizeOffset;
   bool maximizeBox = OnMaximize && bounds_.W > maximizeBoxMinWidth;
   if (top && maximizeBox && col >= maxX && col < maxX + boxWidth) {
-    OnMaximize();
+    if (!e.drag) OnMaximize();
     return true;
   }
   bool corner = e.x == bounds_.Right() - 1 && e.y == bounds_.Bottom() - 1;
