@@ -1,4 +1,5 @@
 #include "lsp/framing.hpp"
+#include "jsonrpc/test_support.hpp"
 
 #include <vector>
 
@@ -7,29 +8,7 @@
 namespace zg::lsp {
 namespace {
 
-// Serves fixed bytes a few at a time, so that headers and bodies straddle the reader's
-// refills, and records what is written.
-class BytesStream : public jsonrpc::Stream {
- public:
-  explicit BytesStream(std::string bytes, std::size_t chunk = 7) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  Result<std::size_t> Read(char* data, std::size_t size) override {
-    std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-    bytes_.copy(data, n, pos_);
-    pos_ += n;
-    return n;
-  }
-  Result<void> Write(std::string_view data) override {
-    writes.emplace_back(data);
-    return {};
-  }
-  Result<void> Close() override { return {}; }
-  std::vector<std::string> writes;
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-};
+using jsonrpc::testing::BytesStream;
 
 // Every message the bytes hold, then the error that ended reading.
 std::pair<std::vector<std::string>, Error> readAll(std::string bytes) {

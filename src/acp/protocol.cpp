@@ -1,0 +1,271 @@
+#include "acp/protocol.hpp"
+
+#include <limits>
+#include <stdexcept>
+
+namespace zg::acp {
+
+namespace {
+
+struct DecodeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char* kindOf(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "a list";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_float: return "a fraction";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    default: return "something else";
+  }
+}
+
+[[noreturn]] void wrongType(const std::string& path, const char* want, const Json& got) {
+  std::string where = path.empty() ? std::string() : path + ": ";
+  throw DecodeError(fmt::format("{}expected {}, not {}", where, want, kindOf(got)));
+}
+
+// The members of one JSON object, read by name; a missing or null member leaves its target
+// empty.
+class Object {
+ public:
+  Object(const Json& j, std::string path) : j_(j), path_(std::move(path)) {
+    if (!j.is_object() && !j.is_null()) wrongType(path_, "an object", j);
+  }
+
+  const Json* member(const char* name) const {
+    if (!j_.is_object()) return nullptr;
+    auto it = j_.find(name);
+    return it == j_.end() || it->is_null() ? nullptr : &*it;
+  }
+  std::string at(const char* name) const { return path_.empty() ? name : path_ + "." + name; }
+
+  std::string String(const char* name) const {
+    const Json* m = member(name);
+    if (!m) return {};
+    if (!m->is_string()) wrongType(at(name), "a string", *m);
+    return m->get<std::string>();
+  }
+  std::optional<std::int64_t> Int(const char* name) const {
+    const Json* m = member(name);
+    if (!m) return std::nullopt;
+    if (!m->is_number_integer() ||
+        (m->is_number_unsigned() && m->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))) {
+      wrongType(at(name), "an integer", *m);
+    }
+    return m->get<std::int64_t>();
+  }
+  bool Bool(const char* name) const {
+    const Json* m = member(name);
+    if (!m) return false;
+    if (!m->is_boolean()) wrongType(at(name), "a boolean", *m);
+    return m->get<bool>();
+  }
+  Json Raw(const char* name) const {
+    const Json* m = member(name);
+    return m ? *m : Json();
+  }
+  Object Sub(const char* name) const {
+    const Json* m = member(name);
+    static const Json null;
+    return Object(m ? *m : null, at(name));
+  }
+  template <class F>
+  auto List(const char* name, F decodeItem) const {
+    using Item = decltype(decodeItem(std::declval<const Json&>(), std::string()));
+    std::vector<Item> out;
+    const Json* m = member(name);
+    if (!m) return out;
+    if (!m->is_array()) wrongType(at(name), "a list", *m);
+    for (std::size_t i = 0; i < m->size(); ++i) out.push_back(decodeItem((*m)[i], fmt::format("{}[{}]", at(name), i)));
+    return out;
+  }
+  bool Present() const { return j_.is_object(); }
+
+ private:
+  const Json& j_;
+  std::string path_;
+};
+
+Implementation implementation(const Object& o) {
+  return {o.String("name"), o.String("title"), o.String("version")};
+}
+
+EmbeddedResource embeddedResource(const Object& o) {
+  return {o.String("uri"), o.String("mimeType"), o.String("text")};
+}
+
+ContentBlock contentBlock(const Json& j, const std::string& path) {
+  Object o(j, path);
+  ContentBlock b{o.String("type"), o.String("text"), o.String("uri"), o.String("name"), o.String("mimeType"), {}};
+  if (Object r = o.Sub("resource"); r.Present()) b.Resource = embeddedResource(r);
+  return b;
+}
+
+PlanEntry planEntry(const Json& j, const std::string& path) {
+  Object o(j, path);
+  return {o.String("content"), o.String("priority"), o.String("status")};
+}
+
+acp::Command command(const Json& j, const std::string& path) {
+  Object o(j, path);
+  acp::Command c{o.String("name"), o.String("description"), std::nullopt};
+  if (Object input = o.Sub("input"); input.Present()) c.InputHint = input.String("hint");
+  return c;
+}
+
+PermissionOption permissionOption(const Json& j, const std::string& path) {
+  Object o(j, path);
+  return {o.String("optionId"), o.String("name"), o.String("kind")};
+}
+
+ToolCallContent toolCallContent(const Json& j, const std::string& path) {
+  Object o(j, path);
+  ToolCallContent c;
+  c.Type = o.String("type");
+  c.Content = contentBlock(o.Raw("content"), o.at("content"));
+  c.Path = o.String("path");
+  c.OldText = o.String("oldText");
+  c.NewText = o.String("newText");
+  return c;
+}
+
+Update update(const Object& o) {
+  Update u;
+  u.SessionUpdate = o.String("sessionUpdate");
+  u.Content = o.Raw("content");
+  u.ToolCallID = o.String("toolCallId");
+  u.Title = o.String("title");
+  u.Kind = o.String("kind");
+  u.Status = o.String("status");
+  u.RawInput = o.Raw("rawInput");
+  u.Entries = o.List("entries", planEntry);
+  u.AvailableCommands = o.List("availableCommands", command);
+  u.Used = o.Int("used").value_or(0);
+  u.Size = o.Int("size").value_or(0);
+  return u;
+}
+
+// Runs a decoder, turning its complaint into an error.
+template <class F>
+auto decode(F f) -> Result<decltype(f())> {
+  try {
+    return f();
+  } catch (const DecodeError& e) {
+    return Fail(Error(e.what()));
+  } catch (const Json::exception& e) {
+    return Fail(Error(e.what()));
+  }
+}
+
+}  // namespace
+
+Result<InitializeResult> DecodeInitializeResult(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    InitializeResult r;
+    r.ProtocolVersion = o.Int("protocolVersion").value_or(0);
+    r.AgentCapabilities = o.Raw("agentCapabilities");
+    r.AgentInfo = implementation(o.Sub("agentInfo"));
+    r.AuthMethods = o.List("authMethods", [](const Json& item, const std::string& path) {
+      Object m(item, path);
+      return AuthMethod{m.String("id"), m.String("name"), m.String("description")};
+    });
+    return r;
+  });
+}
+
+Result<std::string> DecodeNewSessionResult(const Json& j) {
+  return decode([&] { return Object(j, "").String("sessionId"); });
+}
+
+Result<std::string> DecodePromptResult(const Json& j) {
+  return decode([&] { return Object(j, "").String("stopReason"); });
+}
+
+Result<SessionNotification> DecodeSessionNotification(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    return SessionNotification{o.String("sessionId"), update(o.Sub("update"))};
+  });
+}
+
+Result<ContentBlock> DecodeContentBlock(const Json& j) {
+  return decode([&] { return contentBlock(j, "content"); });
+}
+
+Result<std::vector<ToolCallContent>> DecodeToolCallContents(const Json& j) {
+  return decode([&] {
+    if (!j.is_array() && !j.is_null()) wrongType("content", "a list", j);
+    std::vector<ToolCallContent> out;
+    for (std::size_t i = 0; i < j.size() && j.is_array(); ++i) {
+      out.push_back(toolCallContent(j[i], fmt::format("content[{}]", i)));
+    }
+    return out;
+  });
+}
+
+Result<RequestPermissionParams> DecodeRequestPermissionParams(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    RequestPermissionParams p;
+    p.SessionID = o.String("sessionId");
+    Object call = o.Sub("toolCall");
+    p.ToolCall = {call.String("toolCallId"), call.String("title"), call.String("kind"), call.String("status"),
+                  call.Raw("rawInput")};
+    p.Options = o.List("options", permissionOption);
+    return p;
+  });
+}
+
+Result<ReadTextFileParams> DecodeReadTextFileParams(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    return ReadTextFileParams{o.String("sessionId"), o.String("path"), o.Int("line"), o.Int("limit")};
+  });
+}
+
+Result<WriteTextFileParams> DecodeWriteTextFileParams(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    return WriteTextFileParams{o.String("sessionId"), o.String("path"), o.String("content")};
+  });
+}
+
+bool EmbedsContext(const Json& agentCapabilities) {
+  auto embeds = decode([&] {
+    Object prompt = Object(agentCapabilities, "agentCapabilities").Sub("promptCapabilities");
+    (void)prompt.Bool("image");
+    return prompt.Bool("embeddedContext");
+  });
+  return embeds && *embeds;
+}
+
+Json Encode(const Implementation& i) {
+  // Agents built on the protocol's own library require a version and ignore the whole record
+  // without one, so it is sent even when empty.
+  Json j = {{"name", i.Name}, {"version", i.Version}};
+  if (!i.Title.empty()) j["title"] = i.Title;
+  return j;
+}
+
+Json Encode(const ContentBlock& b) {
+  Json j = {{"type", b.Type}};
+  for (auto [key, value] : {std::pair{"text", &b.Text}, std::pair{"uri", &b.URI}, std::pair{"name", &b.Name},
+                            std::pair{"mimeType", &b.MimeType}}) {
+    if (!value->empty()) j[key] = *value;
+  }
+  if (b.Resource) {
+    Json r = {{"uri", b.Resource->URI}, {"text", b.Resource->Text}};
+    if (!b.Resource->MimeType.empty()) r["mimeType"] = b.Resource->MimeType;
+    j["resource"] = std::move(r);
+  }
+  return j;
+}
+
+}  // namespace zg::acp

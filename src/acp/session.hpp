@@ -1,0 +1,195 @@
+#pragma once
+// One conversation with one agent over the Agent Client Protocol: the handshake, prompts with
+// mentioned files and pasted texts, cancelling a turn, the agent's updates turned into the
+// transcript, and the agent's requests (reading and writing files, asking permission) served
+// through the application's callbacks.
+//
+// Threads: the connection's reading thread (which also runs the agent's requests and so the
+// file callbacks and OnPermission), the handshake thread, one thread per prompt with its pulse,
+// and short threads for cancelling and for permission answers. The session's lock is held only
+// for short copies and never while the agent or a callback is called. The application reads the
+// state through the accessors below, each a consistent snapshot, and is told of changes by
+// OnUpdate.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acp/agent.hpp"
+#include "acp/process.hpp"
+#include "acp/prompt.hpp"
+#include "acp/protocol.hpp"
+#include "acp/transcript.hpp"
+#include "jsonrpc/conn.hpp"
+#include "jsonrpc/stream.hpp"
+#include "platform/context.hpp"
+#include "platform/error.hpp"
+
+namespace zg::acp {
+
+// How long the agent has to answer both handshake requests together.
+inline constexpr std::chrono::milliseconds HandshakeTimeout{60000};
+// How often OnUpdate is called while a turn runs, so the view's spinner moves.
+inline constexpr std::chrono::milliseconds SpinnerPeriod{120};
+
+// The failure of a session whose agent ended the connection (it closed its output, or exited).
+extern const Error ErrAgentEnded;  // "the agent ended the conversation"
+
+class TaskGroup;
+
+// One question of the agent to the user: may it run this tool? Copies share one answer: only
+// the first Answer or Cancel of any copy is sent; later ones, and answers after the session
+// has closed, do nothing. Answering never waits on the agent.
+class Permission {
+ public:
+  std::string Title;   // what the agent wants to do
+  std::string Detail;  // the tool's input on one line, possibly empty
+  std::vector<PermissionOption> Options;
+
+  Permission() = default;
+  // A permission whose answer (the result object of the request) goes to send. For tests of the
+  // application's side; sessions make their own.
+  Permission(std::string title, std::string detail, std::vector<PermissionOption> options,
+             std::function<void(const Json& result)> send);
+
+  // Answers "selected" with the option.
+  void Answer(const std::string& optionID) const;
+  // Answers "cancelled".
+  void Cancel() const;
+  // The first option of kind "reject_once", else the last option; "" without options.
+  std::string RejectOption() const;
+
+ private:
+  struct Once;
+  void send(Json result) const;
+  std::shared_ptr<Once> once_;
+};
+
+struct Options {
+  // Who the editor is: the profile's slug as name, its display name as title.
+  Implementation Client;
+  // Called after every change the screen may show, on the session's threads. May be empty.
+  std::function<void()> OnUpdate;
+  // Called on the reading thread with each permission request; it should only queue it and
+  // return. Empty: every request is answered "cancelled".
+  std::function<void(Permission)> OnPermission;
+  // Serve the agent's file requests (and embed mentioned files), on the reading thread and the
+  // prompt threads. `closing` is cancelled when the session closes: a callback that waits for
+  // another thread (the application's loop, say) must give up then, since closing the session
+  // waits for these threads. Empty: reads and writes fail and mentions are linked, not embedded.
+  std::function<Result<std::string>(const Context& closing, const std::string& path)> ReadTextFile;
+  std::function<Result<void>(const Context& closing, const std::string& path, const std::string& content)>
+      WriteTextFile;
+  // Gets each line of the agent's standard error, on the collecting thread. May be empty.
+  LogFunc OnLog;
+  // The handshake's deadline; tests shorten it.
+  std::chrono::milliseconds Handshake = HandshakeTimeout;
+};
+
+struct Usage {
+  std::int64_t Used = 0;  // tokens of the context in use
+  std::int64_t Size = 0;  // the context's size
+};
+
+class Session {
+ public:
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // Closes the session if that was not done and waits for all of its threads.
+  ~Session();
+
+  // Sends the prompt, or queues it until the handshake is done; the transcript shows the text
+  // as typed at once. An empty text does nothing.
+  void PromptWith(const std::string& text, const std::vector<Paste>& pastes = {},
+                  const std::vector<Mention>& mentions = {});
+  // Asks the agent to end the running turn; the turn ends when the agent answers the prompt.
+  void Cancel();
+  // Closes the connection and stops the agent's process. Does not wait for the session's
+  // threads (the destructor does), so it may be called while a callback waits for the caller.
+  Result<void> Close();
+
+  std::vector<Entry> Entries() const;
+  std::string AgentName() const;
+  bool Ready() const;
+  bool Running() const;
+  // The failure that stopped the session, if any.
+  std::optional<Error> Err() const;
+  acp::Usage Usage() const;
+  std::vector<Command> Commands() const;
+  std::int64_t Unknown() const;
+  std::string Unreadable() const;
+  Implementation AgentInfo() const;
+  bool EmbedsContext() const;
+  // The kept lines of the agent's standard error; none for a session opened on a stream.
+  std::vector<std::string> Log() const;
+  const acp::Agent& Agent() const { return agent_; }
+
+ private:
+  struct Prompt {
+    std::string text;
+    std::vector<Paste> pastes;
+    std::vector<Mention> mentions;
+  };
+
+  friend std::unique_ptr<Session> NewSession(std::shared_ptr<jsonrpc::Stream>, const std::string&, const acp::Agent&,
+                                             Options);
+  friend Result<std::unique_ptr<Session>> Start(const std::string&, const acp::Agent&, Options);
+  Session(acp::Agent agent, Options options, std::unique_ptr<Process> process);
+  void open(std::shared_ptr<jsonrpc::Stream> stream, const std::string& cwd);
+
+  void update() const;
+  void notice(std::string text);
+  void handshake(const std::string& cwd);
+  Result<std::vector<Prompt>> handshakeSteps(const std::string& cwd);
+  void send(const Prompt& prompt);
+  void readingEnded(const Result<void>& outcome);
+
+  void onNotification(const std::string& method, const Json& params);
+  void onRequest(jsonrpc::Request request);
+  void readTextFile(const jsonrpc::Request& request);
+  void writeTextFile(const jsonrpc::Request& request);
+  void requestPermission(const jsonrpc::Request& request);
+
+  const acp::Agent agent_;
+  const Options options_;
+  const std::unique_ptr<Process> process_;
+  std::unique_ptr<jsonrpc::Conn> conn_;
+  Context closing_;
+  std::shared_ptr<TaskGroup> tasks_;
+
+  mutable std::mutex mu_;  // guards everything below but the threads
+  Transcript transcript_;
+  std::string sessionID_;
+  bool ready_ = false;
+  bool readingDone_ = false;
+  bool closed_ = false;
+  std::optional<Error> failed_;
+  int turns_ = 0;  // prompts in flight
+  std::vector<Prompt> queued_;
+  bool embeds_ = false;
+  acp::Usage usage_;
+  std::vector<Command> commands_;
+  Implementation agentInfo_;
+  std::int64_t unknown_ = 0;
+  std::string unreadable_;
+
+  std::jthread reader_;
+  std::jthread handshaker_;
+};
+
+// A session over a stream that is already connected to an agent, running in cwd. The handshake
+// starts at once in the background.
+std::unique_ptr<Session> NewSession(std::shared_ptr<jsonrpc::Stream> stream, const std::string& cwd,
+                                    const Agent& agent, Options options);
+
+// Starts the agent's program in its working directory below projectDir, traces its traffic when
+// ZARVO_ACP_TRACE names a file, and opens a session on it. Errors are those of startProcess.
+Result<std::unique_ptr<Session>> Start(const std::string& projectDir, const Agent& agent, Options options);
+
+}  // namespace zg::acp

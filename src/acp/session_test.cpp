@@ -1,0 +1,461 @@
+#include "acp/session.hpp"
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "acp/test_support.hpp"
+#include "platform/files.hpp"
+#include "platform/test_support.hpp"
+
+namespace zg::acp {
+namespace {
+
+using testing::Eventually;
+using testing::ScriptedAgent;
+using namespace std::chrono_literals;
+
+const Agent helper{.Name = "Helper", .Command = "helper"};
+
+// What the application's side records from the session's callbacks.
+struct App {
+  std::mutex mu;
+  std::vector<Permission> permissions;
+  std::atomic<int> updates{0};
+  std::vector<std::string> reads;
+  std::vector<std::pair<std::string, std::string>> writes;
+
+  Options options() {
+    Options o;
+    o.Client = {"zarvo-golo", "Zarvo Golo", ""};
+    o.OnUpdate = [this] { ++updates; };
+    o.OnPermission = [this](Permission p) {
+      std::lock_guard lock(mu);
+      permissions.push_back(std::move(p));
+    };
+    o.ReadTextFile = [this](const Context&, const std::string& path) -> Result<std::string> {
+      std::lock_guard lock(mu);
+      reads.push_back(path);
+      if (path == "/p/main.golo") return std::string("one\r\ntwo\nthree\nfour\n");
+      return Fail(Error("open " + path + ": no such file or directory"));
+    };
+    o.WriteTextFile = [this](const Context&, const std::string& path, const std::string& content) -> Result<void> {
+      std::lock_guard lock(mu);
+      if (path == "/ro/x") return Fail(Error("open /ro/x: permission denied"));
+      writes.emplace_back(path, content);
+      return {};
+    };
+    return o;
+  }
+  std::size_t permissionCount() {
+    std::lock_guard lock(mu);
+    return permissions.size();
+  }
+};
+
+std::vector<std::string> notices(const Session& s) {
+  std::vector<std::string> out;
+  for (const Entry& e : s.Entries()) {
+    if (e.Kind == EntryNotice) out.push_back(e.Text);
+  }
+  return out;
+}
+
+int threadCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+TEST(Session, HandshakePromptAndStreamedUpdates) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p/./sub/..", helper, app.options());
+  EXPECT_FALSE(session->Ready());
+  // Typed while the agent starts: queued, and shown at once.
+  session->PromptWith("early");
+  EXPECT_EQ(session->Entries().size(), 1u);
+
+  Json init = agent.Expect("initialize");
+  EXPECT_EQ(init["params"], Json::parse(R"({"protocolVersion":1,
+      "clientCapabilities":{"fs":{"readTextFile":true,"writeTextFile":true}},
+      "clientInfo":{"name":"zarvo-golo","title":"Zarvo Golo","version":""}})"));
+  agent.Reply(init, Json{{"protocolVersion", 1},
+                         {"agentCapabilities", {{"promptCapabilities", {{"embeddedContext", true}}}}},
+                         {"agentInfo", {{"name", "scripted"}, {"version", "0.1"}}}});
+  Json opened = agent.Expect("session/new");
+  EXPECT_EQ(opened["params"], Json::parse(R"({"cwd":"/p","mcpServers":[]})"));
+  agent.Reply(opened, Json{{"sessionId", "s1"}});
+
+  Json early = agent.Expect("session/prompt");
+  EXPECT_EQ(early["params"], Json::parse(R"({"sessionId":"s1","prompt":[{"type":"text","text":"early"}]})"));
+  EXPECT_TRUE(session->Ready());
+  EXPECT_TRUE(session->Running());
+  EXPECT_TRUE(session->EmbedsContext());
+  EXPECT_EQ(session->AgentInfo(), (Implementation{"scripted", "", "0.1"}));
+
+  auto update = [&](Json u) { agent.Notify("session/update", Json{{"sessionId", "s1"}, {"update", u}}); };
+  update({{"sessionUpdate", "agent_message_chunk"}, {"content", {{"type", "text"}, {"text", "Hel"}}}});
+  update({{"sessionUpdate", "agent_message_chunk"}, {"content", {{"type", "text"}, {"text", "lo"}}}});
+  update({{"sessionUpdate", "usage_update"}, {"used", 1200}, {"size", 200000}});
+  update({{"sessionUpdate", "available_commands_update"},
+          {"availableCommands",
+           {{{"name", "plan"}, {"description", "make a plan"}, {"input", {{"hint", "what to plan"}}}},
+            {{"name", "clear"}}}}});
+  update({{"sessionUpdate", "current_mode_update"}, {"currentModeId", "x"}});
+  update({{"sessionUpdate", "brand_new_kind"}});
+  update({{"sessionUpdate", "tool_call"}, {"used", "many"}});
+  agent.Notify("something/else", Json::object());
+  agent.Reply(early, Json{{"stopReason", "end_turn"}});
+
+  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  EXPECT_EQ(session->Usage().Used, 1200);
+  EXPECT_EQ(session->Usage().Size, 200000);
+  EXPECT_EQ(session->Commands(), (std::vector<Command>{{"plan", "make a plan", "what to plan"}, {"clear", "", std::nullopt}}));
+  EXPECT_EQ(session->Unknown(), 2);
+  EXPECT_EQ(session->Unreadable(), "tool_call: update.used: expected an integer, not a string");
+  std::vector<Entry> want = {
+      {.Kind = EntryUser, .Speaker = "You", .Text = "early"},
+      {.Kind = EntryAgent, .Speaker = "Helper", .Text = "Hello"},
+  };
+  EXPECT_EQ(session->Entries(), want);
+  EXPECT_GT(app.updates.load(), 5);
+
+  // Later prompts go out at once; the stop reason shows unless the turn simply ended.
+  session->PromptWith("again");
+  Json again = agent.Expect("session/prompt");
+  agent.Reply(again, Json{{"stopReason", "cancelled"}});
+  ASSERT_TRUE(Eventually([&] { return notices(*session).size() == 1; }));
+  EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
+  EXPECT_FALSE(session->Err());
+}
+
+TEST(Session, PromptsCarryMentionsAndPastes) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake(Json{{"promptCapabilities", {{"embeddedContext", true}}}});
+  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  session->PromptWith("fix @main.golo using [Pasted #1]", {{"[Pasted #1]", "a\nb"}}, {{"main.golo", "/p/main.golo"}});
+  Json prompt = agent.Expect("session/prompt");
+  EXPECT_EQ(prompt["params"]["prompt"], Json::parse(R"([
+      {"type":"text","text":"fix "},
+      {"type":"resource","resource":{"uri":"file:///p/main.golo","mimeType":"text/x-golo","text":"one\r\ntwo\nthree\nfour\n"}},
+      {"type":"text","text":" using a\nb"}])"));
+  // The transcript shows the prompt as typed.
+  EXPECT_EQ(session->Entries().back().Text, "fix @main.golo using [Pasted #1]");
+  agent.Reply(prompt, Json{{"stopReason", "end_turn"}});
+  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  EXPECT_TRUE(notices(*session).empty());
+}
+
+TEST(Session, CancelWhileATurnRuns) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake();
+  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  session->Cancel();  // nothing runs: nothing is sent
+  session->PromptWith("long job");
+  Json prompt = agent.Expect("session/prompt");
+  ASSERT_TRUE(session->Running());
+  session->Cancel();
+  EXPECT_EQ(agent.Expect("session/cancel")["params"], Json::parse(R"({"sessionId":"s1"})"));
+  EXPECT_TRUE(session->Running());
+  agent.Reply(prompt, Json{{"stopReason", "cancelled"}});
+  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
+}
+
+TEST(Session, HandshakeFailures) {
+  struct Case {
+    Json initResult;
+    Json newResult;  // null: session/new is never asked
+    std::string want;
+  };
+  const Case cases[] = {
+      {Json{{"protocolVersion", 2}}, Json(), "the agent speaks protocol version 2; this editor speaks 1"},
+      {Json::parse(R"({"protocolVersion":1,"authMethods":[{"id":"x","name":"Sign in"},{"id":"y","name":"Key"}]})"),
+       Json(),
+       "the agent wants to be logged in first (Sign in); log in with its own command and start it again"},
+      {Json{{"protocolVersion", "1"}}, Json(),
+       "the agent would not start a conversation: jsonrpc: unreadable result: protocolVersion: expected an integer, not a string"},
+      {Json{{"protocolVersion", 1}}, Json::object(), "the agent opened a session with no id"},
+      {Json{{"protocolVersion", 1}}, Json{{"sessionId", 7}},
+       "the agent would not open a session: jsonrpc: unreadable result: sessionId: expected a string, not an integer"},
+  };
+  for (const Case& c : cases) {
+    App app;
+    ScriptedAgent agent;
+    auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+    session->PromptWith("typed while starting");
+    agent.Reply(agent.Expect("initialize"), c.initResult);
+    if (!c.newResult.is_null()) agent.Reply(agent.Expect("session/new"), c.newResult);
+    ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); })) << c.want;
+    EXPECT_EQ(session->Err()->Message(), c.want);
+    EXPECT_FALSE(session->Ready());
+    // The queued prompt was dropped: its entry stays, followed by the notice.
+    std::vector<Entry> entries = session->Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Text, "typed while starting");
+    EXPECT_EQ(entries[1], (Entry{.Kind = EntryNotice, .Text = c.want}));
+    session->PromptWith("after");
+    EXPECT_EQ(notices(*session).back(), "The agent is not running: " + c.want);
+    EXPECT_TRUE(agent.Quiet(50ms)) << "a prompt went to a failed agent";
+  }
+}
+
+TEST(Session, TheHandshakeDeadlineHolds) {
+  App app;
+  ScriptedAgent agent;
+  Options options = app.options();
+  options.Handshake = 300ms;
+  auto started = std::chrono::steady_clock::now();
+  auto session = NewSession(agent.EditorSide(), "/p", helper, options);
+  agent.Expect("initialize");  // and never answered
+  ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+  EXPECT_EQ(session->Err()->Message(), "the agent would not start a conversation: context deadline exceeded");
+}
+
+TEST(Session, AgentRequests) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake();
+
+  auto result = [&](const std::string& method, const Json& params) { return agent.ReplyTo(agent.Request(method, params)); };
+  EXPECT_EQ(result("fs/read_text_file", {{"sessionId", "s1"}, {"path", "/p/main.golo"}, {"line", 2}, {"limit", 2}})["result"],
+            Json::parse(R"({"content":"two\nthree\n"})"));
+  EXPECT_EQ(result("fs/read_text_file", {{"sessionId", "s1"}, {"path", "/p/main.golo"}, {"line", 10}})["result"],
+            Json::parse(R"({"content":""})"));
+  EXPECT_EQ(result("fs/read_text_file", {{"sessionId", "s1"}, {"path", "/p/main.golo"}})["result"]["content"],
+            "one\r\ntwo\nthree\nfour\n");
+  EXPECT_EQ(result("fs/read_text_file", {{"path", "/p/gone"}})["error"],
+            Json::parse(R"({"code":-32603,"message":"open /p/gone: no such file or directory"})"));
+  Json bad = result("fs/read_text_file", {{"path", 3}})["error"];
+  EXPECT_EQ(bad["code"], -32602);
+  EXPECT_EQ(bad["message"], "path: expected a string, not an integer");
+
+  EXPECT_EQ(result("fs/write_text_file", {{"sessionId", "s1"}, {"path", "/p/new.golo"}, {"content", "x\n"}})["result"],
+            Json::object());
+  EXPECT_EQ(result("fs/write_text_file", {{"path", "/ro/x"}, {"content", ""}})["error"]["message"],
+            "open /ro/x: permission denied");
+  EXPECT_EQ(result("fs/write_text_file", Json::array())["error"]["code"], -32602);
+  {
+    std::lock_guard lock(app.mu);
+    EXPECT_EQ(app.writes, (std::vector<std::pair<std::string, std::string>>{{"/p/new.golo", "x\n"}}));
+  }
+  EXPECT_EQ(result("terminal/create", {{"command", "rm"}})["error"],
+            Json::parse(R"({"code":-32601,"message":"terminal/create"})"));
+}
+
+TEST(Session, WithoutFileCallbacksRequestsFailAndMentionsAreLinked) {
+  App app;
+  Options options = app.options();
+  options.ReadTextFile = nullptr;
+  options.WriteTextFile = nullptr;
+  options.OnPermission = nullptr;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, options);
+  agent.Handshake(Json{{"promptCapabilities", {{"embeddedContext", true}}}});
+  EXPECT_EQ(agent.ReplyTo(agent.Request("fs/read_text_file", {{"path", "/p/a"}}))["error"]["message"],
+            "this editor cannot read files for an agent");
+  EXPECT_EQ(agent.ReplyTo(agent.Request("fs/write_text_file", {{"path", "/p/a"}, {"content", ""}}))["error"]["message"],
+            "this editor cannot write files for an agent");
+  EXPECT_EQ(agent.ReplyTo(agent.Request("session/request_permission",
+                                        {{"toolCall", {{"title", "x"}}}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}}))["result"],
+            Json::parse(R"({"outcome":{"outcome":"cancelled"}})"));
+  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  session->PromptWith("@a.txt", {}, {{"a.txt", "/p/a.txt"}});
+  EXPECT_EQ(agent.Expect("session/prompt")["params"]["prompt"],
+            Json::parse(R"([{"type":"resource_link","uri":"file:///p/a.txt","name":"a.txt","mimeType":"text/plain"}])"));
+}
+
+TEST(Session, PermissionsAreAnsweredOnceWheneverTheUserChooses) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake();
+  Json options = Json::parse(R"([{"optionId":"yes","name":"Allow","kind":"allow_once"},
+                                 {"optionId":"no","name":"Reject","kind":"reject_once"},
+                                 {"optionId":"never","name":"Never","kind":"reject_always"}])");
+  int first = agent.Request("session/request_permission",
+                            {{"sessionId", "s1"},
+                             {"toolCall", {{"toolCallId", "t1"}, {"title", "Run make"}, {"rawInput", {{"command", "make\ntest"}}}}},
+                             {"options", options}});
+  int second = agent.Request("session/request_permission", {{"toolCall", {{"toolCallId", "t2"}}}, {"options", Json::array()}});
+  int third = agent.Request("session/request_permission", {{"toolCall", {{"kind", "edit"}}}, {"options", options.at(0)}});
+  EXPECT_EQ(agent.ReplyTo(third)["error"]["code"], -32602);
+  ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 2; }));
+  std::vector<Permission> asked;
+  {
+    std::lock_guard lock(app.mu);
+    asked = app.permissions;
+  }
+  EXPECT_EQ(asked[0].Title, "Run make");
+  EXPECT_EQ(asked[0].Detail, "make test");
+  EXPECT_EQ(asked[0].Options.size(), 3u);
+  EXPECT_EQ(asked[0].RejectOption(), "no");
+  EXPECT_EQ(asked[1].Title, "the agent");
+  EXPECT_EQ(asked[1].RejectOption(), "");
+  // Nothing is answered until the user chooses.
+  EXPECT_TRUE(agent.Quiet(100ms));
+
+  Permission copy = asked[0];
+  copy.Answer("yes");
+  asked[0].Answer("never");
+  asked[0].Cancel();
+  EXPECT_EQ(agent.ReplyTo(first)["result"], Json::parse(R"({"outcome":{"outcome":"selected","optionId":"yes"}})"));
+  asked[1].Cancel();
+  EXPECT_EQ(agent.ReplyTo(second)["result"], Json::parse(R"({"outcome":{"outcome":"cancelled"}})"));
+  EXPECT_TRUE(agent.Quiet(100ms));
+
+  Permission last("t", "", {{"a", "A", "allow_once"}, {"b", "B", "allow_always"}}, nullptr);
+  EXPECT_EQ(last.RejectOption(), "b");
+}
+
+TEST(Session, AnAgentThatDiesMidTurn) {
+  App app;
+  auto agent = std::make_unique<ScriptedAgent>();
+  auto session = NewSession(agent->EditorSide(), "/p", helper, app.options());
+  agent->Handshake();
+  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  session->PromptWith("work");
+  agent->Expect("session/prompt");
+  agent->Request("session/request_permission", {{"toolCall", {{"title", "x"}}}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}});
+  ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 1; }));
+  agent->Hangup();
+  ASSERT_TRUE(Eventually([&] { return !session->Running() && notices(*session).size() == 1; }));
+  EXPECT_EQ(notices(*session), std::vector<std::string>{"The agent stopped."});
+  EXPECT_FALSE(session->Ready());
+  ASSERT_TRUE(session->Err());
+  EXPECT_TRUE(Is(*session->Err(), ErrAgentEnded));
+  session->PromptWith("more");
+  EXPECT_EQ(notices(*session).back(), "The agent is not running: the agent ended the conversation");
+  // Answering after the session has gone does no harm.
+  session.reset();
+  app.permissions[0].Answer("a");
+}
+
+TEST(Session, HostilePeers) {
+  struct Case {
+    std::string bytes;
+    std::string failure;  // what Err says, "" for none
+  };
+  const Case cases[] = {
+      {"this is not json\n", "jsonrpc: unreadable message: "},
+      {"[1,2,3]\n", "jsonrpc: unreadable message: not a JSON object"},
+      // Replies for ids nobody asked, notices of nothing, and empty lines are passed over.
+      {"{\"jsonrpc\":\"2.0\",\"id\":999,\"result\":{}}\n{\"id\":\"x\",\"result\":1}\n{}\n\n\r\n"
+       "{\"method\":\"session/update\",\"params\":7}\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    App app;
+    ScriptedAgent agent;
+    auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+    agent.Handshake();
+    ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+    agent.Raw(c.bytes);
+    if (c.failure.empty()) {
+      // Still talking: a prompt goes through.
+      ASSERT_TRUE(Eventually([&] { return session->Unknown() == 1; }));
+      EXPECT_EQ(session->Unreadable(), "an update: expected an object, not an integer");
+      session->PromptWith("still there?");
+      agent.Reply(agent.Expect("session/prompt"), Json{{"stopReason", "end_turn"}});
+      ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+      EXPECT_FALSE(session->Err());
+    } else {
+      ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }));
+      EXPECT_TRUE(session->Err()->Message().starts_with(c.failure)) << session->Err()->Message();
+      EXPECT_FALSE(session->Ready());
+    }
+  }
+}
+
+TEST(Session, AMessageOverTheLimitEndsTheConversation) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake();
+  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  std::thread flood([&] { agent.Raw(std::string(MaxMessageBytes + 100, 'x')); });
+  ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }, 60s));
+  EXPECT_TRUE(Is(*session->Err(), ErrMessageTooLarge));
+  session->Close();
+  flood.join();
+}
+
+TEST(Session, StartRunsTheAgentTracedInItsDirectory) {
+  zg::testing::TempDir tmp("acp-start");
+  std::string project = CanonicalPath(tmp.Path());
+  ASSERT_TRUE(MakeDirs(project + "/sub"));
+  std::string trace = project + "/trace.log";
+  // An agent that answers the two handshake requests by their ids and then waits.
+  Agent sh{.Name = "sh",
+           .Command = "/bin/sh",
+           .Args = {"-c", "echo started in $(pwd) >&2; read a; "
+                          "echo '{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"protocolVersion\":1}}'; read b; "
+                          "echo '{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"sessionId\":\"x\"}}'; cat >/dev/null"},
+           .Cwd = "sub"};
+  App app;
+  ::setenv("ZARVO_ACP_TRACE", trace.c_str(), 1);
+  auto session = Start(project, sh, app.options());
+  ::unsetenv("ZARVO_ACP_TRACE");
+  ASSERT_TRUE(session) << session.error().Message();
+  ASSERT_TRUE(Eventually([&] { return (*session)->Ready(); }));
+  ASSERT_TRUE(Eventually([&] { return !(*session)->Log().empty(); }));
+  EXPECT_EQ((*session)->Log(), std::vector<std::string>{"started in " + project + "/sub"});
+  EXPECT_TRUE((*session)->Close());
+  std::string traced = ReadFile(trace).value_or("");
+  // One line per message, each way: the request opening the session in the agent's directory,
+  // and its answer.
+  auto traceLine = [&](std::string_view mark, std::string_view part) {
+    for (std::size_t at = 0; at < traced.size();) {
+      std::size_t nl = traced.find('\n', at);
+      std::string_view line = std::string_view(traced).substr(at, nl - at);
+      if (line.size() > 13 && line.substr(12, 4) == mark && line.find(part) != std::string_view::npos) return true;
+      at = nl == std::string::npos ? traced.size() : nl + 1;
+    }
+    return false;
+  };
+  EXPECT_TRUE(traceLine(" -> ", "\"cwd\":\"" + project + "/sub\"")) << traced;
+  EXPECT_TRUE(traceLine(" <- ", "{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"sessionId\":\"x\"}}")) << traced;
+
+  auto missing = Start(project, Agent{.Name = "x", .Command = "zg-no-such-agent"}, app.options());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().Message().starts_with("acp: starting zg-no-such-agent: ")) << missing.error().Message();
+}
+
+TEST(Session, ClosingEndsEveryThread) {
+  int before = threadCount();
+  {
+    App app;
+    // An agent that never answers the handshake, one that is mid-turn with a permission open.
+    ScriptedAgent silent, busy;
+    auto a = NewSession(silent.EditorSide(), "/p", helper, app.options());
+    auto b = NewSession(busy.EditorSide(), "/p", helper, app.options());
+    silent.Expect("initialize");
+    busy.Handshake();
+    ASSERT_TRUE(Eventually([&] { return b->Ready(); }));
+    b->PromptWith("one");
+    b->PromptWith("two");
+    busy.Expect("session/prompt");
+    busy.Expect("session/prompt");
+    busy.Request("session/request_permission", {{"toolCall", Json::object()}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}});
+    ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 1; }));
+    b->Cancel();
+    EXPECT_TRUE(b->Close());
+    EXPECT_TRUE(a->Close());
+    EXPECT_TRUE(a->Close());
+    app.permissions[0].Answer("a");
+  }
+  EXPECT_TRUE(Eventually([&] { return threadCount() == before; }, 2s)) << threadCount() << " threads, " << before << " before";
+}
+
+}  // namespace
+}  // namespace zg::acp

@@ -1,0 +1,324 @@
+#include "acp/view.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/unicode.hpp"
+#include "syntax/class.hpp"
+#include "theme/theme.hpp"
+#include "ui/draw.hpp"
+
+namespace zg::acp {
+namespace {
+
+constexpr std::array<char32_t, 10> spinnerFrames = {U'⠋', U'⠙', U'⠹', U'⠸', U'⠼',
+                                                    U'⠴', U'⠦', U'⠧', U'⠇', U'⠏'};
+constexpr char32_t caretRune = U'▌';
+constexpr char32_t ruleRune = U'─';
+
+constexpr std::string_view typingLabel = " Enter sends · Alt-Enter new line · Tab switches ";
+
+bool isBlank(std::string_view text) { return unicode::TrimSpace(text).empty(); }
+
+}  // namespace
+
+View::View(Session& session, Clock now) : session_(session), now_(std::move(now)) {}
+
+std::vector<Line> View::lines() const { return Lines(session_.Entries(), session_.AgentName(), renderWidth()); }
+
+std::string View::Title() const {
+  std::string name = session_.AgentName();
+  if (session_.Err()) return name + " — stopped";
+  if (!session_.Ready()) return name + " — starting";
+  if (session_.Running()) return name + " — thinking";
+  return name;
+}
+
+std::string View::ruleLabel() const {
+  if (session_.Err()) return " stopped ";
+  if (!session_.Ready()) return " starting… ";
+  if (session_.Running()) {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now_().time_since_epoch()).count();
+    auto frame = (ns / std::chrono::nanoseconds(SpinnerPeriod).count()) % 10;
+    if (frame < 0) frame += 10;
+    std::string label = " ";
+    unicode::AppendUTF8(label, spinnerFrames[static_cast<std::size_t>(frame)]);
+    return label + " thinking — Esc stops it ";
+  }
+  if (anchor_ != noSelection) return " Ctrl-C copies the selection · Esc drops it ";
+  if (onInput_) {
+    std::string label(typingLabel);
+    if (!session_.Commands().empty()) label += "· / commands ";
+    if (Files) label += "· @ files ";
+    return label;
+  }
+  return " ↑↓ move · Shift-↑↓ select · Ctrl-C copies this block · Tab returns ";
+}
+
+void View::Draw(const ui::Painter& painter, const theme::Theme& theme) {
+  if (bounds_.IsEmpty()) return;
+  ui::Painter p = painter.Sub(bounds_);
+  p.Clear(theme.Style("window.body"));
+  if (transcriptRows() > 0) drawTranscript(p, theme);
+
+  const int ruleRow = bounds_.H - 4;
+  if (ruleRow >= 0) {
+    Style rule = theme.Style(focused_ && onInput_ ? "window.frame.active" : "window.frame.inactive");
+    p.HLine(0, ruleRow, bounds_.W, ruleRune, rule);
+    std::u32string label = unicode::Decode(ruleLabel());
+    p.Text(2, ruleRow, std::u32string_view(label).substr(0, std::max(bounds_.W - 4, 0)), rule);
+  }
+  input_.Draw(p, bounds_.H - InputHeight, theme, focused_ && onInput_);
+
+  refreshPicker();
+  picker_.Draw(p, theme, transcriptRows());
+}
+
+void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
+  const Style body = theme.Style("window.body");
+  const Style selection = theme.Style("editor.selection");
+  std::array<Style, syntax::ClassLink + 1> classes;
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    classes[c] = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c))).Background(body.bg);
+  }
+
+  std::vector<Line> all = lines();
+  const int rows = transcriptRows();
+  const int count = static_cast<int>(all.size());
+  laidOut_ = count;
+  const int maxScroll = std::max(count - rows, 0);
+  scroll_ = follow_ ? maxScroll : std::clamp(scroll_, 0, maxScroll);
+
+  const bool selecting = anchor_ != noSelection;
+  const int selFirst = std::min(anchor_, caret_), selLast = std::max(anchor_, caret_);
+  const int room = std::max(bounds_.W - 2, 1);
+  for (int row = 0; row < rows && scroll_ + row < count; ++row) {
+    const int index = scroll_ + row;
+    const Line& line = all[index];
+    std::u32string text = unicode::Decode(line.Text);
+    if (text.size() > static_cast<std::size_t>(room)) text.resize(room);
+    if (selecting && index >= selFirst && index <= selLast) {
+      p.Fill({0, row, bounds_.W - 1, 1}, U' ', selection);
+      p.Text(1, row, text, selection);
+      continue;
+    }
+    const Style whole = line.Style.empty() ? body : theme.Style(line.Style).Background(body.bg);
+    if (line.Spans.empty()) {
+      p.Text(1, row, text, whole);
+      continue;
+    }
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      Style s = body;
+      for (const syntax::Span& span : line.Spans) {
+        if (span.Start <= static_cast<std::int64_t>(c) && static_cast<std::int64_t>(c) < span.End) {
+          s = span.Class < classes.size() ? classes[span.Class] : body;
+          break;
+        }
+      }
+      p.SetCell(1 + static_cast<int>(c), row, text[c], s);
+    }
+  }
+
+  if (focused_ && !onInput_ && count > 0 && !selecting && caret_ >= scroll_ && caret_ < scroll_ + rows) {
+    p.SetCell(0, caret_ - scroll_, caretRune, selection);
+  }
+  ui::DrawVScrollBar(p, bounds_.W - 1, 0, rows, scroll_, rows, count,
+                     {theme.Style("scrollbar"), theme.Style("scrollbar.thumb")});
+}
+
+void View::refreshPicker() {
+  picker_.Refresh(input_, onInput_, [this] { return session_.Commands(); }, Files);
+}
+
+void View::noteInput(std::uint64_t before) {
+  if (input_.Revision() != before) picker_.Allow();
+}
+
+bool View::HandleKey(const KeyEvent& key) {
+  const std::uint64_t before = input_.Revision();
+  bool handled = dispatchKey(key);
+  noteInput(before);
+  return handled;
+}
+
+bool View::dispatchKey(const KeyEvent& key) {
+  refreshPicker();
+  if (picker_.HandleKey(key, input_)) return true;
+  if (windowKey(key)) return true;
+  if (onInput_ && input_.HandleKey(key, renderWidth())) return true;
+  return readingKey(key);
+}
+
+bool View::windowKey(const KeyEvent& key) {
+  const bool ctrl = key.Has(ModCtrl), shift = key.Has(ModShift), alt = key.Has(ModAlt);
+  if (key.Is(Key::Tab)) {
+    onInput_ = !onInput_;
+    return true;
+  }
+  if (key.Is(Key::CtrlC) || (key.Is(Key::Insert) && ctrl)) return copy();
+  if (key.Is(Key::CtrlV) || (key.Is(Key::Insert) && shift)) {
+    if (!OnPaste) return false;
+    Paste(OnPaste());
+    return true;
+  }
+  if (key.Is(Key::Esc)) {
+    if (anchor_ != noSelection) {
+      anchor_ = noSelection;
+      return true;
+    }
+    if (session_.Running()) {
+      session_.Cancel();
+      return true;
+    }
+    return false;
+  }
+  if (key.Is(Key::Enter)) {
+    if (alt) {
+      input_.NewLine();
+    } else {
+      Send();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool View::readingKey(const KeyEvent& key) {
+  const bool extend = key.Has(ModShift);
+  const int page = std::max(transcriptRows() - 1, 1);
+  switch (key.key) {
+    case Key::Up:
+      moveCaret(caret_ - 1, extend);
+      return true;
+    case Key::Down:
+      moveCaret(caret_ + 1, extend);
+      return true;
+    case Key::PgUp:
+      moveCaret(caret_ - page, extend);
+      return true;
+    case Key::PgDn:
+      moveCaret(caret_ + page, extend);
+      return true;
+    case Key::Home:
+      moveCaret(0, extend);
+      return true;
+    case Key::End:
+      moveCaret(laidOut_ - 1, extend);
+      follow_ = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void View::moveCaret(int target, bool extend) {
+  if (!extend) {
+    anchor_ = noSelection;
+  } else if (anchor_ == noSelection) {
+    anchor_ = caret_;
+  }
+  caret_ = std::clamp(target, 0, std::max(laidOut_ - 1, 0));
+  const int rows = transcriptRows();
+  if (rows == 0 || (caret_ >= scroll_ && caret_ < scroll_ + rows)) return;
+  scroll_ = caret_ < scroll_ ? caret_ : caret_ - rows + 1;
+  follow_ = scroll_ >= laidOut_ - rows;
+}
+
+Copied View::Copy() const {
+  std::vector<Line> all = lines();
+  if (all.empty()) return {};
+  const int last = static_cast<int>(all.size()) - 1;
+  int first = std::clamp(caret_, 0, last), end = first;
+  if (anchor_ != noSelection) {
+    first = std::clamp(std::min(anchor_, caret_), 0, last);
+    end = std::clamp(std::max(anchor_, caret_), 0, last);
+  } else {
+    const int region = all[first].Region;
+    while (first > 0 && all[first - 1].Region == region) --first;
+    while (end < last && all[end + 1].Region == region) ++end;
+  }
+  std::string text;
+  for (int i = first; i <= end; ++i) {
+    std::string_view line = all[i].Text;
+    if (line.starts_with("  ")) line.remove_prefix(2);
+    if (i > first) text += '\n';
+    text += line;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  bool any = !isBlank(text);
+  return {std::move(text), any};
+}
+
+bool View::copy() {
+  Copied copied = Copy();
+  if (!copied.Any) return false;
+  if (OnCopy) OnCopy(copied.Text);
+  anchor_ = noSelection;
+  return true;
+}
+
+void View::Paste(std::string_view text) {
+  const std::uint64_t before = input_.Revision();
+  if (input_.Paste(text)) onInput_ = true;
+  noteInput(before);
+}
+
+void View::SetInput(std::string_view text) {
+  const std::uint64_t before = input_.Revision();
+  input_.SetInput(text);
+  noteInput(before);
+}
+
+void View::Send() {
+  std::string text(unicode::TrimSpace(input_.Text()));
+  if (text.empty()) return;
+  std::vector<acp::Paste> pastes;
+  for (const acp::Paste& paste : input_.Pastes()) {
+    if (text.find(paste.Token) != std::string::npos) pastes.push_back(paste);
+  }
+  std::vector<Mention> mentions;
+  if (Files && text.find('@') != std::string::npos) {
+    for (Mention& m : Files()) {
+      if (text.find("@" + m.Name) != std::string::npos) mentions.push_back(std::move(m));
+    }
+  }
+  session_.PromptWith(text, pastes, mentions);
+  const std::uint64_t before = input_.Revision();
+  input_.Clear();
+  noteInput(before);
+  follow_ = true;
+}
+
+bool View::HandleMouse(const MouseEvent& event) {
+  if (!hit(event) || event.buttons == ButtonNone) {
+    dragging_ = false;
+    return false;
+  }
+  const int x = event.x - bounds_.X, y = event.y - bounds_.Y;
+  const int rows = transcriptRows();
+  if (event.buttons & ButtonPrimary) {
+    const std::uint64_t before = input_.Revision();
+    if (!event.drag && picker_.Click(x, y, input_)) {
+      noteInput(before);
+      return true;
+    }
+    if (y < rows) {
+      onInput_ = false;
+      moveCaret(scroll_ + y, dragging_ && event.drag);
+      dragging_ = true;
+    } else {
+      onInput_ = true;
+    }
+    return true;
+  }
+  if (event.buttons & (WheelUp | WheelDown)) {
+    const int maxScroll = std::max(laidOut_ - rows, 0);
+    const int by = (event.buttons & WheelUp) ? -wheelLines : wheelLines;
+    scroll_ = std::clamp(scroll_ + by, 0, maxScroll);
+    follow_ = scroll_ >= laidOut_ - rows;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zg::acp
