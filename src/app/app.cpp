@@ -23,7 +23,10 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
   completion_->OnAccept = [this](const lsp::CompletionItem& item) { acceptCompletion(item); };
 }
 
-App::~App() { closeAllTerminals(); }
+App::~App() {
+  closeAllTerminals();
+  closeAgents();
+}
 
 void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
                       const std::string& path) {
@@ -105,6 +108,7 @@ Result<void> App::Run() {
 }
 
 void App::tick() {
+  runLoopTasks();
   announceOpenDocuments();
   sendDocumentChanges();
   refreshToolMenus();
@@ -113,6 +117,8 @@ void App::tick() {
   reloadChangedFiles();
   saveDueDocuments();
   refreshTerminalTitles();
+  refreshAgentTitles();
+  askNextPermission();
   refreshMarks();
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <functional>
 #include <map>
@@ -23,6 +24,9 @@
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "platform/timer.hpp"
+#include "acp/prompt.hpp"
+#include "acp/session.hpp"
+#include "acp/view.hpp"
 #include "app/completion_box.hpp"
 #include "app/language.hpp"
 #include "buffer/buffer.hpp"
@@ -63,6 +67,11 @@ std::set<char32_t> takenHotKeys(const ui::Menus& menus);
 FileStamp toolsFileStamp(const profile::Profile& profile);
 std::string hotKeyLabel(const std::string& name, std::set<char32_t>& taken);
 std::string projectLabel(const lsp::Symbol& symbol);
+// The lines of the agent status report about one window's session.
+std::vector<std::string> sessionReport(const acp::Session& session);
+// The dialog asking a permission; pressing a button stores its option id in chosen.
+std::shared_ptr<ui::Dialog> permissionDialog(const acp::Permission& permission, const ui::Rect& screen,
+                                             std::shared_ptr<std::string> chosen);
 
 class App {
  public:
@@ -184,6 +193,35 @@ class App {
   void refreshTerminalTitles();
   terminal::View* terminalView(const ui::Window& window) const;
 
+  // Agent windows (agents.cpp).
+  void NewAgent(const std::string& name);
+  void closeAgent(const std::shared_ptr<ui::Window>& window);
+  void closeAgents();
+  void refreshAgentTitles();
+  void CancelAgentTurn();
+  bool agentTurnRunning() const;
+  void CreateAgentsFile();
+  bool hasNoAgentsFile() const;
+  void AgentStatus();
+  std::string agentReport() const;
+  acp::View* agentView(const ui::Window& window) const;
+  // Permission requests, asked one at a time, oldest first; owner tells the agent window.
+  void recordPermission(std::uint64_t owner, acp::Permission permission);
+  void askNextPermission();
+  void answerPermission(const acp::Permission& permission, const std::string& optionID);
+  void dropPermissionsOf(std::uint64_t owner);
+  // The agents' file requests, served from the open buffers on the loop's next turn.
+  Result<std::string> readForAgent(const Context& closing, const std::string& path);
+  Result<void> writeForAgent(const Context& closing, const std::string& path, const std::string& content);
+  std::vector<acp::Mention> projectFiles() const;
+  void copyFromAgent(const std::string& text);
+  // Edit ▸ Paste: the clipboard into the active agent view's prompt, else the editor's paste.
+  void PasteClipboard();
+  // Runs work on the loop's next turn and waits for it; false when ctx ended first (the work
+  // then never runs). Safe from any thread but the loop's.
+  bool runOnLoop(const Context& ctx, std::function<void()> work);
+  void runLoopTasks();
+
   // Project tools (tools.cpp, menus.cpp).
   void RunTool(const tools::Tool& tool);
   void refreshRunningTool();
@@ -287,6 +325,10 @@ class App {
   void runFilled(const tools::Tool& tool, const std::string& command);
   ui::MenuItems toolItems(const std::string& menuName);
   ui::MenuItems snippetItems();
+  ui::MenuItems agentItems();
+  acp::Session* activeAgentSession() const;
+  // The editor view whose buffer is the file at path, if one is open.
+  editor::View* viewFor(const std::string& path) const;
   std::string snippetLanguage() const;
   // keys.cpp
   void handleKey(const KeyEvent& key);
@@ -316,6 +358,27 @@ class App {
   std::shared_ptr<CompletionBox> completion_;
   bool announced_ = false;
   std::map<const ui::Window*, std::shared_ptr<terminal::View>> terminals_;
+  struct agentWindow {
+    std::uint64_t id = 0;
+    std::unique_ptr<acp::Session> session;
+    std::shared_ptr<acp::View> view;
+  };
+  std::map<const ui::Window*, agentWindow> agents_;
+  std::uint64_t agentsOpened_ = 0;
+  struct waitingPermission {
+    std::uint64_t owner;
+    acp::Permission permission;
+  };
+  struct {
+    std::mutex mu;
+    std::deque<waitingPermission> waiting;
+    bool asking = false;
+  } permissions_;
+  std::mutex agentFiles_;
+  struct {
+    std::mutex mu;
+    std::vector<std::function<void()>> tasks;
+  } loopTasks_;
   std::shared_ptr<ui::Window> treeWindow_;
   std::shared_ptr<filetree::View> treeView_;
   struct toolRun {

@@ -136,6 +136,10 @@ void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
     closeTerminal(window);
     return;
   }
+  if (agentView(*window)) {
+    closeAgent(window);
+    return;
+  }
   if (window == treeWindow_) {
     closeTree();
     return;
@@ -157,6 +161,7 @@ void App::Quit() {
     return;
   }
   closeAllTerminals();
+  closeAgents();
   cancelAutosave();
   quitting_ = true;
 }

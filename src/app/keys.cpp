@@ -1,6 +1,7 @@
 // Event dispatch: the six key layers, the global shortcuts, mouse, paste and resize.
 
 #include "app/app.hpp"
+#include "platform/unicode.hpp"
 
 namespace zg::app {
 
@@ -15,6 +16,21 @@ int altDigit(const KeyEvent& key) {
     return static_cast<int>(key.ch - U'0');
   }
   return -1;
+}
+
+// The text of pasted keys: characters, Enter as a newline, Tab as a tab.
+std::string pastedText(const std::vector<KeyEvent>& keys) {
+  std::string text;
+  for (const auto& k : keys) {
+    if (k.key == Key::Rune) {
+      unicode::AppendUTF8(text, k.ch);
+    } else if (k.key == Key::Enter) {
+      text += '\n';
+    } else if (k.key == Key::Tab) {
+      text += '\t';
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -105,6 +121,11 @@ void App::handlePaste(const PasteEvent& event) {
   std::vector<KeyEvent> keys = std::move(pasted_);
   pasting_ = false;
   pasted_.clear();
+  auto front = desktop_->Active();
+  if (auto* agent = front && modals_.empty() ? agentView(*front) : nullptr) {
+    agent->Paste(pastedText(keys));
+    return;
+  }
   for (const auto& k : keys) handleKey(k);
 }
 

@@ -1,5 +1,6 @@
 // The menu tree, the status items and the status line.
 
+#include "acp/agent.hpp"
 #include "app/app.hpp"
 #include "ui/draw.hpp"
 
@@ -52,7 +53,7 @@ ui::Menus App::allMenus() {
       separator(),
       item("Cu~t~", "Shift-Del", onView(&editor::View::Cut), window),
       item("~C~opy", "Ctrl-Ins", onView(&editor::View::Copy), window),
-      item("~P~aste", "Shift-Ins", onView(&editor::View::Paste), window),
+      item("~P~aste", "Shift-Ins", [this] { PasteClipboard(); }, window),
       separator(),
       item("Select ~a~ll", "Ctrl-A", onView(&editor::View::SelectAll), window),
   }));
@@ -107,11 +108,11 @@ ui::Menus App::allMenus() {
     if (auto sm = m.lock()) sm->Items = snippetItems();
   };
   bar.push_back(snippetsMenu);
-  bar.push_back(menu("~A~gent", {
-      item("~C~ancel turn", "Esc", {}),
-      item("Create agents ~f~ile", "", {}),
-      item("Agent ~s~tatus", "", {}),
-  }));
+  auto agentMenu = menu("~A~gent", agentItems());
+  agentMenu->OnOpen = [this, m = std::weak_ptr<ui::Menu>(agentMenu)] {
+    if (auto am = m.lock()) am->Items = agentItems();
+  };
+  bar.push_back(agentMenu);
   std::string defaultMenu = tools::DefaultMenuName(profile_);
   auto toolsMenu = menu(profile_.ToolsMenu, {});
   toolsMenu->OnOpen = [this, defaultMenu, m = std::weak_ptr<ui::Menu>(toolsMenu)] {
@@ -207,6 +208,28 @@ void App::refreshToolMenus() {
   if (stamp == toolsStamp_) return;
   toolsStamp_ = stamp;
   menu_->SetMenus(allMenus());
+}
+
+ui::MenuItems App::agentItems() {
+  ui::MenuItems items;
+  std::string cwd = CurrentDir();
+  auto agents = acp::Load(cwd.empty() ? "." : cwd, profile_);
+  if (!agents) {
+    items.push_back(item("(the agents file has an error)", "", {}, [] { return false; }));
+  } else if (agents->empty()) {
+    items.push_back(item("(no agents configured)", "", {}, [] { return false; }));
+  } else {
+    for (const auto& a : *agents) {
+      items.push_back(item(a.Name, "", [this, name = a.Name] { NewAgent(name); }));
+    }
+  }
+  items.push_back(separator());
+  items.push_back(item("~C~ancel turn", "Esc", [this] { CancelAgentTurn(); },
+                                        [this] { return agentTurnRunning(); }));
+  items.push_back(item("Create agents ~f~ile", "", [this] { CreateAgentsFile(); },
+                                        [this] { return hasNoAgentsFile(); }));
+  items.push_back(item("Agent ~s~tatus", "", [this] { AgentStatus(); }));
+  return items;
 }
 
 std::vector<ui::StatusItem> App::statusItems() {

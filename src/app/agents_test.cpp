@@ -1,0 +1,208 @@
+// Agent windows in the application: opening, the permission queue and dialog, the agents' file
+// requests served from the open buffers, and the status report.
+
+#include <future>
+#include <thread>
+
+#include "app/test_support.hpp"
+
+namespace zg::app {
+namespace {
+
+using testing::AppFixture;
+
+// A permission whose answer is recorded.
+struct Asked {
+  std::shared_ptr<std::vector<std::string>> answers = std::make_shared<std::vector<std::string>>();
+  acp::Permission Make(std::string title, std::vector<acp::PermissionOption> options) const {
+    return acp::Permission(std::move(title), "", std::move(options), [a = answers](const Json& result) {
+      const Json& outcome = result["outcome"];
+      a->push_back(outcome.value("outcome", "") + ":" + outcome.value("optionId", ""));
+    });
+  }
+};
+
+const std::vector<acp::PermissionOption> allowOrReject{
+    {"yes", "Allow", "allow_once"}, {"no", "Reject", "reject_once"}, {"always", "Always", "allow_always"}};
+
+class Agents : public AppFixture {
+ protected:
+  void writeAgents(const std::string& toml) { write(".zarvo-golo/acp.toml", toml); }
+};
+
+TEST_F(Agents, UnknownAgentIsNamedQuoted) {
+  writeAgents("[[agent]]\nname = \"A\"\ncommand = \"true\"\n");
+  app_->NewAgent("B\"x");
+  run();
+  EXPECT_EQ(modalTitle(), "Agents");
+  EXPECT_TRUE(screenHas("No agent called \"B\\\"x\" is configured."));
+  EXPECT_TRUE(app_->desktop().Windows().empty());
+}
+
+TEST_F(Agents, PermissionsAreAskedOneAtATimeAndEscRejects) {
+  Asked asked;
+  app_->recordPermission(1, asked.Make("first", allowOrReject));
+  app_->recordPermission(2, asked.Make("second", {{"a", "Allow", "allow_once"}, {"b", "Deny", "reject_always"}}));
+  app_->recordPermission(2, asked.Make("third", {}));
+  run();
+  ASSERT_EQ(app_->modalCount(), 1u);
+  EXPECT_TRUE(screenHas("first"));
+  key(Key::Esc);  // the reject_once option
+  run();
+  ASSERT_EQ(app_->modalCount(), 1u);
+  EXPECT_TRUE(screenHas("second"));
+  key(Key::Esc);  // no reject_once: the last option
+  run();
+  // The third has no options: answered at once, no dialog.
+  EXPECT_EQ(app_->modalCount(), 0u);
+  EXPECT_EQ(*asked.answers, (std::vector<std::string>{"selected:no", "selected:b", "cancelled:"}));
+}
+
+TEST_F(Agents, PressingAButtonAnswersItsOption) {
+  Asked asked;
+  app_->recordPermission(1, asked.Make("", allowOrReject));
+  run();
+  EXPECT_TRUE(screenHas("The agent wants to act"));
+  key(Key::Tab);  // from the default Allow to Reject to Always
+  key(Key::Tab);
+  key(Key::Enter);
+  run();
+  EXPECT_EQ(*asked.answers, (std::vector<std::string>{"selected:always"}));
+}
+
+TEST_F(Agents, ClosingAWindowCancelsOnlyItsWaitingPermissions) {
+  Asked asked;
+  app_->recordPermission(1, asked.Make("one", allowOrReject));
+  app_->recordPermission(2, asked.Make("two", allowOrReject));
+  app_->recordPermission(1, asked.Make("three", allowOrReject));
+  run();  // "one" is being asked
+  app_->dropPermissionsOf(1);
+  EXPECT_EQ(*asked.answers, (std::vector<std::string>{"cancelled:"}));
+  key(Key::Enter);
+  run();
+  EXPECT_TRUE(screenHas("two"));
+}
+
+TEST(PermissionDialog, WidthFollowsTheButtons) {
+  auto options = [](std::vector<std::string> names) {
+    std::vector<acp::PermissionOption> out;
+    for (auto& n : names) out.push_back({n, n, "allow_once"});
+    return out;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    int width;
+  };
+  // Four buttons 11 wide, plus three gaps of 2: 50; the dialog is 6 wider.
+  const Case cases[] = {{{"Allow 1", "Allow 2", "Deny 11", "Deny 22"}, 56}, {{"Yes", "No"}, 48}};
+  for (const auto& c : cases) {
+    acp::Permission p("title", "detail", options(c.names), [](const Json&) {});
+    auto d = permissionDialog(p, {0, 0, 80, 25}, std::make_shared<std::string>());
+    EXPECT_EQ(d->Bounds().W, c.width);
+    EXPECT_EQ(d->Bounds().H, 9);  // title, empty line, detail
+    EXPECT_EQ(d->Bounds().X, (80 - c.width) / 2);
+  }
+  // A long title is cut with an ellipsis to fit.
+  acp::Permission p(std::string(100, 'x'), "", options({"Yes"}), [](const Json&) {});
+  auto d = permissionDialog(p, {0, 0, 80, 25}, std::make_shared<std::string>());
+  EXPECT_EQ(d->Bounds().H, 7);
+}
+
+TEST_F(Agents, FileRequestsUseTheOpenBuffers) {
+  write("edited.golo", "on disk\n");
+  write("clean.golo", "clean on disk\n");
+  write("target.golo", "before\n");
+  app_->Open(path("edited.golo"));
+  type(U"new ");
+  run();
+  app_->Open(path("clean.golo"));
+  app_->Open(path("target.golo"));
+  run();
+  Context ctx;
+  auto served = [&](auto request) {
+    auto answer = std::async(std::launch::async, request);
+    EXPECT_TRUE(turnUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+  };
+  auto edited = served([&] { return app_->readForAgent(ctx, path("edited.golo")); });
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(*edited, "new on disk\n");
+  auto clean = served([&] { return app_->readForAgent(ctx, "clean.golo"); });  // relative path
+  ASSERT_TRUE(clean);
+  EXPECT_EQ(*clean, "clean on disk\n");
+  EXPECT_FALSE(served([&] { return app_->readForAgent(ctx, path("missing.golo")); }));
+
+  EXPECT_TRUE(served([&] { return app_->writeForAgent(ctx, path("target.golo"), "after\n"); }));
+  EXPECT_EQ(read("target.golo"), "before\n");
+  auto* v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Buffer().Text(), "after\n");
+  EXPECT_EQ(title(), "target.golo *");
+  v->Undo();
+  EXPECT_EQ(v->Buffer().Text(), "before\n");
+
+  EXPECT_TRUE(served([&] { return app_->writeForAgent(ctx, path("fresh.golo"), "x\n"); }));
+  EXPECT_EQ(read("fresh.golo"), "x\n");
+}
+
+TEST_F(Agents, FileRequestGivesUpWhenTheSessionCloses) {
+  Context closing;
+  auto answer = std::async(std::launch::async, [&] { return app_->readForAgent(closing, path("x")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  closing.Cancel();  // the loop never turned
+  auto r = answer.get();
+  ASSERT_FALSE(r);
+  run();  // the abandoned request does nothing
+}
+
+TEST_F(Agents, ProjectFilesSkipGitAndLinks) {
+  write("b.golo", "");
+  write("a/c.golo", "");
+  write(".git/config", "");
+  std::filesystem::create_symlink(path("b.golo"), path("link.golo"));
+  std::vector<std::string> names;
+  for (const auto& m : app_->projectFiles()) names.push_back(m.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a/c.golo", "b.golo"}));
+  EXPECT_EQ(app_->projectFiles()[1].Path, path("b.golo"));
+}
+
+TEST_F(Agents, MenuAndReportFollowTheAgentsFile) {
+  auto agentMenuLabels = [&] {
+    auto menus = app_->menu().GetMenus();
+    auto m = std::find_if(menus.begin(), menus.end(), [](const auto& m) { return m->Label == "~A~gent"; });
+    (*m)->OnOpen();
+    std::vector<std::string> labels;
+    for (const auto& i : (*m)->Items) labels.push_back(i->Label);
+    return labels;
+  };
+  EXPECT_EQ(agentMenuLabels().front(), "(no agents configured)");
+  EXPECT_TRUE(app_->hasNoAgentsFile());
+  EXPECT_NE(app_->agentReport().find("No agents are configured."), std::string::npos);
+
+  writeAgents("[[agent]]\nname = \"Helper\"\ncommand = \"helper\"\nargs = [\"--acp\"]\n");
+  EXPECT_EQ(agentMenuLabels().front(), "Helper");
+  EXPECT_FALSE(app_->hasNoAgentsFile());
+  EXPECT_NE(app_->agentReport().find("1 configured:\n  Helper\n    helper --acp"), std::string::npos);
+
+  writeAgents("[[agent]]\nbogus = 1\n");
+  EXPECT_EQ(agentMenuLabels().front(), "(the agents file has an error)");
+  EXPECT_NE(app_->agentReport().find("The agents could not be read:\n  "), std::string::npos);
+}
+
+TEST_F(Agents, AWindowOfAnAgentThatEndsShowsItStoppedWithWhatItSaid) {
+  writeAgents(
+      "[[agent]]\nname = \"Talker\"\ncommand = \"/bin/sh\"\n"
+      "args = [\"-c\", \"for i in $(seq 1 20); do echo line$i >&2; done\"]\n");
+  app_->NewAgent("Talker");
+  ASSERT_TRUE(turnUntil([&] { return title() == "Talker — stopped"; })) << title();
+  std::string report = app_->agentReport();
+  EXPECT_NE(report.find("This window — Talker:\n  stopped: "), std::string::npos) << report;
+  EXPECT_NE(report.find("What it said on standard error:\n  line13\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("line12\n"), std::string::npos) << report;
+  EXPECT_TRUE(report.ends_with("  line20")) << report;
+  app_->CloseFile();
+  EXPECT_TRUE(app_->desktop().Windows().empty());
+}
+
+}  // namespace
+}  // namespace zg::app
