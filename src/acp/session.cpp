@@ -353,6 +353,11 @@ std::vector<Entry> Session::Entries() const {
   return transcript_.Entries();
 }
 
+std::uint64_t Session::Revision() const {
+  std::lock_guard lock(mu_);
+  return transcript_.Revision();
+}
+
 std::string Session::AgentName() const {
   std::lock_guard lock(mu_);
   return transcript_.AgentName();

@@ -115,6 +115,8 @@ class Session {
   Result<void> Close();
 
   std::vector<Entry> Entries() const;
+  // The transcript's revision: Entries and AgentName are unchanged while it stays the same.
+  std::uint64_t Revision() const;
   std::string AgentName() const;
   bool Ready() const;
   bool Running() const;

@@ -45,6 +45,7 @@ void AppendCapped(std::string& text, std::string_view more) {
 }
 
 bool Transcript::Apply(const Update& update) {
+  ++revision_;
   const std::string& kind = update.SessionUpdate;
   if (kind == "agent_message_chunk") {
     chunk(EntryAgent, agentName_, update);
@@ -63,11 +64,13 @@ bool Transcript::Apply(const Update& update) {
 }
 
 void Transcript::AddUser(std::string speaker, std::string text) {
+  ++revision_;
   closeRun();
   entries_.push_back(Entry{.Kind = EntryUser, .Speaker = std::move(speaker), .Text = std::move(text)});
 }
 
 void Transcript::AddNotice(std::string text) {
+  ++revision_;
   closeRun();
   entries_.push_back(Entry{.Kind = EntryNotice, .Text = std::move(text)});
 }

@@ -3,6 +3,7 @@
 // thoughts, its tool calls and plan, and the editor's own notices, grown by session updates.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +42,12 @@ class Transcript {
   void AddUser(std::string speaker, std::string text);
   void AddNotice(std::string text);
 
-  void SetAgentName(std::string name) { agentName_ = std::move(name); }
+  void SetAgentName(std::string name) {
+    ++revision_;
+    agentName_ = std::move(name);
+  }
+  // Counts the changes, so a reader can tell that nothing changed without comparing entries.
+  std::uint64_t Revision() const { return revision_; }
   const std::string& AgentName() const { return agentName_; }
   std::size_t Len() const { return entries_.size(); }
   const std::vector<Entry>& Entries() const { return entries_; }
@@ -56,6 +62,7 @@ class Transcript {
 
   std::vector<Entry> entries_;
   std::string agentName_;
+  std::uint64_t revision_ = 0;
   bool open_ = false;  // the last entry is a message still being streamed
   EntryKind openKind_ = EntryUser;
   // Tool call id to the first entry with it, and the last plan entry.

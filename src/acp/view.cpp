@@ -24,7 +24,15 @@ bool isBlank(std::string_view text) { return unicode::TrimSpace(text).empty(); }
 
 View::View(Session& session, Clock now) : session_(session), now_(std::move(now)) {}
 
-std::vector<Line> View::lines() const { return Lines(session_.Entries(), session_.AgentName(), renderWidth()); }
+const std::vector<Line>& View::lines() const {
+  // Rendering costs the whole conversation; a frame in which neither it nor the width changed
+  // (the spinner, a key in the prompt) reuses the last lines.
+  std::uint64_t revision = session_.Revision();
+  if (!rendered_ || rendered_->revision != revision || rendered_->width != renderWidth()) {
+    rendered_ = {revision, renderWidth(), Lines(session_.Entries(), session_.AgentName(), renderWidth())};
+  }
+  return rendered_->lines;
+}
 
 std::string View::Title() const {
   std::string name = session_.AgentName();
@@ -82,7 +90,7 @@ void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
     classes[c] = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c))).Background(body.bg);
   }
 
-  std::vector<Line> all = lines();
+  const std::vector<Line>& all = lines();
   const int rows = transcriptRows();
   const int count = static_cast<int>(all.size());
   laidOut_ = count;
@@ -225,7 +233,7 @@ void View::moveCaret(int target, bool extend) {
 }
 
 Copied View::Copy() const {
-  std::vector<Line> all = lines();
+  const std::vector<Line>& all = lines();
   if (all.empty()) return {};
   const int last = static_cast<int>(all.size()) - 1;
   int first = std::clamp(caret_, 0, last), end = first;

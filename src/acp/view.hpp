@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +65,7 @@ class View final : public ui::FocusBox {
  private:
   int transcriptRows() const { return std::max(bounds_.H - 4, 0); }
   int renderWidth() const { return std::max(bounds_.W - 3, 1); }
-  std::vector<Line> lines() const;
+  const std::vector<Line>& lines() const;
   std::string ruleLabel() const;
   void drawTranscript(const ui::Painter& p, const theme::Theme& theme);
   void refreshPicker();
@@ -76,6 +78,12 @@ class View final : public ui::FocusBox {
   bool copy();
 
   Session& session_;
+  struct renderedLines {
+    std::uint64_t revision;
+    int width;
+    std::vector<Line> lines;
+  };
+  mutable std::optional<renderedLines> rendered_;
   Clock now_;
   int scroll_ = 0;
   bool follow_ = true;
