@@ -11,25 +11,7 @@
 namespace zg::acp {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zg::testing::ScopedEnv;
 
 profile::Profile testProfile() {
   profile::Profile p;
@@ -44,7 +26,7 @@ class AgentsFile : public ::testing::Test {
   testing::TempDir tmp_{"acp-agents"};
   std::string project_ = tmp_.Join("project");
   std::string user_ = tmp_.Join("user");
-  EnvVar userDir_{"ZARVO_GOLO_DIR", user_};
+  ScopedEnv userDir_{"ZARVO_GOLO_DIR", user_.c_str()};
   profile::Profile profile_ = testProfile();
 
   void writeUser(std::string_view text) const { tmp_.Write("user/acp.toml", text); }
@@ -82,7 +64,7 @@ args = ["one", "two"]
 
 TEST_F(AgentsFile, NoFilesAndNoUserDirectoryGiveNoAgents) {
   EXPECT_EQ(Load(project_, profile_).value(), std::vector<Agent>{});
-  EnvVar noDir("ZARVO_GOLO_DIR", ""), noXdg("XDG_CONFIG_HOME", ""), noHome("HOME", "");
+  ScopedEnv noDir("ZARVO_GOLO_DIR", ""), noXdg("XDG_CONFIG_HOME", ""), noHome("HOME", "");
   EXPECT_EQ(UserPath(profile_), "");
   EXPECT_EQ(Load(project_, profile_).value(), std::vector<Agent>{});
 }
@@ -148,7 +130,7 @@ TEST_F(AgentsFile, CreateFillsTheTemplateAndNeverOverwrites) {
 }
 
 TEST_F(AgentsFile, CreateWithoutAUserDirectorySaysSo) {
-  EnvVar noDir("ZARVO_GOLO_DIR", ""), noXdg("XDG_CONFIG_HOME", ""), noHome("HOME", "");
+  ScopedEnv noDir("ZARVO_GOLO_DIR", ""), noXdg("XDG_CONFIG_HOME", ""), noHome("HOME", "");
   auto created = Create(project_, profile_);
   ASSERT_FALSE(created.error);
   EXPECT_EQ(tmp_.Read("project/.zarvo-golo/acp.toml").substr(0, 66),

@@ -1,12 +1,13 @@
 #pragma once
-// Test helper: a fresh directory under $ZG_TEST_TMP (or the system's temporary directory),
-// removed with everything in it when the object goes.
+// Test helpers: a fresh directory under $ZG_TEST_TMP (or the system's temporary directory),
+// removed with everything in it when the object goes, and an environment variable set for a scope.
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,22 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Sets an environment variable for the scope of a test; nullptr unsets it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace zg::testing

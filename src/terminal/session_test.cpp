@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
 #include "terminal/parser.hpp"
 #include "terminal/screen_text_test.hpp"
 
@@ -22,6 +23,7 @@ namespace zg::terminal {
 namespace {
 
 using namespace std::chrono_literals;
+using zg::testing::ScopedEnv;
 
 Session start(Options options) {
   auto session = Session::Start(options);
@@ -91,20 +93,6 @@ int openDescriptors() {
   ::closedir(dir);
   return n;
 }
-
-// Sets an environment variable for the scope of a test; nullptr unsets it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(Session, ShellOutputReachesTheScreen) {
   Session s = start({.Shell = "/bin/sh", .Args = {"-c", "printf 'hello \\033[31mred\\n'"}, .Width = 20, .Height = 3});
