@@ -1,5 +1,5 @@
-// Rendering a conversation for the agent view: the view renders the whole transcript on every
-// draw, so this is the cost of one frame of an agent window per conversation size.
+// Rendering a conversation for the agent view: the whole of it (a new width), and the kept
+// rendering brought up to date after one streamed chunk (what an agent window pays per update).
 
 #include <benchmark/benchmark.h>
 
@@ -36,5 +36,17 @@ void BM_Lines(benchmark::State& state) {
   state.counters["transcript_kB"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_Lines)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_StreamedChunk(benchmark::State& state) {
+  gololang::Register();
+  auto entries = conversation(static_cast<int>(state.range(0)));
+  acp::RenderedLines kept;
+  kept.Update(entries, "Agent", 100);
+  for (auto _ : state) {
+    entries.back().Text += "more words ";
+    benchmark::DoNotOptimize(kept.Update(entries, "Agent", 100));
+  }
+}
+BENCHMARK(BM_StreamedChunk)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -184,6 +184,34 @@ std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agen
   return renderer.Take();
 }
 
+const std::vector<Line>& RenderedLines::Update(const std::vector<Entry>& entries, std::string_view agentName,
+                                               int width) {
+  if (width != width_ || agentName != agentName_) {
+    entries_.clear();
+    all_.clear();
+    width_ = width;
+    agentName_ = agentName;
+  }
+  std::size_t same = 0;
+  while (same < entries_.size() && same < entries.size() && entries_[same].entry == entries[same]) ++same;
+  if (same == entries.size() && same == entries_.size()) return all_;
+  // Everything from the first changed entry is rendered again. Entries are rendered alone and
+  // joined as Lines joins them: an empty line of a region of its own between two entries, and
+  // each entry's regions counted on from there.
+  all_.resize(same < entries_.size() ? entries_[same].start - (same > 0 ? 1 : 0) : all_.size());
+  entries_.resize(same);
+  for (std::size_t i = same; i < entries.size(); ++i) {
+    int region = all_.empty() ? 0 : all_.back().Region + 1;
+    if (i > 0) all_.push_back(Line{"", "", {}, region++});
+    entries_.push_back({entries[i], all_.size()});
+    for (Line& line : Lines({entries[i]}, agentName, width)) {
+      line.Region += region;
+      all_.push_back(std::move(line));
+    }
+  }
+  return all_;
+}
+
 std::vector<std::string> Wrap(std::string_view text, int width) {
   std::vector<std::string> out;
   if (width <= 0) return out;

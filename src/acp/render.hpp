@@ -36,6 +36,25 @@ struct Block {
 // between entries.
 std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width);
 
+// The lines of a conversation kept per entry: as the conversation grows or its last entry
+// streams, only the entries that changed are rendered again. Update gives what Lines gives.
+class RenderedLines {
+ public:
+  const std::vector<Line>& Update(const std::vector<Entry>& entries, std::string_view agentName, int width);
+  // What the last Update gave.
+  const std::vector<Line>& Current() const { return all_; }
+
+ private:
+  struct entryLines {
+    Entry entry;
+    std::size_t start;  // where its lines begin in all_, after the separating empty line
+  };
+  std::vector<entryLines> entries_;
+  std::string agentName_;
+  int width_ = -1;
+  std::vector<Line> all_;
+};
+
 // The text's lines wrapped at spaces to at most width characters; a word longer than the width
 // is split. No lines for a width below 1.
 std::vector<std::string> Wrap(std::string_view text, int width);

@@ -1,5 +1,7 @@
 #include "acp/render.hpp"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "syntax/registry.hpp"
@@ -134,6 +136,36 @@ TEST(Lines, EmptyAndNarrow) {
             (std::vector<std::string>{"0|syntax.keyword|\u2023 You"}));
   EXPECT_EQ(show(Lines({{.Kind = EntryTool, .Speaker = "Run", .Status = "completed"}}, "A", 3)),
             (std::vector<std::string>{"0|syntax.type|\u2023 R"}));
+}
+
+// Kept lines always equal a fresh rendering, whatever changed: entries streamed, added,
+// replaced or dropped, the width, the agent's name, entries too narrow to show anything.
+TEST(RenderedLines, EqualLinesAfterEveryChange) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string pieces[] = {"word ", "a longer run of words ", "\n", "```golo\nlet x = 1\n", "```\n", "\n\n"};
+  auto entry = [&] {
+    Entry e{.Kind = static_cast<EntryKind>(pick(6)), .Speaker = pick(2) ? "Agent" : ""};
+    for (int i = pick(6); i > 0; --i) e.Text += pieces[pick(6)];
+    if (e.Kind == EntryTool) e.Status = pick(2) ? "completed" : "failed";
+    if (e.Kind == EntryPlan) e.Plan = {{"step", "high", "pending"}};
+    return e;
+  };
+  RenderedLines kept;
+  std::vector<Entry> entries;
+  int width = 40;
+  std::string name = "A";
+  for (int round = 0; round < 2000; ++round) {
+    switch (pick(8)) {
+      case 0: case 1: entries.push_back(entry()); break;
+      case 2: case 3: if (!entries.empty()) entries.back().Text += pieces[pick(6)]; break;
+      case 4: if (!entries.empty()) entries[static_cast<std::size_t>(pick(static_cast<int>(entries.size())))] = entry(); break;
+      case 5: if (!entries.empty()) entries.pop_back(); break;
+      case 6: width = 1 + pick(60); break;
+      case 7: name = pick(2) ? "A" : "B"; break;
+    }
+    ASSERT_EQ(show(kept.Update(entries, name, width)), show(Lines(entries, name, width))) << "round " << round;
+  }
 }
 
 }  // namespace

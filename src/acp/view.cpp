@@ -25,13 +25,15 @@ bool isBlank(std::string_view text) { return unicode::TrimSpace(text).empty(); }
 View::View(Session& session, Clock now) : session_(session), now_(std::move(now)) {}
 
 const std::vector<Line>& View::lines() const {
-  // Rendering costs the whole conversation; a frame in which neither it nor the width changed
-  // (the spinner, a key in the prompt) reuses the last lines.
+  // A frame in which neither the conversation nor the width changed (the spinner, a key in the
+  // prompt) reuses the last lines; otherwise only the entries that changed are rendered.
   std::uint64_t revision = session_.Revision();
-  if (!rendered_ || rendered_->revision != revision || rendered_->width != renderWidth()) {
-    rendered_ = {revision, renderWidth(), Lines(session_.Entries(), session_.AgentName(), renderWidth())};
+  if (revision != renderedRevision_ || renderWidth() != renderedWidth_) {
+    renderedRevision_ = revision;
+    renderedWidth_ = renderWidth();
+    rendered_.Update(session_.Entries(), session_.AgentName(), renderedWidth_);
   }
-  return rendered_->lines;
+  return rendered_.Current();
 }
 
 std::string View::Title() const {

@@ -78,12 +78,9 @@ class View final : public ui::FocusBox {
   bool copy();
 
   Session& session_;
-  struct renderedLines {
-    std::uint64_t revision;
-    int width;
-    std::vector<Line> lines;
-  };
-  mutable std::optional<renderedLines> rendered_;
+  mutable RenderedLines rendered_;
+  mutable std::optional<std::uint64_t> renderedRevision_;
+  mutable int renderedWidth_ = 0;
   Clock now_;
   int scroll_ = 0;
   bool follow_ = true;
