@@ -26,6 +26,9 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
 App::~App() {
   closeAllTerminals();
   closeAgents();
+  // The sessions' threads use the permission queue and the loop's task list: they are joined
+  // here, before those go.
+  agents_.clear();
 }
 
 void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
