@@ -44,7 +44,8 @@ void App::GoToLine() {
   std::weak_ptr<ui::Window> weak = window;
   pushModal(dialog, [this, weak, input = input](ui::Result r) {
     if (r != ui::ResultOK) return;
-    std::string_view text = unicode::TrimSpace(input->Text());
+    std::string typed = input->Text();
+    std::string_view text = unicode::TrimSpace(typed);
     long n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || n <= 0) {
