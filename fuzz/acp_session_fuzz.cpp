@@ -1,7 +1,6 @@
 // Arbitrary agent output, lines of JSON and garbage, into an agent session's reading loop and,
 // line by line, into a transcript that is then rendered: whatever the agent sends, nothing may
 // crash, every entry's text stays within its cap, and the session shuts down cleanly.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -12,34 +11,13 @@
 #include "acp/render.hpp"
 #include "acp/session.hpp"
 #include "acp/transcript.hpp"
+#include "jsonrpc/test_support.hpp"
 #include "platform/json.hpp"
 
 namespace {
 
 using namespace zg;
 using namespace std::chrono_literals;
-
-// The agent's output is the input; what the editor writes is counted and dropped.
-class Input final : public jsonrpc::Stream {
- public:
-  explicit Input(std::string_view data) : data_(data) {}
-  Result<std::size_t> Read(char* out, std::size_t size) override {
-    std::size_t n = std::min(size, data_.size() - pos_);
-    data_.copy(out, n, pos_);
-    pos_ += n;
-    return n;
-  }
-  Result<void> Write(std::string_view data) override {
-    written.fetch_add(data.size());
-    return {};
-  }
-  Result<void> Close() override { return {}; }
-  std::atomic<std::size_t> written{0};
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
 
 // A first chunk is kept whole, so only an input shorter than the cap proves that appending
 // kept every text within it.
@@ -84,7 +62,8 @@ void replayIntoTranscript(std::string_view input) {
 }
 
 void runSession(std::string_view data) {
-  auto input = std::make_shared<Input>(data);
+  // The agent's output is the input; what the editor writes is kept and dropped with it.
+  auto input = std::make_shared<jsonrpc::testing::BytesStream>(std::string(data), data.size());
   acp::Options options;
   options.Client = {"zarvo-golo", "Zarvo Golo", ""};
   int answers = 0;

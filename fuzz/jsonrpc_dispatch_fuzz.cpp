@@ -1,12 +1,14 @@
 // Arbitrary messages, one per line, into a connection's reading loop: whatever arrives,
 // dispatching must not crash, requests get at most one reply each, and the loop ends when the
 // input does.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "jsonrpc/conn.hpp"
+#include "jsonrpc/test_support.hpp"
 
 namespace {
 
@@ -28,31 +30,11 @@ class Lines final : public jsonrpc::Framer {
   }
 };
 
-class Input final : public jsonrpc::Stream {
- public:
-  explicit Input(std::string_view data) : data_(data) {}
-  Result<std::size_t> Read(char* out, std::size_t size) override {
-    std::size_t n = std::min(size, data_.size() - pos_);
-    data_.copy(out, n, pos_);
-    pos_ += n;
-    return n;
-  }
-  Result<void> Write(std::string_view data) override {
-    for (char c : data) replies += c == '\n';
-    return {};
-  }
-  Result<void> Close() override { return {}; }
-  std::size_t replies = 0;
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto input = std::make_shared<Input>(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto input = std::make_shared<jsonrpc::testing::BytesStream>(std::string(reinterpret_cast<const char*>(data), size),
+                                                                size);
   std::size_t requests = 0;
   jsonrpc::Conn conn(
       input, std::make_unique<Lines>(), [](const std::string&, const Json&) {},
@@ -68,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.Reply(Json("again"));
       });
   (void)conn.Run();
-  if (input->replies != requests) std::abort();
+  std::size_t replies = 0;
+  for (const std::string& w : input->writes) replies += static_cast<std::size_t>(std::count(w.begin(), w.end(), '\n'));
+  if (replies != requests) std::abort();
   return 0;
 }
