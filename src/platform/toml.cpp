@@ -55,8 +55,6 @@ std::optional<std::string> TomlTable::KeyIgnoringCase(std::string_view name) con
   return std::nullopt;
 }
 
-void TomlTable::MarkUsed(std::string_view key) const { shared_->used.insert(child(key)); }
-
 std::vector<std::string> TomlTable::Keys() const {
   std::vector<std::string> keys;
   for (const auto& [k, v] : *table_) keys.emplace_back(k.str());

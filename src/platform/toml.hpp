@@ -39,8 +39,6 @@ class TomlTable {
   std::optional<std::string> KeyIgnoringCase(std::string_view name) const;
   // The keys of this table in ascending byte order; asking for them does not mark them used.
   std::vector<std::string> Keys() const;
-  // Marks a key used without reading it.
-  void MarkUsed(std::string_view key) const;
   // The dotted path of this table from the document's root ("" for the root).
   const std::string& Path() const { return path_; }
 

@@ -17,7 +17,6 @@ class FindDialog : public Dialog {
   std::string Needle() const { return needle_->Text(); }
   bool MatchCase() const { return matchCase_->Checked(); }
   const std::shared_ptr<InputLine>& NeedleInput() const { return needle_; }
-  const std::shared_ptr<CheckBox>& MatchCaseBox() const { return matchCase_; }
 
  private:
   friend std::shared_ptr<FindDialog> NewFindDialog(std::string_view, bool, const Rect&);

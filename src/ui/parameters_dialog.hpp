@@ -17,8 +17,6 @@ class ParametersDialog : public Dialog {
  public:
   explicit ParametersDialog(std::string title) : Dialog(std::move(title)) {}
 
-  const std::vector<std::string>& Labels() const { return labels_; }
-  const std::vector<std::shared_ptr<InputLine>>& Fields() const { return fields_; }
   // Each label's field text.
   std::map<std::string, std::string> Values() const;
 

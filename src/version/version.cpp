@@ -16,13 +16,6 @@ std::string stripV(const std::string& v) {
   return v;
 }
 
-bool allOf(const std::string& s, std::size_t from, std::size_t n, bool (*pred)(char)) {
-  for (std::size_t i = from; i < from + n; ++i) {
-    if (!pred(s[i])) return false;
-  }
-  return true;
-}
-
 // Parses "YYYY-MM-DDTHH:MM:SS[.frac](Z|±HH:MM)" to seconds since the epoch.
 std::optional<std::time_t> parseRFC3339(const std::string& s) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -74,32 +67,16 @@ std::optional<std::time_t> parseRFC3339(const std::string& s) {
 
 }  // namespace
 
-bool IsPseudoVersion(const std::string& version) {
-  std::string v = version.substr(0, version.find('+'));
-  if (v.size() <= pseudoTailLength) return false;
-  std::size_t t = v.size() - pseudoTailLength;
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  auto isLowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  return (v[t] == '-' || v[t] == '.') && allOf(v, t + 1, 14, isDigit) && v[t + 15] == '-' &&
-         allOf(v, t + 16, 12, isLowerHex);
-}
-
 Info Resolve(const Stamps& stamps, const std::optional<BuildRecord>& record) {
   if (!stamps.version.empty()) {
     return {stripV(stamps.version), stamps.commit.substr(0, shortCommitLength), stamps.built};
   }
   if (record) {
-    Info info{stripV(record->moduleVersion),
-              record->revision ? record->revision->substr(0, shortCommitLength) : "", ""};
-    const std::string& mv = record->moduleVersion;
-    if (mv.empty() || mv == "(devel)" || IsPseudoVersion(mv)) {
-      if (record->modified && *record->modified == "true") {
-        info.Number = "devel-dirty";
-      } else if (record->revision) {
-        info.Number = "devel";
-      } else {
-        info.Number = "unknown";
-      }
+    Info info{"unknown", record->revision ? record->revision->substr(0, shortCommitLength) : "", ""};
+    if (record->modified && *record->modified == "true") {
+      info.Number = "devel-dirty";
+    } else if (record->revision) {
+      info.Number = "devel";
     }
     return info;
   }
@@ -109,7 +86,7 @@ Info Resolve(const Stamps& stamps, const std::optional<BuildRecord>& record) {
 Info Current() {
   std::optional<BuildRecord> record;
   if (!stamp::revision.empty()) {
-    record = BuildRecord{"", std::string(stamp::revision), std::string(stamp::modified)};
+    record = BuildRecord{std::string(stamp::revision), std::string(stamp::modified)};
   }
   return Resolve({std::string(stamp::version), std::string(stamp::commit), std::string(stamp::built)},
                  record);

@@ -8,7 +8,6 @@
 namespace zg::version {
 
 inline constexpr std::size_t shortCommitLength = 7;
-inline constexpr std::size_t pseudoTailLength = 28;
 
 struct Info {
   std::string Number;
@@ -27,16 +26,16 @@ struct Stamps {
   std::string built;
 };
 
-// What the build knows of its module version and source control state.
+// What the build knows of its source control state: the revision, and whether the tree had
+// changes ("true").
 struct BuildRecord {
-  std::string moduleVersion;
   std::optional<std::string> revision;
   std::optional<std::string> modified;
 };
 
+// The stamped version when there is one; else "devel" ("devel-dirty" with changes) and the
+// revision from the record, or "unknown" without one.
 Info Resolve(const Stamps& stamps, const std::optional<BuildRecord>& record);
 Info Current();
-
-bool IsPseudoVersion(const std::string& version);
 
 }  // namespace zg::version

@@ -16,7 +16,7 @@ TEST(Version, ResolveFromStamps) {
       {{"1.0", "0123456789abcdef", ""}, "1.0", "0123456", ""},
   };
   for (const auto& c : cases) {
-    Info info = Resolve(c.stamps, BuildRecord{"v9.9.9", "ffffffffff", "true"});
+    Info info = Resolve(c.stamps, BuildRecord{"ffffffffff", "true"});
     EXPECT_EQ(info.Number, c.number) << c.stamps.version;
     EXPECT_EQ(info.Commit, c.commit);
     EXPECT_EQ(info.Built, c.built);
@@ -28,27 +28,17 @@ TEST(Version, ResolveFromBuildRecord) {
     BuildRecord record;
     std::string number, commit;
   } cases[] = {
-      {{"v2.0.1", "abcdef0123", "false"}, "2.0.1", "abcdef0"},
-      {{"(devel)", "abcdef0123", "true"}, "devel-dirty", "abcdef0"},
-      {{"", "abcdef0123", "false"}, "devel", "abcdef0"},
-      {{"", std::nullopt, std::nullopt}, "unknown", ""},
-      {{"v0.0.0-20260920071813-0123456789ab", "abcdef0123", "false"}, "devel", "abcdef0"},
+      {{"abcdef0123", "true"}, "devel-dirty", "abcdef0"},
+      {{"abcdef0123", "false"}, "devel", "abcdef0"},
+      {{std::nullopt, std::nullopt}, "unknown", ""},
   };
   for (const auto& c : cases) {
     Info info = Resolve({}, c.record);
-    EXPECT_EQ(info.Number, c.number) << c.record.moduleVersion;
+    EXPECT_EQ(info.Number, c.number) << c.number;
     EXPECT_EQ(info.Commit, c.commit);
     EXPECT_EQ(info.Built, "");
   }
   EXPECT_EQ(Resolve({}, std::nullopt).Number, "unknown");
-}
-
-TEST(Version, PseudoVersions) {
-  EXPECT_TRUE(IsPseudoVersion("v0.0.0-20260920071813-0123456789ab"));
-  EXPECT_TRUE(IsPseudoVersion("v1.2.4-0.20260920071813-0123456789ab+incompatible"));
-  EXPECT_FALSE(IsPseudoVersion("v0.0.0-20260920071813-0123456789AB"));
-  EXPECT_FALSE(IsPseudoVersion("-20260920071813-0123456789ab"));  // nothing before the tail
-  EXPECT_FALSE(IsPseudoVersion("v1.2.3"));
 }
 
 TEST(Version, TextForms) {
