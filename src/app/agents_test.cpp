@@ -32,7 +32,7 @@ class Agents : public AppFixture {
 
 TEST_F(Agents, UnknownAgentIsNamedQuoted) {
   writeAgents("[[agent]]\nname = \"A\"\ncommand = \"true\"\n");
-  app_->NewAgent("B\"x");
+  app_->agents().NewAgent("B\"x");
   run();
   EXPECT_EQ(modalTitle(), "Agents");
   EXPECT_TRUE(screenHas("No agent called \"B\\\"x\" is configured."));
@@ -41,9 +41,9 @@ TEST_F(Agents, UnknownAgentIsNamedQuoted) {
 
 TEST_F(Agents, PermissionsAreAskedOneAtATimeAndEscRejects) {
   Asked asked;
-  app_->recordPermission(1, asked.Make("first", allowOrReject));
-  app_->recordPermission(2, asked.Make("second", {{"a", "Allow", "allow_once"}, {"b", "Deny", "reject_always"}}));
-  app_->recordPermission(2, asked.Make("third", {}));
+  app_->agents().recordPermission(1, asked.Make("first", allowOrReject));
+  app_->agents().recordPermission(2, asked.Make("second", {{"a", "Allow", "allow_once"}, {"b", "Deny", "reject_always"}}));
+  app_->agents().recordPermission(2, asked.Make("third", {}));
   run();
   ASSERT_EQ(app_->modalCount(), 1u);
   EXPECT_TRUE(screenHas("first"));
@@ -60,7 +60,7 @@ TEST_F(Agents, PermissionsAreAskedOneAtATimeAndEscRejects) {
 
 TEST_F(Agents, PressingAButtonAnswersItsOption) {
   Asked asked;
-  app_->recordPermission(1, asked.Make("", allowOrReject));
+  app_->agents().recordPermission(1, asked.Make("", allowOrReject));
   run();
   EXPECT_TRUE(screenHas("The agent wants to act"));
   key(Key::Tab);  // from the default Allow to Reject to Always
@@ -72,11 +72,11 @@ TEST_F(Agents, PressingAButtonAnswersItsOption) {
 
 TEST_F(Agents, ClosingAWindowCancelsOnlyItsWaitingPermissions) {
   Asked asked;
-  app_->recordPermission(1, asked.Make("one", allowOrReject));
-  app_->recordPermission(2, asked.Make("two", allowOrReject));
-  app_->recordPermission(1, asked.Make("three", allowOrReject));
+  app_->agents().recordPermission(1, asked.Make("one", allowOrReject));
+  app_->agents().recordPermission(2, asked.Make("two", allowOrReject));
+  app_->agents().recordPermission(1, asked.Make("three", allowOrReject));
   run();  // "one" is being asked
-  app_->dropPermissionsOf(1);
+  app_->agents().dropPermissionsOf(1);
   EXPECT_EQ(*asked.answers, (std::vector<std::string>{"cancelled:"}));
   key(Key::Enter);
   run();
@@ -97,14 +97,15 @@ TEST(PermissionDialog, WidthFollowsTheButtons) {
   const Case cases[] = {{{"Allow 1", "Allow 2", "Deny 11", "Deny 22"}, 56}, {{"Yes", "No"}, 48}};
   for (const auto& c : cases) {
     acp::Permission p("title", "detail", options(c.names), [](const Json&) {});
-    auto d = permissionDialog(p, {0, 0, 80, 25}, std::make_shared<std::string>());
+    auto d = permissionDialog("Helper", p, {0, 0, 80, 25}, std::make_shared<std::string>());
+    EXPECT_EQ(d->Title(), "Agent — Helper");
     EXPECT_EQ(d->Bounds().W, c.width);
     EXPECT_EQ(d->Bounds().H, 9);  // title, empty line, detail
     EXPECT_EQ(d->Bounds().X, (80 - c.width) / 2);
   }
   // A long title is cut with an ellipsis to fit.
   acp::Permission p(std::string(100, 'x'), "", options({"Yes"}), [](const Json&) {});
-  auto d = permissionDialog(p, {0, 0, 80, 25}, std::make_shared<std::string>());
+  auto d = permissionDialog("", p, {0, 0, 80, 25}, std::make_shared<std::string>());
   EXPECT_EQ(d->Bounds().H, 7);
 }
 
@@ -124,15 +125,15 @@ TEST_F(Agents, FileRequestsUseTheOpenBuffers) {
     EXPECT_TRUE(turnUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
   };
-  auto edited = served([&] { return app_->readForAgent(ctx, path("edited.golo")); });
+  auto edited = served([&] { return app_->agents().ReadFile(ctx, path("edited.golo")); });
   ASSERT_TRUE(edited);
   EXPECT_EQ(*edited, "new on disk\n");
-  auto clean = served([&] { return app_->readForAgent(ctx, "clean.golo"); });  // relative path
+  auto clean = served([&] { return app_->agents().ReadFile(ctx, "clean.golo"); });  // relative path
   ASSERT_TRUE(clean);
   EXPECT_EQ(*clean, "clean on disk\n");
-  EXPECT_FALSE(served([&] { return app_->readForAgent(ctx, path("missing.golo")); }));
+  EXPECT_FALSE(served([&] { return app_->agents().ReadFile(ctx, path("missing.golo")); }));
 
-  EXPECT_TRUE(served([&] { return app_->writeForAgent(ctx, path("target.golo"), "after\n"); }));
+  EXPECT_TRUE(served([&] { return app_->agents().WriteFile(ctx, path("target.golo"), "after\n"); }));
   EXPECT_EQ(read("target.golo"), "before\n");
   auto* v = view();
   ASSERT_NE(v, nullptr);
@@ -141,18 +142,46 @@ TEST_F(Agents, FileRequestsUseTheOpenBuffers) {
   v->Undo();
   EXPECT_EQ(v->Buffer().Text(), "before\n");
 
-  EXPECT_TRUE(served([&] { return app_->writeForAgent(ctx, path("fresh.golo"), "x\n"); }));
+  EXPECT_TRUE(served([&] { return app_->agents().WriteFile(ctx, path("fresh.golo"), "x\n"); }));
   EXPECT_EQ(read("fresh.golo"), "x\n");
 }
 
 TEST_F(Agents, FileRequestGivesUpWhenTheSessionCloses) {
   Context closing;
-  auto answer = std::async(std::launch::async, [&] { return app_->readForAgent(closing, path("x")); });
+  auto answer = std::async(std::launch::async, [&] { return app_->agents().ReadFile(closing, path("x")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   closing.Cancel();  // the loop never turned
   auto r = answer.get();
   ASSERT_FALSE(r);
   run();  // the abandoned request does nothing
+}
+
+// An agent whose first words are a request to read a file ($1); it then appends every line it
+// is sent to a log ($2).
+constexpr const char* readingAgentScript = R"(
+printf '%s\n' "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"fs/read_text_file\",\"params\":{\"sessionId\":\"s\",\"path\":\"$1\"}}"
+while read -r l; do printf '%s\n' "$l" >> "$2"; done
+)";
+
+std::string readingAgent(const std::string& name, const std::string& script, const std::string& file,
+                         const std::string& log) {
+  return "[[agent]]\nname = \"" + name + "\"\ncommand = \"/bin/sh\"\nargs = [\"" + script + "\", \"" + file +
+         "\", \"" + log + "\"]\n";
+}
+
+TEST_F(Agents, ClosingOneAgentWhileAnothersFileRequestWaitsForTheLoop) {
+  write("a.txt", "for A\n");
+  write("agent.sh", readingAgentScript);
+  writeAgents(readingAgent("A", path("agent.sh"), path("a.txt"), path("a.log")) +
+              readingAgent("B", path("agent.sh"), path("a.txt"), path("b.log")));
+  app_->agents().NewAgent("A");
+  app_->agents().NewAgent("B");
+  // Both requests wait for the loop, which has not turned yet.
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return app_->waitingPosts() == 2; }))
+      << "one request never reached the loop";
+  app_->CloseFile();  // B, the active window: its waiting request gives up
+  ASSERT_EQ(app_->desktop().Windows().size(), 1u);
+  EXPECT_TRUE(turnUntil([&] { return read("a.log").find("for A") != std::string::npos; })) << read("a.log");
 }
 
 TEST_F(Agents, ProjectFilesSkipGitAndLinks) {
@@ -161,9 +190,9 @@ TEST_F(Agents, ProjectFilesSkipGitAndLinks) {
   write(".git/config", "");
   std::filesystem::create_symlink(path("b.golo"), path("link.golo"));
   std::vector<std::string> names;
-  for (const auto& m : app_->projectFiles()) names.push_back(m.Name);
+  for (const auto& m : app_->agents().ProjectFiles()) names.push_back(m.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"a/c.golo", "b.golo"}));
-  EXPECT_EQ(app_->projectFiles()[1].Path, path("b.golo"));
+  EXPECT_EQ(app_->agents().ProjectFiles()[1].Path, path("b.golo"));
 }
 
 TEST_F(Agents, MenuAndReportFollowTheAgentsFile) {
@@ -176,26 +205,26 @@ TEST_F(Agents, MenuAndReportFollowTheAgentsFile) {
     return labels;
   };
   EXPECT_EQ(agentMenuLabels().front(), "(no agents configured)");
-  EXPECT_TRUE(app_->hasNoAgentsFile());
-  EXPECT_NE(app_->agentReport().find("No agents are configured."), std::string::npos);
+  EXPECT_TRUE(app_->agents().HasNoAgentsFile());
+  EXPECT_NE(app_->agents().Report().find("No agents are configured."), std::string::npos);
 
   writeAgents("[[agent]]\nname = \"Helper\"\ncommand = \"helper\"\nargs = [\"--acp\"]\n");
   EXPECT_EQ(agentMenuLabels().front(), "Helper");
-  EXPECT_FALSE(app_->hasNoAgentsFile());
-  EXPECT_NE(app_->agentReport().find("1 configured:\n  Helper\n    helper --acp"), std::string::npos);
+  EXPECT_FALSE(app_->agents().HasNoAgentsFile());
+  EXPECT_NE(app_->agents().Report().find("1 configured:\n  Helper\n    helper --acp"), std::string::npos);
 
   writeAgents("[[agent]]\nbogus = 1\n");
   EXPECT_EQ(agentMenuLabels().front(), "(the agents file has an error)");
-  EXPECT_NE(app_->agentReport().find("The agents could not be read:\n  "), std::string::npos);
+  EXPECT_NE(app_->agents().Report().find("The agents could not be read:\n  "), std::string::npos);
 }
 
 TEST_F(Agents, AWindowOfAnAgentThatEndsShowsItStoppedWithWhatItSaid) {
   writeAgents(
       "[[agent]]\nname = \"Talker\"\ncommand = \"/bin/sh\"\n"
       "args = [\"-c\", \"for i in $(seq 1 20); do echo line$i >&2; done\"]\n");
-  app_->NewAgent("Talker");
+  app_->agents().NewAgent("Talker");
   ASSERT_TRUE(turnUntil([&] { return title() == "Talker — stopped"; })) << title();
-  std::string report = app_->agentReport();
+  std::string report = app_->agents().Report();
   EXPECT_NE(report.find("This window — Talker:\n  stopped: "), std::string::npos) << report;
   EXPECT_NE(report.find("What it said on standard error:\n  line13\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("line12\n"), std::string::npos) << report;

@@ -7,34 +7,43 @@
 
 namespace zg::app {
 
-App::App(Screen& screen, const std::string& themeName, profile::Profile profile)
+App::App(Screen& screen, const std::string& themeName, profile::Profile profile, std::string projectDir)
     : screen_(screen),
       profile_(std::move(profile)),
+      projectDir_(std::move(projectDir)),
       desktop_(ui::Desktop::NewDesktop()),
       status_(ui::StatusBar::NewStatusBar({})),
       clipboard_(std::make_shared<editor::Clipboard>()),
-      completion_(std::make_shared<CompletionBox>()) {
-  language_ = std::make_unique<Language>(profile_.Server, profile_.Name, [this] { wake(); });
+      fileWatch_(defaultFileWatchInterval, [this] { post([this] { reloadChangedFiles(); }); }),
+      autosave_(*this, [this] { saveDueDocuments(); }),
+      language_(*this, profile_),
+      completion_(*this, language_),
+      terminals_(*this),
+      agents_(*this),
+      tools_(*this, terminals_, [this] { reloadAfterTools(); }),
+      tree_(*this) {
   setTheme(themeName);
   screen_.EnablePaste();
-  toolsStamp_ = toolsFileStamp(profile_);
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
   status_->SetItems(statusItems());
-  completion_->OnAccept = [this](const lsp::CompletionItem& item) { acceptCompletion(item); };
+  fileWatch_.Changed({tools::Path(projectDir_, profile_)});
 }
 
 App::~App() {
-  closeAllTerminals();
-  closeAgents();
-  // The sessions' threads use the permission queue and the loop's task list: they are joined
-  // here, before those go.
-  agents_.clear();
+  // The panes stop what runs in them (shells, agents and their threads) while the features
+  // they report to are still here.
+  auto windows = desktop_->Windows();
+  for (const auto& w : windows) {
+    if (auto* pane = paneOf(*w)) pane->Close();
+    desktop_->Remove(w);
+  }
+  modals_.clear();
 }
 
 void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
                       const std::string& path) {
   settingsPath_ = path;
-  applyLoadedSettings({"", autosave, delay});
+  autosave_.Configure(autosave, delay);
 }
 
 void App::setTheme(const std::string& name) {
@@ -53,7 +62,37 @@ void App::applyCursorStyle() {
   screen_.SetCursorStyle(CursorShape::SteadyBlock, theme_.Style("editor.cursor").bg);
 }
 
-void App::wake() { screen_.PostEvent(InterruptEvent{}); }
+// The way onto the loop.
+
+void App::post(std::function<void()> fn) {
+  {
+    std::lock_guard lock(postedMu_);
+    posted_.push_back(std::move(fn));
+  }
+  wake();
+}
+
+void App::wake() {
+  if (!wakePending_.exchange(true)) screen_.PostEvent(InterruptEvent{});
+}
+
+void App::runPosted() {
+  // Cleared before the tasks are taken: whatever is posted from now on wakes the loop again.
+  wakePending_ = false;
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(postedMu_);
+    tasks.swap(posted_);
+  }
+  for (auto& t : tasks) t();
+}
+
+std::size_t App::waitingPosts() const {
+  std::lock_guard lock(postedMu_);
+  return posted_.size();
+}
+
+// Geometry, windows and dialogs.
 
 ui::Rect App::screenRect() const { return {0, 0, screen_.Width(), screen_.Height()}; }
 
@@ -68,14 +107,35 @@ ui::Rect App::newWindowBounds() const {
           std::max(d.H - off, ui::MinWindowHeight)};
 }
 
-void App::addWindow(const std::shared_ptr<ui::Window>& window) {
+std::shared_ptr<ui::Window> App::addWindow(std::shared_ptr<Pane> pane, bool focus) {
+  auto window = ui::Window::NewWindow(pane->Title(), pane);
+  pane->Attach(window);
+  std::weak_ptr<ui::Window> weak = window;
+  window->OnClose = [this, weak] {
+    if (auto w = weak.lock()) closeWindow(w);
+    return true;
+  };
   window->SetBounds(newWindowBounds());
+  auto active = desktop_->Active();
   desktop_->Add(window);
+  if (!focus && active) desktop_->Focus(active);
   ++windowsOpened_;
+  return window;
+}
+
+void App::removeWindow(const std::shared_ptr<ui::Window>& window) {
+  desktop_->Remove(window);
+  completion_.Box().Hide();
+}
+
+Pane* App::paneOf(const ui::Window& window) const { return dynamic_cast<Pane*>(window.Content().get()); }
+
+EditorPane* App::editorPane(const ui::Window& window) const {
+  return dynamic_cast<EditorPane*>(paneOf(window));
 }
 
 void App::pushModal(std::shared_ptr<ui::Dialog> dialog, std::function<void(ui::Result)> onClose) {
-  completion_->Hide();
+  completion_.Box().Hide();
   modals_.push_back({std::move(dialog), std::move(onClose)});
 }
 
@@ -97,32 +157,32 @@ void App::settleModals() {
   }
 }
 
+// The loop.
+
 Result<void> App::Run() {
-  auto watcher = watchFiles();
+  fileWatch_.Start();
   while (!quitting_) {
-    tick();
     layout();
     draw();
+    // After the frame, so the copy of a large text for the server never holds up what the
+    // user sees. Changes wait while the server still takes earlier ones; the writer's report
+    // that it is done brings the loop back here.
+    language_.SendChanges();
     auto event = screen_.PollEvent();
     if (!event) break;
     handle(*event);
+    drain();
   }
+  fileWatch_.Stop();
   return {};
 }
 
-void App::tick() {
-  runLoopTasks();
-  announceOpenDocuments();
-  sendDocumentChanges();
-  refreshToolMenus();
-  refreshRunningTool();
-  reloadAfterTools();
-  reloadChangedFiles();
-  saveDueDocuments();
-  refreshTerminalTitles();
-  refreshAgentTitles();
-  askNextPermission();
-  refreshMarks();
+void App::drain() {
+  while (!quitting_ && std::chrono::steady_clock::now() - lastFrame_ < frameInterval) {
+    auto event = screen_.TryPollEvent();
+    if (!event) return;
+    handle(*event);
+  }
 }
 
 void App::layout() {
@@ -133,6 +193,7 @@ void App::layout() {
 }
 
 void App::draw() {
+  lastFrame_ = std::chrono::steady_clock::now();
   ui::Painter painter(screen_);
   screen_.HideCursor();
   desktop_->Draw(painter.Sub(desktop_->Bounds()), theme_);
@@ -140,7 +201,7 @@ void App::draw() {
   status_->Draw(painter, theme_);
   menu_->Draw(painter, theme_);
   for (auto& m : modals_) m.dialog->Draw(painter, theme_);
-  completion_->Draw(painter, theme_);
+  completion_.Box().Draw(painter, theme_);
   screen_.Show();
 }
 
@@ -156,10 +217,11 @@ void App::handle(const Event& event) {
           handleKey(e);
         } else if constexpr (std::is_same_v<T, ResizeEvent>) {
           resize();
+        } else if constexpr (std::is_same_v<T, InterruptEvent>) {
+          runPosted();
         }
       },
       event);
-  announceOpenDocuments();
   settleModals();
 }
 

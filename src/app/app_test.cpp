@@ -2,10 +2,14 @@
 
 #include "app/app.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "ui/button.hpp"
 #include "ui/draw.hpp"
+#include "ui/input_line.hpp"
 #include "ui/standard_dialogs.hpp"
 
 namespace zg::app {
@@ -17,9 +21,21 @@ class Recorder : public ui::Box {
   void Draw(const ui::Painter& p, const theme::Theme& t) override { p.Clear(t.Style("window.body")); }
   bool HandleKey(const KeyEvent& k) override {
     keys.push_back(k);
+    if (log) log->push_back(k.key == Key::Rune ? std::string(1, static_cast<char>(k.ch)) : "key");
     return true;
   }
   std::vector<KeyEvent> keys;
+  std::vector<std::string>* log = nullptr;
+};
+
+// A window kind with a title and no paste of its own.
+class RecorderPane : public Pane {
+ public:
+  RecorderPane(std::string title, std::shared_ptr<Recorder> content) : Pane(content), title_(std::move(title)) {}
+  std::string Title() const override { return title_; }
+
+ private:
+  std::string title_;
 };
 
 profile::Profile testProfile() {
@@ -33,11 +49,11 @@ profile::Profile testProfile() {
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest() : screen_(80, 25), app_(screen_, "zarvo-classic", testProfile()) {}
+  AppTest() : screen_(80, 25), app_(screen_, "zarvo-classic", testProfile(), ".") {}
 
   std::shared_ptr<Recorder> open(const std::string& title) {
     auto content = std::make_shared<Recorder>();
-    app_.addWindow(ui::Window::NewWindow(title, content));
+    app_.addWindow(std::make_shared<RecorderPane>(title, content));
     return content;
   }
   // Runs the loop over everything injected so far, as the real loop would.
@@ -61,7 +77,7 @@ TEST_F(AppTest, DrawsMenuBarDesktopAndStatusBar) {
 TEST_F(AppTest, TinyScreensKeepBarsApart) {
   for (int h : {1, 2}) {
     MemoryScreen s(20, h);
-    App a(s, "zarvo-classic", testProfile());
+    App a(s, "zarvo-classic", testProfile(), ".");
     EXPECT_EQ(a.desktopRect(), (ui::Rect{0, 1, 20, 0}));
     a.layout();
     a.draw();
@@ -71,7 +87,7 @@ TEST_F(AppTest, TinyScreensKeepBarsApart) {
 
 TEST_F(AppTest, UnknownThemeFallsBackToClassic) {
   MemoryScreen s(40, 10);
-  App a(s, "no-such-theme", testProfile());
+  App a(s, "no-such-theme", testProfile(), ".");
   EXPECT_EQ(a.themeName(), "zarvo-classic");
   EXPECT_EQ(a.theme().Name(), "Zarvo Classic");
 }
@@ -140,18 +156,74 @@ TEST_F(AppTest, OpenMenuLetsFunctionKeysThrough) {
   EXPECT_EQ(activeTitle(), "A") << "F6 still reached the global shortcuts";
 }
 
-TEST_F(AppTest, PasteIntoAWindowArrivesAsKeys) {
+TEST_F(AppTest, APasteIsTypedWhereTextCannotBePasted) {
   auto content = open("A");
-  screen_.PostEvent(PasteEvent{true});
-  screen_.InjectText(U"a");
-  screen_.InjectKey(KeyEvent::Of(Key::Tab));
-  screen_.InjectText(U"b");
-  screen_.InjectKey(KeyEvent::Of(Key::Enter));
-  screen_.PostEvent(PasteEvent{false});
+  screen_.PostEvent(PasteEvent{"a\tb\r\n"});
   run();
   std::vector<KeyEvent> want{KeyEvent::Char(U'a'), KeyEvent::Of(Key::Tab), KeyEvent::Char(U'b'),
                              KeyEvent::Of(Key::Enter)};
   EXPECT_EQ(content->keys, want);
+  // A dialog's input takes it as typed keys too: here the Enter presses OK.
+  auto [dialog, input] = ui::NewPromptDialog("Q", "Name:", "", app_.screenRect());
+  app_.pushModal(dialog);
+  screen_.PostEvent(PasteEvent{"xy\r"});
+  run();
+  EXPECT_EQ(input->Text(), "xy");
+  EXPECT_EQ(app_.modalCount(), 0u);
+}
+
+TEST_F(AppTest, PostsWakeTheLoopOnceAndRunInOrder) {
+  std::vector<std::string> log;
+  for (int i = 0; i < 1000; ++i) app_.post([&log, i] { log.push_back(std::to_string(i)); });
+  EXPECT_EQ(screen_.Queued(), 1u) << "however many posts, one wake-up";
+  run();
+  ASSERT_EQ(log.size(), 1000u);
+  EXPECT_EQ(log.front(), "0");
+  EXPECT_EQ(log.back(), "999");
+  // Once run, the next post wakes the loop again.
+  app_.post([] {});
+  EXPECT_EQ(screen_.Queued(), 1u);
+}
+
+TEST_F(AppTest, KeysKeepTheirOrderAmongPosts) {
+  auto content = open("A");
+  std::vector<std::string> log;
+  content->log = &log;
+  screen_.InjectText(U"a");
+  app_.post([&] { log.push_back("p1"); });
+  screen_.InjectText(U"b");
+  app_.post([&] { log.push_back("p2"); });  // rides on the wake-up already queued
+  screen_.InjectText(U"c");
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "p1", "p2", "b", "c"}));
+}
+
+TEST_F(AppTest, AFloodOfEventsDrawsAFrameAtMostEveryFewMilliseconds) {
+  auto content = open("A");
+  // Keys arrive while another thread posts without pause: every key is handled, in order,
+  // and frames follow the clock rather than the events.
+  std::atomic<bool> stop{false};
+  std::atomic<int> ran{0};
+  std::thread poster([&] {
+    for (int i = 0; i < 200000 && !stop; ++i) app_.post([&] { ++ran; });
+  });
+  std::u32string typed;
+  for (int i = 0; i < 5000; ++i) typed += static_cast<char32_t>(U'a' + i % 26);
+  int before = screen_.Frames();
+  auto start = std::chrono::steady_clock::now();
+  screen_.InjectText(typed);
+  while (content->keys.size() < typed.size()) run();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  auto frames = screen_.Frames() - before;
+  stop = true;
+  poster.join();
+  run();
+  std::u32string got;
+  for (const auto& k : content->keys) got += k.ch;
+  EXPECT_EQ(got, typed);
+  EXPECT_GT(ran, 0);
+  // One frame to start with, one per interval of events, one once they are all handled.
+  EXPECT_LE(frames, elapsed / frameInterval + 2) << "frames " << frames;
 }
 
 TEST_F(AppTest, MouseMovesResizesAndClosesWindows) {

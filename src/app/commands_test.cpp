@@ -71,14 +71,14 @@ TEST_F(Commands, ProjectSettingsAreCreatedAppliedAndRememberTheTheme) {
   EXPECT_EQ(read(".zarvo-golo/settings.toml"),
             "[editor]\ntheme = \"zarvo-classic\"\nautosave = true\nautosave_delay = \"2s\"\n");
   EXPECT_EQ(title(), "settings.toml");
-  EXPECT_FALSE(app_->autosaveEnabled()) << "takes effect when saved";
+  EXPECT_FALSE(app_->autosave().Enabled()) << "takes effect when saved";
 
   // Saving the file re-applies it.
   view()->Buffer().SetText("[editor]\ntheme = \"zarvo-classic\" # the look\nautosave = true\nautosave_delay = \"1m\"\n");
   key(Key::F2);
   run();
   EXPECT_EQ(app_->status().Message(), "Applied .zarvo-golo/settings.toml — autosave on (1m0s)");
-  EXPECT_TRUE(app_->autosaveEnabled());
+  EXPECT_TRUE(app_->autosave().Enabled());
 
   // Picking a theme rewrites the key in place, comment kept.
   app_->rememberTheme("cobalt");
@@ -90,7 +90,7 @@ TEST_F(Commands, ProjectSettingsAreCreatedAppliedAndRememberTheTheme) {
   key(Key::F2);
   run();
   EXPECT_EQ(app_->status().Message().rfind("Saved, but not applied: ", 0), 0u) << app_->status().Message();
-  EXPECT_TRUE(app_->autosaveEnabled());
+  EXPECT_TRUE(app_->autosave().Enabled());
 
   // Creating again opens the existing file instead.
   app_->CreateProjectSettings();

@@ -1,4 +1,5 @@
-// New, open, save, save as, close and exit, with the questions that keep unsaved text safe.
+// New, open, save, save as, close and exit, with the questions that keep unsaved text safe,
+// and autosave's quiet writes.
 
 #include <fmt/format.h>
 
@@ -9,10 +10,17 @@
 
 namespace zg::app {
 
+namespace {
+
+// The folder the file dialogs start in: the active file's.
+std::string dialogStart(const editor::View* view) { return view ? view->Buffer().Path() : std::string(); }
+
+}  // namespace
+
 void App::NewFile() { openBuffer(buffer::Buffer()); }
 
 void App::OpenFile() {
-  auto dialog = ui::NewFileDialog("Open", currentDirectory(), screenRect());
+  auto dialog = ui::NewFileDialog("Open", dialogStart(activeView()), screenRect());
   pushModal(dialog, [this, dialog](ui::Result r) {
     if (r == ui::ResultOK) Open(dialog->Path());
   });
@@ -33,25 +41,26 @@ void App::Open(const std::string& path) {
 }
 
 void App::SaveFile(std::function<void()> afterSaved) {
-  auto* v = activeView();
-  if (!v) return;
-  if (v->Buffer().Path().empty()) {
+  auto w = desktop_->Active();
+  auto* pane = w ? editorPane(*w) : nullptr;
+  if (!pane) return;
+  if (pane->View().Buffer().Path().empty()) {
     SaveFileAs(std::move(afterSaved));
     return;
   }
-  if (save(*v, v->Buffer().Path()) && afterSaved) afterSaved();
+  if (save(*pane, pane->View().Buffer().Path()) && afterSaved) afterSaved();
 }
 
 void App::SaveFileAs(std::function<void()> afterSaved) {
   auto window = desktop_->Active();
-  if (!window || !editorView(*window)) return;
-  auto dialog = ui::NewFileDialog("Save as", currentDirectory(), screenRect());
+  if (!window || !editorPane(*window)) return;
+  auto dialog = ui::NewFileDialog("Save as", dialogStart(activeView()), screenRect());
   std::weak_ptr<ui::Window> weak = window;
   pushModal(dialog, [this, dialog, weak, afterSaved = std::move(afterSaved)](ui::Result r) {
     auto w = weak.lock();
     if (r != ui::ResultOK || !w) return;
-    auto* v = editorView(*w);
-    if (v && save(*v, dialog->Path()) && afterSaved) afterSaved();
+    auto* pane = editorPane(*w);
+    if (pane && save(*pane, dialog->Path()) && afterSaved) afterSaved();
   });
 }
 
@@ -59,45 +68,63 @@ void App::CloseFile() {
   if (auto w = desktop_->Active()) closeWindow(w);
 }
 
-bool App::save(editor::View& view, const std::string& path) {
+bool App::save(EditorPane& pane, const std::string& path) {
   if (path.empty()) return false;
-  std::string previous = view.Buffer().Path();
+  std::string previous = pane.View().Buffer().Path();
   bool created = !Exists(path);
-  if (auto r = view.Buffer().SaveAs(path); !r) {
+  if (auto r = pane.View().Buffer().SaveAs(path); !r) {
     ShowMessage("Cannot save", r.error().Message());
     return false;
   }
-  if (!previous.empty() && CanonicalPath(previous) != CanonicalPath(path)) {
-    sendDocumentChanges();
-    language_->DidClose(previous);
-  }
-  afterSave(view, path, created);
+  afterSave(pane, previous, created);
   return true;
 }
 
-void App::afterSave(editor::View& view, const std::string& path, bool created) {
-  stampFile(path);
+void App::afterSave(EditorPane& pane, const std::string& previousPath, bool created) {
+  editor::View& view = pane.View();
+  const std::string& path = view.Buffer().Path();
+  fileWatch_.Stamp(CanonicalPath(path));
   // A new name may mean another language; the same language keeps its colours.
   if (syntax::LanguageOf(path, view.Buffer().Line(0)) != view.Language()) view.RefreshSyntax();
-  for (const auto& w : desktop_->Windows()) {
-    if (editorView(*w) == &view) w->SetTitle(windowTitle(view.Buffer()));
-  }
-  sendDocumentChanges();
-  if (language_->Knows(path)) {
-    language_->DidSave(path, textOf(view));
-  } else {
-    language_->DidOpen(path, textOf(view));
-  }
-  if (created) language_->FileCreated(path);
-  if (treeView_) treeView_->Refresh();
+  pane.Retitle();
+  language_.Saved(pane, previousPath, created);
+  tree_.Refresh();
   Message("Saved " + BaseName(path));
   reapplySettings(path);
 }
 
+bool App::writeQuietly(EditorPane& pane) {
+  std::string path = pane.View().Buffer().Path();
+  bool created = !Exists(path);
+  if (auto r = pane.View().Buffer().SaveAs(path); !r) {
+    Message("Cannot save " + BaseName(path) + ": " + r.error().Message());
+    return false;
+  }
+  afterSave(pane, path, created);
+  return true;
+}
+
+void App::saveDueDocuments() {
+  auto windows = desktop_->Windows();
+  for (const auto& w : windows) {
+    auto* pane = editorPane(*w);
+    if (pane && pane->View().Buffer().Modified() && !pane->View().Buffer().Path().empty()) writeQuietly(*pane);
+  }
+}
+
+bool App::savedByAutosave(const ui::Window& window) {
+  if (!autosave_.Enabled()) return false;
+  auto* pane = editorPane(window);
+  if (!pane || !pane->View().Buffer().Modified() || pane->View().Buffer().Path().empty()) return false;
+  return writeQuietly(*pane);
+}
+
 void App::discard(const std::shared_ptr<ui::Window>& window) {
-  if (auto* v = editorView(*window)) language_->DidClose(v->Buffer().Path());
-  desktop_->Remove(window);
-  completion_->Hide();
+  if (auto* pane = paneOf(*window)) {
+    pane->Close();
+    if (auto* editor = editorPane(*window)) language_.Closed(*editor);
+  }
+  removeWindow(window);
 }
 
 void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std::string& title,
@@ -119,33 +146,21 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
     auto finish = [this, weak, onClosed] {
       auto w = weak.lock();
       if (!w) return;
-      auto* v = editorView(*w);
-      if (v && v->Buffer().Modified()) return;
+      auto* pane = editorPane(*w);
+      if (pane && pane->View().Buffer().Modified()) return;
       discard(w);
       onClosed();
     };
-    auto* v = editorView(*w);
-    bool viaDialog = v && v->Buffer().Path().empty();
+    auto* pane = editorPane(*w);
+    bool viaDialog = pane && pane->View().Buffer().Path().empty();
     SaveFile(viaDialog ? std::function<void()>(finish) : std::function<void()>());
     if (!viaDialog) finish();
   });
 }
 
 void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
-  if (terminalView(*window)) {
-    closeTerminal(window);
-    return;
-  }
-  if (agentView(*window)) {
-    closeAgent(window);
-    return;
-  }
-  if (window == treeWindow_) {
-    closeTree();
-    return;
-  }
-  auto* v = editorView(*window);
-  if (!v || !v->Buffer().Modified() || savedByAutosave(*window)) {
+  auto* pane = editorPane(*window);
+  if (!pane || !pane->View().Buffer().Modified() || savedByAutosave(*window)) {
     discard(window);
     return;
   }
@@ -155,14 +170,16 @@ void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
 void App::Quit() {
   auto windows = desktop_->Windows();
   for (const auto& w : windows) {
-    auto* v = editorView(*w);
-    if (!v || !v->Buffer().Modified() || savedByAutosave(*w)) continue;
+    auto* pane = editorPane(*w);
+    if (!pane || !pane->View().Buffer().Modified() || savedByAutosave(*w)) continue;
     askBeforeClosing(w, "Exit", [this] { Quit(); });
     return;
   }
-  closeAllTerminals();
-  closeAgents();
-  cancelAutosave();
+  // Terminals and agents stop; their windows stay until the application goes.
+  for (const auto& w : desktop_->Windows()) {
+    if (auto* pane = paneOf(*w)) pane->Close();
+  }
+  autosave_.Cancel();
   quitting_ = true;
 }
 

@@ -156,8 +156,8 @@ TEST_F(FileCommands, OpeningTheSameFileTwiceThroughALinkGivesOneWindow) {
 }
 
 TEST_F(FileCommands, AutosaveWritesNamedBuffersOnceAfterTheDelay) {
-  App::Clock::time_point now{};
-  app_->setClock([&] { return now; });
+  Autosave::Clock::time_point now{};
+  app_->autosave().SetClock([&] { return now; });
   app_->UseSettings("", true, std::chrono::seconds(2), "");
   write("a.golo", "a\n");
   app_->Open(path("a.golo"));
@@ -169,11 +169,11 @@ TEST_F(FileCommands, AutosaveWritesNamedBuffersOnceAfterTheDelay) {
     key(Key::F6);
     run();
     now += std::chrono::seconds(1);
-    app_->tick();
+    app_->autosave().SaveIfDue();
   }
   EXPECT_EQ(read("a.golo"), "a\n") << "still typing: nothing written yet";
   now += std::chrono::seconds(2);
-  app_->tick();
+  app_->autosave().SaveIfDue();
   EXPECT_EQ(read("a.golo"), "kkkkka\n");
   // The untitled window still asks when closed.
   while (app_->activeView()->Buffer().Path() != "") app_->desktop().Next();
@@ -193,22 +193,22 @@ TEST_F(FileCommands, OutsideChangesReloadOrKeepUnsavedText) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   write("clean.golo", "ONE\n");
   write("dirty.golo", "TWO\n");
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(app_->status().Message(), "dirty.golo changed on disk; your unsaved changes are kept");
   EXPECT_EQ(view()->Buffer().Text(), "mine two\n");
   app_->desktop().Next();
   EXPECT_EQ(view()->Buffer().Text(), "ONE\n");
   // The message comes once per outside change.
   app_->status().SetMessage("");
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(app_->status().Message(), "");
 
   // Deleted while open, then recreated: picked up again.
   std::filesystem::remove(path("clean.golo"));
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(view()->Buffer().Text(), "ONE\n");
   write("clean.golo", "three\n");
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(view()->Buffer().Text(), "three\n");
   EXPECT_EQ(app_->status().Message(), "Reloaded clean.golo");
 }
@@ -217,7 +217,7 @@ TEST_F(FileCommands, SavingDoesNotLookLikeAnOutsideChange) {
   openModified("a.golo");
   key(Key::F2);
   run();
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(app_->status().Message(), "Saved a.golo");
 }
 

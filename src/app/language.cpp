@@ -11,9 +11,72 @@ Language::Language(profile::Server wanted, std::string clientName, std::function
     : wanted_(std::move(wanted)),
       clientName_(std::move(clientName)),
       onUpdate_(std::move(onUpdate)),
-      timeouts_(timeouts) {}
+      timeouts_(timeouts),
+      writer_([this](std::stop_token stop) { write(stop); }) {}
 
 Language::~Language() { Stop(Context()); }
+
+void Language::queue(outgoing message) {
+  {
+    std::lock_guard lock(mu_);
+    if (!client_) return;
+    bool replaces = message.kind == outgoing::change && !outbox_.empty() &&
+                    outbox_.back().kind == outgoing::change && outbox_.back().path == message.path;
+    if (replaces) {
+      outbox_.back() = std::move(message);
+    } else {
+      outbox_.push_back(std::move(message));
+    }
+  }
+  written_.notify_all();
+}
+
+void Language::write(std::stop_token stop) {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    if (!written_.wait(lock, stop, [this] { return !outbox_.empty(); })) return;
+    outgoing message = std::move(outbox_.front());
+    outbox_.pop_front();
+    writing_ = true;
+    auto c = client_;
+    lock.unlock();
+    if (c) send(*c, message);
+    lock.lock();
+    writing_ = false;
+    bool idle = outbox_.empty();
+    written_.notify_all();
+    if (idle && onUpdate_) {
+      lock.unlock();
+      onUpdate_();
+      lock.lock();
+    }
+  }
+}
+
+void Language::send(lsp::Client& c, const outgoing& m) {
+  switch (m.kind) {
+    case outgoing::open: (void)c.DidOpen(m.path, m.text); break;
+    case outgoing::change: (void)c.DidChange(m.path, m.text); break;
+    case outgoing::save: (void)c.DidSave(m.path, m.text); break;
+    case outgoing::close: (void)c.DidClose(m.path); break;
+    case outgoing::created: (void)c.FileCreated(m.path); break;
+  }
+}
+
+void Language::drain() {
+  std::unique_lock lock(mu_);
+  written_.wait_for(lock, timeouts_.Request, [this] { return outbox_.empty() && !writing_; });
+}
+
+bool Language::Busy() const {
+  std::lock_guard lock(mu_);
+  return writing_ || !outbox_.empty();
+}
+
+std::uint64_t Language::DiagnosticsRevision() const {
+  std::lock_guard lock(mu_);
+  return diagnosticsRevision_;
+}
 
 void Language::setStatus(std::string status) {
   {
@@ -57,19 +120,26 @@ void Language::Start(const Context& ctx, const std::string& root) {
 }
 
 void Language::Stop(const Context& ctx) {
+  if (writer_.joinable()) {
+    writer_.request_stop();
+    writer_.join();
+  }
   std::unique_ptr<lsp::Server> server;
   {
     std::lock_guard lock(mu_);
     server = std::move(server_);
     client_.reset();
+    outbox_.clear();
   }
   if (server) (void)server->Stop(ctx);
 }
 
 void Language::receiveDiagnostics(const std::string& path, const std::vector<lsp::Diagnostic>& diagnostics) {
+  std::string canonical = CanonicalPath(path);
   {
     std::lock_guard lock(mu_);
-    diagnostics_[CanonicalPath(path)] = diagnostics;
+    diagnostics_[canonical] = diagnostics;
+    ++diagnosticsRevision_;
   }
   if (onUpdate_) onUpdate_();
 }
@@ -130,32 +200,32 @@ Report Language::Report() const {
 }
 
 void Language::DidOpen(const std::string& path, const Text& text) {
-  auto c = client();
-  if (!c || path.empty()) return;
-  if (c->DidOpen(path, text())) {
+  if (path.empty() || !client()) return;
+  {
     std::lock_guard lock(mu_);
     documents_.insert(CanonicalPath(path));
   }
+  queue({outgoing::open, path, text()});
 }
 
 void Language::DidChange(const std::string& path, const Text& text) {
-  if (auto c = client(); c && !path.empty()) (void)c->DidChange(path, text());
+  if (!path.empty() && client()) queue({outgoing::change, path, text()});
 }
 
 void Language::DidSave(const std::string& path, const Text& text) {
-  if (auto c = client(); c && !path.empty()) (void)c->DidSave(path, text());
+  if (!path.empty() && client()) queue({outgoing::save, path, text()});
 }
 
 void Language::FileCreated(const std::string& path) {
-  if (auto c = client(); c && !path.empty()) (void)c->FileCreated(path);
+  if (!path.empty()) queue({outgoing::created, path, {}});
 }
 
 void Language::DidClose(const std::string& path) {
   if (path.empty()) return;
-  if (auto c = client()) (void)c->DidClose(path);
-  std::lock_guard lock(mu_);
+  queue({outgoing::close, path, {}});
   std::string canonical = CanonicalPath(path);
-  diagnostics_.erase(canonical);
+  std::lock_guard lock(mu_);
+  if (diagnostics_.erase(canonical) > 0) ++diagnosticsRevision_;
   documents_.erase(canonical);
 }
 

@@ -1,13 +1,22 @@
 #pragma once
 // The language session: starts the language server in the background, keeps a one-line status,
 // forwards document events once a server is attached, remembers which files the server knows,
-// stores the diagnostics it publishes, and wakes the loop whenever its state changes.
+// stores the diagnostics it publishes, and calls OnUpdate whenever its state changes.
+//
+// Document events are queued and written to the server by a thread of the session's, in the
+// order they were given, so a large text never holds up the caller; a change queued behind
+// another change of the same file replaces it (the server only needs the newest text).
+// Requests first wait until everything queued before them was written.
 //
 // Every field is guarded by one lock, never held while a message is sent, while the server is
 // stopped or while OnUpdate runs.
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,13 +55,19 @@ class Language {
 
   std::string Status() const;
   bool Ready() const;
+  // Document events are still being written: a caller with more changes may keep them until
+  // OnUpdate says the queue is empty, and then give only the newest text.
+  bool Busy() const;
+  // Counts the lists of diagnostics received, so a reader can tell whether anything changed.
+  std::uint64_t DiagnosticsRevision() const;
   bool Knows(const std::string& path) const;
   std::vector<lsp::Diagnostic> Diagnostics(const std::string& path) const;
   std::optional<lsp::Diagnostic> FirstError(const std::string& path) const;
   std::vector<FileDiagnostic> AllDiagnostics() const;
   app::Report Report() const;
 
-  // The document's whole text is asked for only when there is a server to send it to.
+  // The document's whole text is asked for only when there is a server to send it to; it is
+  // made on the caller's thread, at once.
   using Text = std::function<std::string()>;
   void DidOpen(const std::string& path, const Text& text);
   void DidChange(const std::string& path, const Text& text);
@@ -76,6 +91,16 @@ class Language {
   Result<std::vector<lsp::Symbol>> WorkspaceSymbols(const std::string& query);
 
  private:
+  struct outgoing {
+    enum Kind { open, change, save, close, created } kind;
+    std::string path;
+    std::string text;
+  };
+  void queue(outgoing message);
+  void write(std::stop_token stop);
+  void send(lsp::Client& client, const outgoing& message);
+  // Waits until everything queued was written, at most the request deadline.
+  void drain();
   void setStatus(std::string status);
   void receiveDiagnostics(const std::string& path, const std::vector<lsp::Diagnostic>& diagnostics);
   std::shared_ptr<lsp::Client> client() const;
@@ -84,6 +109,7 @@ class Language {
   auto withClient(F request) -> decltype(request(std::declval<lsp::Client&>())) {
     auto c = client();
     if (!c) return Fail(lsp::ErrNotReady);
+    drain();
     return request(*c);
   }
 
@@ -96,9 +122,14 @@ class Language {
   std::string root_;
   std::string status_ = "LSP: off";
   std::map<std::string, std::vector<lsp::Diagnostic>> diagnostics_;
+  std::uint64_t diagnosticsRevision_ = 0;
   std::set<std::string> documents_;
   std::function<void()> onUpdate_;
   lsp::Timeouts timeouts_;
+  std::deque<outgoing> outbox_;
+  bool writing_ = false;
+  std::condition_variable_any written_;  // the outbox changed or a write ended
+  std::jthread writer_;                  // last: joined before the rest goes
 };
 
 }  // namespace zg::app

@@ -3,6 +3,8 @@
 
 #include "app/app.hpp"
 #include "settings/duration.hpp"
+#include "tools/tools_file.hpp"
+#include "ui/draw.hpp"
 
 namespace zg::app {
 
@@ -17,9 +19,7 @@ bool samePath(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string App::shortPath(const std::string& path) const {
-  std::string cwd = CurrentDir();
-  if (cwd.empty()) return path;
-  std::string rel = RelativePath(cwd, AbsolutePath(path));
+  std::string rel = RelativePath(projectDir_, AbsolutePath(path));
   return rel.empty() ? path : rel;
 }
 
@@ -28,20 +28,15 @@ std::string App::describeAutosave(const settings::Settings& s) {
   return "autosave on (" + settings::FormatDuration(s.AutosaveDelay) + ")";
 }
 
-std::optional<std::string> App::createProjectFile(
-    const std::string& title, const std::function<projectfile::Created(const std::string&)>& create,
-    const Error& alreadyExists) {
-  std::string cwd = CurrentDir();
-  if (cwd.empty()) {
-    ShowMessage(title, "Cannot tell which directory this is:\n" + SystemError("getcwd", errno).Message());
-    return std::nullopt;
-  }
-  projectfile::Created created = create(cwd);
+std::string App::createProjectFile(const std::string& title,
+                                   const std::function<projectfile::Created(const std::string&)>& create,
+                                   const Error& alreadyExists) {
+  projectfile::Created created = create(projectDir_);
   if (created.error && Is(*created.error, alreadyExists)) {
     Message("Already there: " + shortPath(created.path));
   } else if (created.error) {
     ShowMessage(title, created.error->Message());
-    return std::nullopt;
+    return {};
   } else {
     Message("Created " + shortPath(created.path));
   }
@@ -50,9 +45,8 @@ std::optional<std::string> App::createProjectFile(
 }
 
 void App::openProjectFile(const projectFile& file) {
-  std::string cwd = CurrentDir();
-  if (!cwd.empty() && file.exists(cwd)) {
-    Open(file.path(cwd));
+  if (file.exists(projectDir_)) {
+    Open(file.path(projectDir_));
     return;
   }
   ShowMessage(file.title, "This project has no " + file.relative + " yet.\n\n" + file.creator + " makes one.");
@@ -64,10 +58,7 @@ App::projectFile App::settingsFile() const {
           [this](const std::string& dir) { return settings::Path(dir, profile_); }};
 }
 
-bool App::hasProjectFile(const projectFile& file) const {
-  std::string cwd = CurrentDir();
-  return !cwd.empty() && file.exists(cwd);
-}
+bool App::hasProjectFile(const projectFile& file) const { return file.exists(projectDir_); }
 
 bool App::HasProjectSettings() const { return hasProjectFile(settingsFile()); }
 
@@ -75,35 +66,46 @@ void App::CreateProjectSettings() {
   auto path = createProjectFile(
       "Project settings", [this](const std::string& dir) { return settings::Create(dir, themeName_, profile_); },
       settings::ErrExists);
-  if (path) settingsPath_ = *path;
+  if (!path.empty()) settingsPath_ = path;
 }
 
 void App::OpenProjectSettings() { openProjectFile(settingsFile()); }
 
-void App::applyLoadedSettings(const settings::Settings& s) {
-  autosave_.enabled = s.Autosave;
-  if (s.AutosaveDelay.count() > 0) autosave_.delay = s.AutosaveDelay;
-  if (!s.Autosave) cancelAutosave();
-}
-
 void App::reapplySettings(const std::string& savedPath) {
-  std::string cwd = CurrentDir();
-  if (cwd.empty() || !samePath(savedPath, settings::Path(cwd, profile_))) return;
-  auto loaded = settings::Load(cwd, profile_);
+  if (!samePath(savedPath, settings::Path(projectDir_, profile_))) return;
+  auto loaded = settings::Load(projectDir_, profile_);
   if (!loaded) {
     Message("Saved, but not applied: " + loaded.error().Message());
     return;
   }
-  settingsPath_ = settings::Path(cwd, profile_);
-  applyLoadedSettings(*loaded);
+  settingsPath_ = settings::Path(projectDir_, profile_);
+  autosave_.Configure(loaded->Autosave, loaded->AutosaveDelay);
   Message("Applied " + shortPath(savedPath) + " — " + describeAutosave(*loaded));
 }
 
-void App::rememberTheme(const std::string& name) {
-  if (settingsPath_.empty()) return;
+bool App::rememberTheme(const std::string& name) {
+  if (settingsPath_.empty()) return true;
   if (auto r = settings::SetTheme(settingsPath_, name); !r) {
     Message("Theme set for this session only: " + r.error().Message());
+    return false;
   }
+  return true;
 }
+
+App::projectFile App::toolsFile() const {
+  std::string title = tools::DefaultMenuName(profile_);
+  return {title, profile_.ProjectDir() + "/tools.toml", title + " ▸ " + ui::PlainLabel("~C~reate tools file"),
+          [this](const std::string& dir) { return tools::Exists(dir, profile_); },
+          [this](const std::string& dir) { return tools::Path(dir, profile_); }};
+}
+
+bool App::HasProjectTools() const { return hasProjectFile(toolsFile()); }
+
+void App::CreateTools() {
+  createProjectFile(tools::DefaultMenuName(profile_),
+                    [this](const std::string& dir) { return tools::Create(dir, profile_); }, tools::ErrExists);
+}
+
+void App::OpenTools() { openProjectFile(toolsFile()); }
 
 }  // namespace zg::app

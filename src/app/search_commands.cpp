@@ -39,7 +39,7 @@ void App::search(bool forwards) {
 
 void App::GoToLine() {
   auto window = desktop_->Active();
-  if (!window || !editorView(*window)) return;
+  if (!window || !editorPane(*window)) return;
   auto [dialog, input] = ui::NewPromptDialog("Go to line", "Line number:", "", screenRect());
   std::weak_ptr<ui::Window> weak = window;
   pushModal(dialog, [this, weak, input = input](ui::Result r) {
@@ -53,7 +53,7 @@ void App::GoToLine() {
       return;
     }
     auto w = weak.lock();
-    if (auto* v = w ? editorView(*w) : nullptr) v->GoToLine(static_cast<int>(std::min<long>(n, INT32_MAX)));
+    if (auto* pane = w ? editorPane(*w) : nullptr) pane->View().GoToLine(static_cast<int>(std::min<long>(n, INT32_MAX)));
   });
 }
 

@@ -15,8 +15,7 @@ std::string App::snippetLanguage() const {
 
 ui::MenuItems App::snippetItems() {
   ui::MenuItems items;
-  std::string cwd = CurrentDir();
-  auto list = snippets::Load(cwd.empty() ? "." : cwd, profile_);
+  auto list = snippets::Load(projectDir_, profile_);
   if (!list) {
     items.push_back(ui::MenuItem::NewItem("Cannot read snippets", "", {}, [] { return false; }));
   } else {
@@ -41,9 +40,11 @@ void App::InsertSnippet(const std::string& body) {
   auto* v = activeView();
   if (!v) return;
   v->InsertSnippet(body);
-  completion_->Hide();
+  completion_.Box().Hide();
   Message("Snippet inserted");
 }
+
+bool App::HasProjectSnippets() const { return hasProjectFile(snippetsFile()); }
 
 App::projectFile App::snippetsFile() const {
   return {"Snippets", profile_.ProjectDir() + "/snippets.toml",

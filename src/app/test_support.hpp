@@ -37,7 +37,7 @@ class AppFixture : public ::testing::Test {
     std::filesystem::current_path(dir_);
     ::setenv("ZARVO_GOLO_DIR", (dir_ + "/.user").c_str(), 1);
     screen_ = std::make_unique<MemoryScreen>(100, 30);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", TestProfile());
+    app_ = std::make_unique<App>(*screen_, "zarvo-classic", TestProfile(), dir_);
   }
   ~AppFixture() override {
     app_.reset();

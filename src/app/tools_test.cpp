@@ -40,19 +40,19 @@ TEST_F(Tools, ExtraMenusFollowTheToolsFile) {
         "[[tool]]\nname = \"a\"\ncommand = \"true\"\nmenu = \"Tools\"\n"
         "[[tool]]\nname = \"b\"\ncommand = \"true\"\nmenu = \"Build\"\n"
         "[[tool]]\nname = \"c\"\ncommand = \"true\"\nmenu = \"Tools\"\n");
-  app_->tick();
+  app_->reloadChangedFiles();
   auto labels = menuLabels();
   ASSERT_GE(labels.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(labels.end() - 3, labels.end()),
             (std::vector<std::string>{"~T~ools", "~B~uild", "~H~elp"}));
   std::filesystem::remove(path(".zarvo-golo/tools.toml"));
-  app_->tick();
+  app_->reloadChangedFiles();
   EXPECT_EQ(menuLabels().back(), "~H~elp");
   EXPECT_EQ(menuLabels()[menuLabels().size() - 2], "~G~olo");
 }
 
 TEST_F(Tools, CapturedOutputEndsWithTheExitCode) {
-  app_->RunTool(tool("echo one; echo two >&2; exit 3"));
+  app_->tools().Run(tool("echo one; echo two >&2; exit 3"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle().ends_with("— exit 3"); })) << modalTitle();
   EXPECT_TRUE(screenHas("one"));
   EXPECT_TRUE(screenHas("two"));
@@ -60,13 +60,13 @@ TEST_F(Tools, CapturedOutputEndsWithTheExitCode) {
   run();
   EXPECT_EQ(app_->modalCount(), 0u);
 
-  app_->RunTool(tool("true"));
+  app_->tools().Run(tool("true"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle() == "true — ok"; })) << modalTitle();
   EXPECT_TRUE(screenHas("(no output)"));
 }
 
 TEST_F(Tools, EditorOutputOpensAWindowTitledWithTheCommand) {
-  app_->RunTool(tool("printf 'a\\nb\\n'", "editor"));
+  app_->tools().Run(tool("printf 'a\\nb\\n'", "editor"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle().ends_with("— ok"); }));
   key(Key::Enter);
   run();
@@ -77,7 +77,7 @@ TEST_F(Tools, EditorOutputOpensAWindowTitledWithTheCommand) {
 
 TEST_F(Tools, ValuesAreRememberedAndTooManyDoNotRun) {
   tools::Tool t = tool("echo {{first}} {{second}}");
-  app_->RunTool(t);
+  app_->tools().Run(t);
   auto dialog = std::dynamic_pointer_cast<ui::ParametersDialog>(app_->topModal());
   ASSERT_TRUE(dialog);
   std::dynamic_pointer_cast<ui::InputLine>(dialog->Controls()[1])->SetText("it's");
@@ -86,7 +86,7 @@ TEST_F(Tools, ValuesAreRememberedAndTooManyDoNotRun) {
   EXPECT_EQ(modalTitle(), "echo 'it'\\''s' '' — ok");
   key(Key::Enter);
   run();
-  app_->RunTool(t);  // asked again: the earlier value is there
+  app_->tools().Run(t);  // asked again: the earlier value is there
   dialog = std::dynamic_pointer_cast<ui::ParametersDialog>(app_->topModal());
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->Values().at("first"), "it's");
@@ -95,7 +95,7 @@ TEST_F(Tools, ValuesAreRememberedAndTooManyDoNotRun) {
 
   std::string many = "echo";
   for (int i = 0; i < 13; ++i) many += " {{v" + std::to_string(i) + "}}";
-  app_->RunTool(tool(many));  // 30 rows fit 12
+  app_->tools().Run(tool(many));  // 30 rows fit 12
   run();
   EXPECT_EQ(modalTitle(), "Golo");
   EXPECT_TRUE(screenHas("Tool asks for 13 values, and only 12 fit"));
@@ -108,7 +108,7 @@ TEST_F(Tools, FinishedToolReloadsCleanFilesAndLeavesModifiedOnes) {
   app_->Open(path("dirty.golo"));
   type(U"mine ");
   run();
-  app_->RunTool(tool("printf 'new\\n' > clean.golo; printf 'new\\n' > dirty.golo"));
+  app_->tools().Run(tool("printf 'new\\n' > clean.golo; printf 'new\\n' > dirty.golo"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle().ends_with("— ok"); }));
   key(Key::Enter);
   run();

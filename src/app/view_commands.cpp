@@ -20,8 +20,7 @@ void App::ChooseTheme() {
     int i = list->Selected();
     if (result != ui::ResultOK || i < 0 || i >= static_cast<int>(names.size())) return;
     setTheme(names[static_cast<std::size_t>(i)]);
-    rememberTheme(themeName_);
-    Message("Theme: " + theme_.Name());
+    if (rememberTheme(themeName_)) Message("Theme: " + theme_.Name());
   });
 }
 
@@ -58,5 +57,21 @@ void App::ShowAbout() {
   ShowMessage("About", aboutText(profile_.Name, profile_.Language, theme_.Name(), version::Current()));
 }
 
+void App::DescribeSymbol() {
+  if (activeView()) {
+    language_.DescribeSymbol();
+  } else {
+    ShowKeyboardHelp();
+  }
+}
+
+void App::PasteClipboard() {
+  if (!agents_.PasteClipboard()) withView([](editor::View& v) { v.Paste(); });
+}
+
+void App::copy(const std::string& text) {
+  clipboard_->SetText(text);
+  screen_.SetClipboard(text);
+}
 
 }  // namespace zg::app

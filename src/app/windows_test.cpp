@@ -18,7 +18,7 @@ TEST_F(Windows, TerminalTakesTheShellsKeysButNotTheEditors) {
   key(Key::F8);
   run();
   auto w = app_->desktop().Active();
-  ASSERT_TRUE(w && app_->terminalView(*w));
+  ASSERT_TRUE(w && dynamic_cast<TerminalPane*>(app_->paneOf(*w)));
   type(U"echo $((6*7))");
   key(Key::Enter);
   ASSERT_TRUE(turnUntil([&] { return screenHas("42"); }));
@@ -35,7 +35,7 @@ TEST_F(Windows, TerminalTakesTheShellsKeysButNotTheEditors) {
 
 TEST_F(Windows, ExitClosesTerminalsAndAShellTitleNamesItsWindow) {
   ::setenv("SHELL", "/bin/sh", 1);
-  app_->NewTerminal();
+  app_->terminals().NewTerminal();
   type(U"printf '\\033]2;named\\007'");
   key(Key::Enter);
   ASSERT_TRUE(turnUntil([&] { return title() == "named"; }));

@@ -329,8 +329,13 @@ Position Buffer::ReplaceRange(Position a, Position b, std::string_view text) {
 }
 
 void Buffer::Insert(std::string_view text) {
-  DeleteSelection();
-  ReplaceRange(cursor_, cursor_, text);
+  // Over a selection, one change: one undo brings the selected text back.
+  auto selection = Selection();
+  if (selection) {
+    ReplaceRange(selection->Start, selection->End, text);
+  } else {
+    ReplaceRange(cursor_, cursor_, text);
+  }
 }
 
 void Buffer::InsertRune(char32_t r) {

@@ -183,7 +183,7 @@ class Buffer {
   // each "\n"; the cursor goes after the new text, whose end is returned. Every change of the
   // text goes through here and is recorded for undo.
   Position ReplaceRange(Position a, Position b, std::string_view text);
-  // At the cursor, after deleting any selection; the cursor ends after the text.
+  // At the cursor, or over the selection, as one change; the cursor ends after the text.
   void Insert(std::string_view text);
   // Like Insert; consecutive typed runes form one undo step.
   void InsertRune(char32_t r);

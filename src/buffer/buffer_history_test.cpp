@@ -138,8 +138,7 @@ TEST(History, UndoRestoresRunesOfEveryWidth) {
   Buffer buf = Marked("ascii caf\xc3\xa9 \xe2\x82\xac|");
   buf.SelectAll();
   buf.Insert("plain");
-  ASSERT_TRUE(buf.Undo());  // the insertion
-  ASSERT_TRUE(buf.Undo());  // the deletion of the selection
+  ASSERT_TRUE(buf.Undo());  // the insertion over the selection, in one step
   EXPECT_EQ(buf.Text(), "ascii caf\xc3\xa9 \xe2\x82\xac");
   EXPECT_EQ(buf.LineRunes(0), U"ascii café €");
 }

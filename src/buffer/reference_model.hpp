@@ -113,6 +113,16 @@ class ReferenceModel {
     return true;
   }
 
+  // Over the selection as one change.
+  void insert(std::string_view text) {
+    auto sel = selection();
+    if (sel) {
+      replace(sel->Start, sel->End, text);
+    } else {
+      replace(cursor, cursor, text);
+    }
+  }
+
   void insertRune(char32_t r) {
     deleteSelection();
     std::string text;
@@ -400,8 +410,7 @@ inline std::optional<std::string> RunEditScript(std::span<const std::uint8_t> sc
         std::string text = in.text(6);
         what = fmt::format("Insert({:?})", text);
         buf.Insert(text);
-        m.deleteSelection();
-        m.replace(m.cursor, m.cursor, text);
+        m.insert(text);
         break;
       }
       case 18: {

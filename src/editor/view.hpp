@@ -86,6 +86,9 @@ class View : public ui::FocusBox {
   bool Cut();
   // Inserts the clipboard's text over any selection; false when the clipboard is empty.
   bool Paste();
+  // Inserts text over any selection as it is (no indentation added, tabs kept), as one
+  // change that one undo takes back.
+  void InsertText(std::string_view text);
   bool Undo();
   bool Redo();
   void SelectAll();

@@ -34,9 +34,13 @@ bool View::Cut() {
 
 bool View::Paste() {
   if (clipboard_->Empty()) return false;
-  buf_.Insert(clipboard_->Text());
-  notifyChange();
+  InsertText(clipboard_->Text());
   return true;
+}
+
+void View::InsertText(std::string_view text) {
+  buf_.Insert(text);
+  notifyChange();
 }
 
 bool View::Undo() {

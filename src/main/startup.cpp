@@ -75,7 +75,7 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
                                                : std::string("zarvo-classic");
   Result<void> result;
   {
-    app::App application(screen, themeName, profile);
+    app::App application(screen, themeName, profile, dir);
     if (settings::Exists(dir, profile)) {
       application.UseSettings(cfg.Theme, cfg.Autosave, cfg.AutosaveDelay, settings::Path(dir, profile));
     }
@@ -84,8 +84,9 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
     Context languageToken = Context().WithCancel();
     if (!noLSP) application.StartLanguageServer(languageToken, ProjectRoot(profile, files));
     result = application.Run();
-    application.StopLanguageServer(Context());
+    // A start still under way gives up first, so the stop finds a server or none.
     languageToken.Cancel();
+    application.StopLanguageServer(Context());
   }
   screen.Fini();
   return result;

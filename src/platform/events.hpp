@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace zg {
 
@@ -77,11 +80,18 @@ struct ResizeEvent {
   int height = 0;
 };
 
-// Bracketed paste: one event when the paste starts and one when it ends; the pasted text
-// arrives as key events in between.
+// Bracketed paste: the whole pasted text in one event, exactly as the terminal sent it (line
+// ends are usually carriage returns).
 struct PasteEvent {
-  bool start = true;
+  std::string text;
 };
+
+// A paste as typed keys, for where text can only be typed: every line end (CR LF, CR or LF)
+// is one Enter, a tab is Tab, and every other character, control characters included, is a
+// character key, never a command.
+std::vector<KeyEvent> PastedKeys(std::string_view text);
+// A paste as text with "\n" line ends.
+std::string PastedText(std::string_view text);
 
 // Posted from any thread to make the loop turn.
 struct InterruptEvent {

@@ -14,10 +14,16 @@ namespace zg {
 
 // Existence, size and modification time of a path; all zero for a path that is missing or
 // cannot be examined.
+// What tells one state of a file from another: a rewrite of the same size within the file
+// system's timestamp resolution still changes the change time or, replaced by rename, the
+// inode.
 struct FileStamp {
   bool exists = false;
   std::int64_t size = 0;
-  std::int64_t modTimeNs = 0;  // nanoseconds since the epoch
+  std::int64_t modTimeNs = 0;     // nanoseconds since the epoch
+  std::int64_t changeTimeNs = 0;  // the inode's change time, likewise
+  std::uint64_t inode = 0;
+  std::uint64_t device = 0;
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& path);

@@ -140,7 +140,8 @@ void InputDecoder::EndPaste(std::vector<Event>& out) {
   if (!pasting_) return;
   decode(true, out);
   pasting_ = false;
-  out.push_back(PasteEvent{false});
+  out.push_back(PasteEvent{std::move(paste_)});
+  paste_.clear();
 }
 
 void InputDecoder::decode(bool atEnd, std::vector<Event>& out) {
@@ -249,7 +250,7 @@ std::size_t InputDecoder::csi(std::size_t i, std::size_t start, bool atEnd, std:
     int code = p.At(0, 0);
     if (code == 200) {
       pasting_ = true;
-      out.push_back(PasteEvent{true});
+      paste_.clear();
     } else if (tildeKey(code, key)) {
       out.push_back(KeyEvent::Of(key, mods));
     }
@@ -346,39 +347,26 @@ std::size_t InputDecoder::rune(std::size_t i, bool atEnd, char32_t& r) const {
 
 std::size_t InputDecoder::pasteStep(std::size_t i, bool atEnd, std::vector<Event>& out) {
   const std::size_t n = held_.size();
-  auto c = static_cast<unsigned char>(held_[i]);
-  std::string_view rest(held_.data() + i, std::min(n - i, kPasteEnd.size()));
-  if (c == kEsc) {
-    if (rest == kPasteEnd) {
-      pasting_ = false;
-      out.push_back(PasteEvent{false});
-      return kPasteEnd.size();
+  std::size_t end = held_.find(kPasteEnd, i);
+  if (end != std::string::npos) {
+    paste_.append(held_, i, end - i);
+    pasting_ = false;
+    out.push_back(PasteEvent{std::move(paste_)});
+    paste_.clear();
+    return end - i + kPasteEnd.size();
+  }
+  // Everything is pasted text but a tail that may be the start of the end marker.
+  std::size_t keep = 0;
+  if (!atEnd) {
+    for (std::size_t k = std::min(kPasteEnd.size() - 1, n - i); k > 0; --k) {
+      if (kPasteEnd.starts_with(std::string_view(held_).substr(n - k))) {
+        keep = k;
+        break;
+      }
     }
-    if (kPasteEnd.starts_with(rest) && !atEnd) return 0;
   }
-  // Pasted text is text: line ends become Enter (a CR LF pair one Enter), a tab is Tab, and
-  // any other control byte is a character, never a command key.
-  if (c == '\r') {
-    if (i + 1 == n && !atEnd) return 0;
-    out.push_back(KeyEvent::Of(Key::Enter));
-    return i + 1 < n && held_[i + 1] == '\n' ? 2 : 1;
-  }
-  if (c == '\n') {
-    out.push_back(KeyEvent::Of(Key::Enter));
-    return 1;
-  }
-  if (c == '\t') {
-    out.push_back(KeyEvent::Of(Key::Tab));
-    return 1;
-  }
-  if (c < 0x80) {
-    out.push_back(KeyEvent::Char(c));
-    return 1;
-  }
-  char32_t r;
-  std::size_t used = rune(i, atEnd, r);
-  if (used != 0) out.push_back(KeyEvent::Char(r));
-  return used;
+  paste_.append(held_, i, n - i - keep);
+  return n - i - keep;
 }
 
 }  // namespace zg

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes an xterm-compatible terminal sends into events: keys with the modifier
 // parameters of CSI and SS3 sequences, Alt as an Esc prefix, control bytes as Ctrl keys, UTF-8
-// characters, SGR and X10 mouse reports, and bracketed paste. Pure: the caller reads the
+// characters, SGR and X10 mouse reports, and bracketed paste (one event holding the whole
+// pasted text, however many reads it took). Pure: the caller reads the
 // terminal and owns the clock.
 
 #include <chrono>
@@ -16,8 +17,9 @@ namespace zg {
 class InputDecoder {
  public:
   // How long a lone Esc, or the first bytes of a sequence, wait for the rest before they are
-  // taken as they stand.
-  static constexpr std::chrono::milliseconds EscTimeout{50};
+  // taken as they stand. A terminal sends a whole sequence in one write, so the wait only
+  // covers a link that splits one; short, so that Esc itself acts at once.
+  static constexpr std::chrono::milliseconds EscTimeout{25};
   // A terminal sends a paste in one go; this long a silence inside one means its end is lost.
   static constexpr std::chrono::seconds PasteTimeout{3};
 
@@ -30,8 +32,8 @@ class InputDecoder {
   void Flush(std::vector<Event>& out);
   // True between the start and the end of a bracketed paste.
   bool Pasting() const { return pasting_; }
-  // A paste whose end marker never came (a terminal cut off in the middle): decodes what is
-  // kept as pasted text and ends the paste, so later keys are keys again.
+  // A paste whose end marker never came (a terminal cut off in the middle): gives what was
+  // pasted so far as the paste and ends it, so later keys are keys again.
   void EndPaste(std::vector<Event>& out);
 
  private:
@@ -50,6 +52,7 @@ class InputDecoder {
 
   std::string held_;
   bool pasting_ = false;
+  std::string paste_;  // the text of the paste so far
   // Set after an overlong sequence was dropped: its remaining parameter bytes and final byte
   // are skipped too, so they do not turn into typed text.
   bool skipping_ = false;

@@ -53,7 +53,7 @@ std::string describe(const Event& e) {
     return fmt::format("mouse {},{} b{:x}{}{}", m->x, m->y, m->buttons,
                        m->mods ? "+" + mods(m->mods) : "", m->drag ? " drag" : "");
   }
-  if (auto* p = std::get_if<PasteEvent>(&e)) return p->start ? "paste[" : "]paste";
+  if (auto* p = std::get_if<PasteEvent>(&e)) return "paste " + p->text;
   return "other";
 }
 
@@ -167,20 +167,38 @@ TEST(InputDecoder, MouseReports) {
   });
 }
 
-TEST(InputDecoder, BracketedPasteIsTextBetweenTwoEvents) {
+TEST(InputDecoder, BracketedPasteIsOneEventWithTheText) {
   check({
-      {{"\x1b[200~ab\r\ncd\x1b[201~x"}, false,
-       {"paste[", ch('a'), ch('b'), "Enter", ch('c'), ch('d'), "]paste", ch('x')}},
-      {{"\x1b[200~a\nb\rc\td\x1b[201~"}, false,
-       {"paste[", ch('a'), "Enter", ch('b'), "Enter", ch('c'), "Tab", ch('d'), "]paste"}},
+      {{"\x1b[200~ab\r\ncd\x1b[201~x"}, false, {"paste ab\r\ncd", ch('x')}},
       // Escapes and controls inside a paste are text, never keys or commands.
-      {{"\x1b[200~\x1b[A\x17\x03\x1b[201~"}, false,
-       {"paste[", ch(0x1B), ch('['), ch('A'), ch(0x17), ch(0x03), "]paste"}},
-      {{"\x1b[200~a", "b\x1b[20", "1~x"}, false, {"paste[", ch('a'), ch('b'), "]paste", ch('x')}},
-      {{"\x1b[200~a\r", "\n\x1b[201~"}, false, {"paste[", ch('a'), "Enter", "]paste"}},
-      {{"\x1b[200~\xc3", "\xa9\x1b[201~"}, false, {"paste[", ch(U'é'), "]paste"}},
-      {{"\x1b[200~\x1b[20"}, true, {"paste[", ch(0x1B), ch('['), ch('2'), ch('0')}},
+      {{"\x1b[200~\x1b[A\x17\x03\t\x1b[201~"}, false, {"paste \x1b[A\x17\x03\t"}},
+      // Split anywhere, the end marker included.
+      {{"\x1b[200~a", "b\x1b[20", "1~x"}, false, {"paste ab", ch('x')}},
+      {{"\x1b[2", "00~\xc3", "\xa9\x1b", "[201~"}, false, {"paste \xc3\xa9"}},
+      {{"\x1b[200~\x1b[201", "x\x1b[201~"}, false, {"paste \x1b[201x"}},
+      {{"\x1b[200~\x1b[201~"}, false, {"paste "}},
+      // An escape timeout inside a paste does not end it.
+      {{"\x1b[200~\x1b[20"}, true, {}},
   });
+}
+
+TEST(InputDecoder, AMegabytePasteInSmallReadsIsOneEvent) {
+  std::string text;
+  for (int i = 0; text.size() < (1 << 20); ++i) text += "line " + std::to_string(i) + "\r";
+  std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  InputDecoder d;
+  std::vector<Event> events;
+  for (std::size_t i = 0; i < bytes.size(); i += 4096) d.Feed(std::string_view(bytes).substr(i, 4096), events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<PasteEvent>(events[0]).text, text);
+}
+
+TEST(PastedKeysAndText, LineEndsTabsAndControls) {
+  std::vector<KeyEvent> want{KeyEvent::Char('a'),      KeyEvent::Of(Key::Enter), KeyEvent::Of(Key::Tab),
+                             KeyEvent::Of(Key::Enter), KeyEvent::Char(0x17),    KeyEvent::Char(U'é')};
+  EXPECT_EQ(PastedKeys("a\r\n\t\r\n\x17\xc3\xa9"), want);
+  EXPECT_EQ(PastedText("a\r\nb\rc\nd\r"), "a\nb\nc\nd\n");
+  EXPECT_EQ(PastedText("\tx"), "\tx");
 }
 
 TEST(InputDecoder, GarbageIsSwallowed) {
@@ -213,8 +231,7 @@ TEST(InputDecoder, PendingUntilTheSequenceEnds) {
   d.Feed("\x17", events);
   std::vector<std::string> got;
   for (const auto& e : events) got.push_back(describe(e));
-  std::vector<std::string> want = {"paste[", ch('a'), ch(0x1B), ch('['), ch('2'), "]paste",
-                                   "CtrlW+C"};
+  std::vector<std::string> want = {"paste a\x1b[2", "CtrlW+C"};
   EXPECT_EQ(got, want);
 }
 

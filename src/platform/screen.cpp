@@ -56,6 +56,11 @@ std::optional<Event> EventQueue::TryPop() {
   return e;
 }
 
+std::size_t EventQueue::Size() const {
+  std::lock_guard lock(mu_);
+  return events_.size();
+}
+
 void EventQueue::Close() {
   {
     std::lock_guard lock(mu_);

@@ -51,6 +51,7 @@ class EventQueue {
   // Blocks until an event arrives or the queue is closed (nullopt).
   std::optional<Event> Wait();
   std::optional<Event> TryPop();
+  std::size_t Size() const;
   void Close();
   bool Closed() const;
 
@@ -86,6 +87,9 @@ class Screen {
 
   // The next event; blocks. nullopt when the screen will deliver no more events.
   virtual std::optional<Event> PollEvent() = 0;
+  // The next event if one is waiting already (input the terminal has sent included); never
+  // blocks.
+  virtual std::optional<Event> TryPollEvent() = 0;
   // Safe from any thread.
   virtual void PostEvent(Event e) = 0;
 
@@ -114,6 +118,7 @@ class MemoryScreen : public Screen {
   void Show() override { ++frames_; }
   void Sync() override { ++syncs_; }
   std::optional<Event> PollEvent() override;
+  std::optional<Event> TryPollEvent() override { return PollEvent(); }
   void PostEvent(Event e) override { queue_.Post(std::move(e)); }
   void EnableMouse() override { mouse_ = true; }
   void EnablePaste() override { paste_ = true; }
@@ -124,6 +129,8 @@ class MemoryScreen : public Screen {
   void InjectKey(KeyEvent k) { PostEvent(k); }
   void InjectText(std::u32string_view text);  // one character key per rune
   void InjectMouse(int x, int y, std::uint16_t buttons, std::uint8_t mods = ModNone);
+  // How many events wait to be taken.
+  std::size_t Queued() const { return queue_.Size(); }
   // The runes of row y from column x, n cells (to the end of the row when n < 0).
   std::u32string Row(int y, int x = 0, int n = -1) const;
   std::string RowText(int y, int x = 0, int n = -1) const;  // the same as UTF-8

@@ -4,12 +4,14 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/files.hpp"
 
@@ -54,6 +56,17 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Polls the condition every few milliseconds until it holds or the timeout passes; true when
+// it held. For conditions another thread makes true.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  for (auto until = std::chrono::steady_clock::now() + timeout;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 // Sets an environment variable for the scope of a test; nullptr unsets it.
 class ScopedEnv {

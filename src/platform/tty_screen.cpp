@@ -227,25 +227,36 @@ std::optional<Event> TtyScreen::PollEvent() {
       }
       timeout = static_cast<int>(left.count());
     }
-    pollfd fds[] = {{in_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {notifyRead_, POLLIN, 0}};
-    if (::poll(fds, 3, timeout) < 0) {
-      if (errno == EINTR) continue;
-      gone_ = true;
-      continue;
-    }
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t count;
-      if (::read(wakeFd_, &count, sizeof count) < 0) {
-        // Another reader took the count; the events are queued all the same.
-      }
-    }
-    if (fds[2].revents & POLLIN) onNotified();
-    if (fds[0].revents != 0) readInput();
+    pollOnce(timeout);
   }
 }
 
+std::optional<Event> TtyScreen::TryPollEvent() {
+  if (finished_ || gone_) return std::nullopt;
+  if (auto e = queue_.TryPop()) return e;
+  pollOnce(0);
+  if (finished_ || gone_) return std::nullopt;
+  return queue_.TryPop();
+}
+
+void TtyScreen::pollOnce(int timeoutMs) {
+  pollfd fds[] = {{in_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {notifyRead_, POLLIN, 0}};
+  if (::poll(fds, 3, timeoutMs) < 0) {
+    if (errno != EINTR) gone_ = true;
+    return;
+  }
+  if (fds[1].revents & POLLIN) {
+    std::uint64_t count;
+    if (::read(wakeFd_, &count, sizeof count) < 0) {
+      // Another reader took the count; the events are queued all the same.
+    }
+  }
+  if (fds[2].revents & POLLIN) onNotified();
+  if (fds[0].revents != 0) readInput();
+}
+
 void TtyScreen::readInput() {
-  char buf[4096];
+  char buf[65536];
   ssize_t n = ::read(in_, buf, sizeof buf);
   if (n > 0) {
     decoded_.clear();

@@ -40,6 +40,7 @@ class TtyScreen : public Screen {
   void Show() override;
   void Sync() override { output_.Invalidate(); }
   std::optional<Event> PollEvent() override;
+  std::optional<Event> TryPollEvent() override;
   void PostEvent(Event e) override;
   void EnableMouse() override;
   void EnablePaste() override;
@@ -52,6 +53,9 @@ class TtyScreen : public Screen {
   bool active() const { return initialised_ && !finished_; }
   void write(std::string_view bytes);
   void updateGuardModes();
+  // Waits at most timeoutMs (-1: for ever) for input, a post or a notification and takes in
+  // what came.
+  void pollOnce(int timeoutMs);
   void readInput();
   void onNotified();
   void post(const std::vector<Event>& events);

@@ -222,6 +222,7 @@ void Parser::privateModes(bool set) {
     switch (params_[static_cast<std::size_t>(i)]) {
       case 1: s.SetApplicationCursor(set); break;
       case 7: s.SetAutoWrap(set); break;
+      case 2004: s.SetBracketedPaste(set); break;
       case 25: s.SetCursorVisible(set); break;
       case 47:
       case 1047: s.UseAlternate(set); break;

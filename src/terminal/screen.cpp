@@ -319,6 +319,7 @@ void Screen::Reset() {
   cursorVisible_ = true;
   autoWrap_ = true;
   applicationCursor_ = false;
+  bracketedPaste_ = false;
   wrapPending_ = false;
   wholeRegion();
 }

@@ -78,10 +78,13 @@ class Screen {
   void SetAutoWrap(bool on);
   void SetCursorVisible(bool on) { cursorVisible_ = on; }
   void SetApplicationCursor(bool on) { applicationCursor_ = on; }
+  // The program asked for pastes between the bracketed-paste markers (private mode 2004).
+  void SetBracketedPaste(bool on) { bracketedPaste_ = on; }
   bool Alternate() const { return alternate_; }
   bool AutoWrap() const { return autoWrap_; }
   bool CursorVisible() const { return cursorVisible_; }
   bool ApplicationCursor() const { return applicationCursor_; }
+  bool BracketedPaste() const { return bracketedPaste_; }
 
  private:
   // Rows addressed through an index, so that scrolling moves indices rather than cells; the
@@ -137,6 +140,7 @@ class Screen {
   bool cursorVisible_ = true;
   bool autoWrap_ = true;
   bool applicationCursor_ = false;
+  bool bracketedPaste_ = false;
   bool wrapPending_ = false;
   bool alternate_ = false;
   std::optional<Grid> primaryLines_;

@@ -44,6 +44,7 @@ View::~View() { (void)Close(); }
 void View::start() {
   reader_ = std::jthread([this] { read(); });
   refresher_ = std::jthread([this] { refresh(); });
+  writer_ = std::jthread([this] { write(); });
 }
 
 void View::read() {
@@ -95,6 +96,67 @@ void View::signalClosed() {
     closed_ = true;
   }
   signal_.notify_all();
+  {
+    std::lock_guard lock(inputMu_);
+    inputClosed_ = true;
+  }
+  inputReady_.notify_all();
+}
+
+void View::write() {
+  std::unique_lock lock(inputMu_);
+  while (true) {
+    inputReady_.wait(lock, [this] { return !input_.empty() || inputClosed_; });
+    if (inputClosed_) return;
+    std::string bytes = std::move(input_);
+    input_.clear();
+    writing_ = bytes.size();
+    lock.unlock();
+    // Blocks while the child does not read; Close ends the wait.
+    (void)session_.Write(bytes);
+    lock.lock();
+    writing_ = 0;
+  }
+}
+
+Result<void> View::send(std::string bytes) {
+  {
+    std::lock_guard lock(inputMu_);
+    if (inputClosed_) return {};
+    if (writing_ + input_.size() + bytes.size() > inputQueueLimit) {
+      return Fail(Errorf("terminal: the program is not reading its input; {} bytes were not sent", bytes.size()));
+    }
+    input_ += bytes;
+  }
+  inputReady_.notify_one();
+  return {};
+}
+
+Result<void> View::Paste(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + 12);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      bytes += '\r';
+    } else if (text[i] == '\r') {
+      bytes += '\r';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      bytes += text[i];
+    }
+  }
+  bool bracketed;
+  {
+    std::lock_guard lock(mu_);
+    bracketed = screen_.BracketedPaste();
+  }
+  if (bracketed) {
+    constexpr std::string_view end = "\x1b[201~";
+    for (auto at = bytes.find(end); at != std::string::npos; at = bytes.find(end, at)) bytes.erase(at, end.size());
+    bytes = "\x1b[200~" + bytes + std::string(end);
+  }
+  ScrollToBottom();
+  return send(std::move(bytes));
 }
 
 bool View::Exited() const {
@@ -110,7 +172,7 @@ Result<void> View::Close() {
 }
 
 void View::join() {
-  for (std::jthread* t : {&reader_, &refresher_}) {
+  for (std::jthread* t : {&reader_, &refresher_, &writer_}) {
     if (t->joinable() && t->get_id() != std::this_thread::get_id()) t->join();
   }
 }
@@ -198,7 +260,7 @@ bool View::HandleKey(const KeyEvent& key) {
   if (bytes.empty()) return false;
   ScrollToBottom();
   // A child that is going away cannot take keys; its end shows through the reader.
-  (void)session_.Write(bytes);
+  (void)send(std::move(bytes));
   return true;
 }
 

@@ -6,8 +6,10 @@
 //
 // Threads: a reader feeds the child's output to the parser under the view's lock; a refresher
 // calls OnChange at most once per refreshInterval while output arrives, and a last time when
-// the session ends. Everything else runs on the loop thread. The lock is never held while
-// writing to or resizing the session, nor while calling a callback.
+// the session ends; a writer sends keys and pastes to the child as fast as it takes them, so
+// a child that does not read never holds up the loop. Everything else runs on the loop
+// thread. The lock is never held while writing to or resizing the session, nor while calling
+// a callback.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +29,8 @@
 namespace zg::terminal {
 
 inline constexpr std::chrono::milliseconds refreshInterval{16};
+// Bytes waiting for a child that does not read its input, at most.
+inline constexpr std::size_t inputQueueLimit = 8 << 20;
 // Lines the view scrolls per turn of the mouse wheel.
 inline constexpr int wheelStep = 3;
 
@@ -66,6 +70,11 @@ class View final : public ui::FocusBox {
   void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
   bool HandleKey(const KeyEvent& key) override;
   bool HandleMouse(const MouseEvent& event) override;
+  // Sends pasted text to the child as one write, between the bracketed-paste markers when the
+  // program asked for them (the markers themselves are taken out of the text, so a paste
+  // cannot end itself early); line ends go as carriage returns, as a terminal sends them.
+  // Fails, sending nothing, when the child has left that much input unread already.
+  Result<void> Paste(std::string_view text);
 
   // Positive lines go back into history; the offset stays between 0 and the scrollback's
   // length.
@@ -84,6 +93,9 @@ class View final : public ui::FocusBox {
   void start();
   void read();
   void refresh();
+  void write();
+  // Queues bytes for the writer; fails when the queue would pass its limit.
+  Result<void> send(std::string bytes);
   void consume(std::string_view bytes);
   // Gives the closed signal; only the first call counts.
   void signalClosed();
@@ -106,9 +118,17 @@ class View final : public ui::FocusBox {
   bool dirty_ = false;
   bool closed_ = false;
 
+  // Guards the bytes waiting for the child, which the writer waits on.
+  std::mutex inputMu_;
+  std::condition_variable inputReady_;
+  std::string input_;
+  std::size_t writing_ = 0;  // bytes the writer has taken and not yet written
+  bool inputClosed_ = false;
+
   // Last, so that they are joined before anything they use goes away.
   std::jthread reader_;
   std::jthread refresher_;
+  std::jthread writer_;
 };
 
 }  // namespace zg::terminal

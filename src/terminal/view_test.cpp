@@ -314,5 +314,49 @@ TEST(View, StartFailuresAreReturned) {
   EXPECT_EQ(view.error().Message(), "/nonexistent/program: no such file or directory");
 }
 
+// A program that reads n bytes raw and prints them in hex, after asking for bracketed pastes
+// when bracketed is set.
+ViewOptions hexReader(int n, bool bracketed) {
+  std::string script = "stty raw -echo; ";
+  if (bracketed) script += "printf '\\033[?2004h'; ";
+  script += "printf 'ready\\r\\n'; head -c " + std::to_string(n) + " | od -An -tx1 | tr -d ' \\n'; printf '|'; sleep 30";
+  return shell(script, 120, 10);
+}
+
+TEST(View, APasteIsOneWriteBracketedWhenTheProgramAskedForIt) {
+  struct Case {
+    bool bracketed;
+    std::string text;
+    std::string hex;  // what the program read
+  };
+  const Case cases[] = {
+      // Line ends go as carriage returns.
+      {false, "a\nb\r\nc", "610d620d63"},
+      // Between the markers, and a marker in the text cannot end the paste early.
+      {true, "x\x1b[201~y", "1b5b3230307e78791b5b3230317e"},
+  };
+  for (const auto& c : cases) {
+    auto view = open(hexReader(static_cast<int>(c.hex.size() / 2), c.bracketed));
+    view->SetBounds({0, 0, 120, 10});
+    ASSERT_TRUE(eventually([&] { return shows(*view, "ready"); })) << drawnText(*view);
+    ASSERT_TRUE(view->Paste(c.text));
+    EXPECT_TRUE(eventually([&] { return shows(*view, c.hex + "|"); })) << drawnText(*view);
+  }
+}
+
+TEST(View, AProgramThatNeverReadsCannotHoldUpKeysOrPastes) {
+  auto view = open(shell("sleep 30", 40, 5));
+  std::string megabyte(1 << 20, 'x');
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(view->Paste(megabyte)) << i;
+  // Past the limit the paste is refused with a reason, and nothing blocks.
+  auto refused = view->Paste(megabyte);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().Message().find("not reading"), std::string::npos) << refused.error().Message();
+  EXPECT_TRUE(view->HandleKey(KeyEvent::Char(U'q')));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_TRUE(view->Close());
+}
+
 }  // namespace
 }  // namespace zg::terminal

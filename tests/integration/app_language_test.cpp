@@ -40,13 +40,13 @@ class AppLanguage : public ::testing::Test {
     p.ToolsMenu = "~G~olo";
     p.Server = {"golo", {"lsp"}, "get golo", {}};
     screen_ = std::make_unique<MemoryScreen>(100, 30);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p);
+    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p, peer_->Project());
     app_->Open(file_);  // opened before the server is ready: announced once it is
     app_->StartLanguageServer(token_, peer_->Project());
   }
   void TearDown() override {
-    if (app_) app_->StopLanguageServer(Context());
     token_.Cancel();
+    if (app_) app_->StopLanguageServer(Context());
     app_.reset();
     if (peer_) std::filesystem::current_path(old_);
   }
@@ -73,24 +73,24 @@ class AppLanguage : public ::testing::Test {
 };
 
 TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
-  ASSERT_TRUE(turnUntil([&] { return app_->language().Status() == "LSP: ready"; })) << app_->language().Status();
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Session().Status() == "LSP: ready"; })) << app_->language().Session().Status();
   // The window opened before the server was ready is announced, and its error comes back as a
   // mark on line 5 and in the status line.
   ASSERT_TRUE(turnUntil([&] { return view().CurrentMarks().contains(4); }));
   EXPECT_EQ(view().CurrentMarks().at(4), editor::MarkError);
-  EXPECT_TRUE(app_->language().Knows(file_));
+  EXPECT_TRUE(app_->language().Session().Knows(file_));
   EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in version 1"), std::string::npos) << screen_->RowText(29);
 
   // Completion after "pri" offers println; accepting drops the snippet placeholders.
   view().Buffer().SetCursor({5, 5});
-  app_->RequestCompletion();
-  ASSERT_TRUE(app_->completion().Visible());
+  app_->completion().Request();
+  ASSERT_TRUE(app_->completion().Box().Visible());
   // The document's words "pri" and "println", then the server's own println snippet.
-  EXPECT_EQ(app_->completion().Count(), 3);
+  EXPECT_EQ(app_->completion().Box().Count(), 3);
   key(Key::Down);
   key(Key::Down);
   key(Key::Enter);
-  ASSERT_TRUE(turnUntil([&] { return !app_->completion().Visible(); }));
+  ASSERT_TRUE(turnUntil([&] { return !app_->completion().Box().Visible(); }));
   EXPECT_EQ(view().Buffer().Line(5), "  println(value)");
 
   // The definition of "width" on line 5 is its first occurrence, on line 2.
@@ -107,7 +107,7 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
 
   // The Problems list holds the one error.
   ASSERT_TRUE(turnUntil([&] { return app_->modalCount() == 0; }));
-  app_->ShowProblems();
+  app_->language().ShowProblems();
   ASSERT_TRUE(app_->topModal());
   EXPECT_EQ(app_->topModal()->Title(), "Problems (1)");
   key(Key::Esc);
@@ -118,23 +118,23 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   app_->CloseFile();
   if (app_->topModal()) screen_->InjectKey(KeyEvent::Char(U'n', ModAlt));
   ASSERT_TRUE(turnUntil([&] { return app_->desktop().Count() == 0; }));
-  EXPECT_TRUE(app_->language().Diagnostics(file_).empty());
-  EXPECT_FALSE(app_->language().Knows(file_));
+  EXPECT_TRUE(app_->language().Session().Diagnostics(file_).empty());
+  EXPECT_FALSE(app_->language().Session().Knows(file_));
 }
 
 TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {
   MemoryScreen screen(80, 24);
   profile::Profile p;
   p.ToolsMenu = "~G~olo";
-  App app(screen, "zarvo-classic", p);
+  App app(screen, "zarvo-classic", p, ".");
   app.NewFile();
-  app.GoToDefinition();
+  app.language().GoToDefinition();
   EXPECT_EQ(app.status().Message(), "LSP: off");
-  app.ShowProblems();
+  app.language().ShowProblems();
   EXPECT_EQ(app.status().Message(), "LSP: off");
-  app.RequestCompletion();
+  app.completion().Request();
   EXPECT_EQ(app.status().Message(), "LSP: off");
-  EXPECT_EQ(app.languageReport(), (std::vector<std::string>{"LSP: off", "", "Editing and colouring work without it;",
+  EXPECT_EQ(app.language().Report(), (std::vector<std::string>{"LSP: off", "", "Editing and colouring work without it;",
                                                            "only completion needs a language server."}));
 }
 

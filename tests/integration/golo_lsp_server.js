@@ -78,7 +78,15 @@ function validate(doc) {
   });
   connection.sendDiagnostics({ uri: doc.uri, diagnostics });
 }
-documents.onDidChangeContent((change) => validate(change.document));
+// Benchmarks follow the server's progress through this log: the length and version of every
+// text it takes.
+const changeLog = process.env.GOLO_LSP_LOG;
+documents.onDidChangeContent((change) => {
+  validate(change.document);
+  if (changeLog) {
+    require('fs').appendFileSync(changeLog, `${change.document.getText().length} ${change.document.version}\n`);
+  }
+});
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
 function wordAt(doc, position) {

@@ -1,0 +1,108 @@
+#pragma once
+// Agent windows: conversations with the configured coding agents, their file requests served
+// from the open buffers, and their permission requests asked one at a time, oldest first.
+//
+// Threads: each session's threads call recordPermission and the file requests; everything
+// else runs on the loop. The permission queue has its own lock; no lock is held while a file
+// request waits for the loop.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "acp/prompt.hpp"
+#include "acp/session.hpp"
+#include "acp/view.hpp"
+#include "app/host.hpp"
+#include "app/pane.hpp"
+#include "platform/context.hpp"
+#include "ui/menu.hpp"
+
+namespace zg::app {
+
+class AgentWindows;
+
+class AgentPane : public Pane {
+ public:
+  AgentPane(AgentWindows& owner, std::uint64_t id, std::unique_ptr<acp::Session> session,
+            std::shared_ptr<acp::View> view);
+  // Stops the agent if that was not done, and waits for the session's threads.
+  ~AgentPane() override;
+
+  std::string Title() const override { return view_->Title(); }
+  void Close() override;
+  bool Paste(const std::string& text) override;
+  std::uint64_t Id() const { return id_; }
+  acp::Session& Session() { return *session_; }
+  acp::View& View() { return *view_; }
+
+ private:
+  AgentWindows& owner_;
+  std::uint64_t id_;
+  std::unique_ptr<acp::Session> session_;
+  std::shared_ptr<acp::View> view_;
+};
+
+class AgentWindows {
+ public:
+  explicit AgentWindows(Host& host) : host_(host) {}
+
+  // Opens a conversation with the configured agent of that name.
+  void NewAgent(const std::string& name);
+  // The Agent menu: the configured agents, then the commands.
+  ui::MenuItems MenuItems();
+  void CancelTurn();
+  bool TurnRunning() const;
+  void CreateAgentsFile();
+  bool HasNoAgentsFile() const;
+  // The agent status report in a message box.
+  void ShowStatus();
+  std::string Report() const;
+  // Edit ▸ Paste into the active agent window's prompt; false when another window is active.
+  bool PasteClipboard();
+
+  // Permission requests; recordPermission is safe from any thread. owner tells the window.
+  void recordPermission(std::uint64_t owner, acp::Permission permission);
+  void askNextPermission();
+  void dropPermissionsOf(std::uint64_t owner);
+
+  // The agents' file requests, served from the open buffers on the loop's next turn while
+  // the calling thread waits; they give up when closing ends. Safe from any thread but the
+  // loop's.
+  Result<std::string> ReadFile(const Context& closing, const std::string& path);
+  Result<void> WriteFile(const Context& closing, const std::string& path, const std::string& content);
+  // The files an agent may be pointed at with "@": the project's regular files.
+  std::vector<acp::Mention> ProjectFiles() const;
+
+ private:
+  AgentPane* activePane() const;
+  AgentPane* paneWithId(std::uint64_t id) const;
+  void answerPermission(const acp::Permission& permission, const std::string& optionID);
+  // Runs work on the loop's next turn and waits for it; false when ctx ended first (the work
+  // then never runs).
+  bool onLoop(const Context& ctx, std::function<void()> work);
+
+  Host& host_;
+  std::uint64_t opened_ = 0;
+  struct waitingPermission {
+    std::uint64_t owner;
+    acp::Permission permission;
+  };
+  struct {
+    std::mutex mu;
+    std::deque<waitingPermission> waiting;
+    bool asking = false;
+  } permissions_;
+};
+
+// The lines of the agent status report about one window's session.
+std::vector<std::string> sessionReport(const acp::Session& session);
+// The dialog asking a permission for the named agent; pressing a button stores its option id
+// in chosen.
+std::shared_ptr<ui::Dialog> permissionDialog(const std::string& agent, const acp::Permission& permission,
+                                             const ui::Rect& screen, std::shared_ptr<std::string> chosen);
+
+}  // namespace zg::app
