@@ -1,12 +1,12 @@
 # Front door. `make run` and `make test` do all set-up on a fresh Debian machine.
 BUILD   ?= build/release
-# Where `make install` builds: Release, without the tests.
+# Where `make install` and `make package` build: Release, without the tests.
 DIST    ?= build/dist
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps test-deps bench fuzz test-asan test-tsan clean dist install
+.PHONY: run test build deps test-deps bench fuzz test-asan test-tsan clean dist install package
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,11 @@ dist: deps
 
 install: dist
 	@DESTDIR="$(DESTDIR)" cmake --install $(DIST) --prefix "$(PREFIX)"
+
+# A Debian package in $(DIST): zarvo-golo_<version>_<arch>.deb.
+package: dist
+	@scripts/install-deps.sh --package
+	@cd $(DIST) && cpack -G DEB
 
 test: test-deps build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
