@@ -1,9 +1,12 @@
 # Front door. `make run` and `make test` do all set-up on a fresh Debian machine.
 BUILD   ?= build/release
+# Where `make install` and `make package` build: Release, without the tests.
+DIST    ?= build/dist
+PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps test-deps bench fuzz test-asan test-tsan clean
+.PHONY: run test build deps test-deps bench fuzz test-asan test-tsan clean dist install package
 
 deps:
 	@scripts/install-deps.sh
@@ -17,6 +20,19 @@ build: deps
 
 run: build
 	@$(BUILD)/zarvo-golo $(ARGS)
+
+# The program as it ships: installed under PREFIX, below DESTDIR when that is given.
+dist: deps
+	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(DIST) -j $(JOBS)
+
+install: dist
+	@DESTDIR="$(DESTDIR)" cmake --install $(DIST) --prefix "$(PREFIX)"
+
+# A Debian package in $(DIST): zarvo-golo_<version>_<arch>.deb.
+package: dist
+	@scripts/install-deps.sh --package
+	@cd $(DIST) && cpack -G DEB
 
 test: test-deps build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600

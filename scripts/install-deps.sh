@@ -17,6 +17,9 @@ for arg in "$@"; do
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     # libvterm, vim and nano are only points of comparison for the benchmarks, never part of the program.
     --bench) packages+=(libvterm-dev vim nano) ;;
+    # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
+    # and checking it and the manual page.
+    --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;
   esac
 done
 

@@ -12,18 +12,18 @@ namespace {
 
 struct OptionSpec {
   const char* name;
-  bool takesText;
+  const char* value;  // what a text option's value is, as the usage names it; null for a flag
   const char* help;
 };
 
-// Alphabetical, as the usage lists them.
+// Alphabetical, as the usage lists them. The manual page repeats each name, value and help text.
 constexpr OptionSpec optionSpecs[] = {
-    {"list-themes", false, "print the available themes and exit"},
-    {"load-config", true,
+    {"list-themes", nullptr, "print the available themes and exit"},
+    {"load-config", "url",
      "copy the .zarvo-golo directory found at this repository URL into the working directory, then exit"},
-    {"no-lsp", false, "do not start a language server"},
-    {"theme", true, "colour theme to start with (default from the project, else zarvo-classic)"},
-    {"version", false, "print the version and exit"},
+    {"no-lsp", nullptr, "do not start a language server"},
+    {"theme", "name", "colour theme to start with (default from the project, else zarvo-classic)"},
+    {"version", nullptr, "print the version and exit"},
 };
 
 void apply(options& o, std::string_view name, const std::string& value) {
@@ -67,7 +67,7 @@ ParseOutcome Parse(const std::vector<std::string>& args) {
       out.error = fmt::format("flag provided but not defined: -{}", name);
       return out;
     }
-    if (!spec->takesText) {
+    if (spec->value == nullptr) {
       if (inlineValue && *inlineValue != "true" && *inlineValue != "1") {
         if (*inlineValue == "false" || *inlineValue == "0") continue;
         out.kind = ParseOutcome::Bad;
@@ -94,7 +94,8 @@ ParseOutcome Parse(const std::vector<std::string>& args) {
 std::string Usage(const std::string& program) {
   std::string out = fmt::format("Usage: {} [options] [file ...]\n", program);
   for (const auto& s : optionSpecs) {
-    out += fmt::format("  -{}{}\n    \t{}\n", s.name, s.takesText ? " text" : "", s.help);
+    std::string value = s.value != nullptr ? fmt::format(" {}", s.value) : "";
+    out += fmt::format("  -{}{}\n    \t{}\n", s.name, value, s.help);
   }
   return out;
 }
