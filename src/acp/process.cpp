@@ -19,7 +19,14 @@ void dropCarriageReturn(std::string& line) {
 Process::Process(zg::Process child, std::shared_ptr<jsonrpc::PipeStream> stream,
                  std::shared_ptr<jsonrpc::PipeStream> errors, LogFunc onLog)
     : child_(std::move(child)), stream_(std::move(stream)), errors_(std::move(errors)) {
-  drainer_ = std::jthread([this, onLog = std::move(onLog)] { drain(onLog); });
+  drainer_ = std::jthread([this, onLog = std::move(onLog)] {
+    drain(onLog);
+    {
+      std::lock_guard lock(logMu_);
+      logEnded_ = true;
+    }
+    logEndedCv_.notify_all();
+  });
 }
 
 Process::~Process() {
@@ -30,7 +37,7 @@ Process::~Process() {
   if (drainer_.joinable()) drainer_.join();
 }
 
-void Process::drain(LogFunc onLog) {
+void Process::drain(const LogFunc& onLog) {
   jsonrpc::BufferedReader reader(*errors_, logReadBuffer);
   for (;;) {
     std::string line;
@@ -76,6 +83,11 @@ Result<void> Process::Stop() {
 std::vector<std::string> Process::Log() const {
   std::lock_guard lock(logMu_);
   return {log_.begin(), log_.end()};
+}
+
+bool Process::AwaitLog(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(logMu_);
+  return logEndedCv_.wait_for(lock, bound, [this] { return logEnded_; });
 }
 
 Result<std::unique_ptr<Process>> startProcess(const std::string& projectDir, LogFunc onLog, const Agent& agent) {

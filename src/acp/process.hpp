@@ -2,6 +2,8 @@
 // A started agent program: the stream over its standard input and output, and the latest lines
 // of its standard error, collected by a thread of its own.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +23,9 @@ namespace zg::acp {
 inline constexpr std::size_t MaxLogLines = 200;
 // Longer lines of standard error are kept cut to this many bytes.
 inline constexpr std::size_t MaxLogLineBytes = 1 << 20;
+// How long what an agent still writes to standard error is waited for once its output has
+// ended: its last lines usually say why it stopped.
+inline constexpr std::chrono::milliseconds LastWordsWait{250};
 
 using LogFunc = std::function<void(const std::string& line)>;
 
@@ -41,18 +46,23 @@ class Process {
   Result<void> Stop();
   // The kept lines of standard error, oldest first.
   std::vector<std::string> Log() const;
+  // Waits until standard error has been read to its end, but no longer than bound; gives
+  // whether it was.
+  bool AwaitLog(std::chrono::milliseconds bound) const;
 
  private:
   friend Result<std::unique_ptr<Process>> startProcess(const std::string&, LogFunc, const Agent&);
   Process(zg::Process child, std::shared_ptr<jsonrpc::PipeStream> stream,
           std::shared_ptr<jsonrpc::PipeStream> errors, LogFunc onLog);
-  void drain(LogFunc onLog);
+  void drain(const LogFunc& onLog);
 
   zg::Process child_;
   std::shared_ptr<jsonrpc::PipeStream> stream_;
   std::shared_ptr<jsonrpc::PipeStream> errors_;  // standard error, read only by drainer_
   mutable std::mutex logMu_;
   std::deque<std::string> log_;
+  bool logEnded_ = false;
+  mutable std::condition_variable logEndedCv_;
   std::jthread drainer_;
 };
 

@@ -96,6 +96,17 @@ TEST_F(AgentProcess, ALineOverAMebibyteIsKeptCut) {
   EXPECT_EQ(log[1], "after");
 }
 
+TEST_F(AgentProcess, AwaitLogWaitsForTheEndOfStandardErrorButNoLonger) {
+  using namespace std::chrono_literals;
+  auto p = startProcess(project_, nullptr, shell("echo bye >&2; exec sleep 30"));
+  ASSERT_TRUE(p) << p.error().Message();
+  // The program still holds standard error open.
+  EXPECT_FALSE((*p)->AwaitLog(50ms));
+  EXPECT_TRUE((*p)->Stop());
+  EXPECT_TRUE((*p)->AwaitLog(10s));
+  EXPECT_EQ((*p)->Log(), std::vector<std::string>{"bye"});
+}
+
 TEST_F(AgentProcess, StartFailuresNameTheCommand) {
   auto p = startProcess(project_, nullptr, Agent{.Name = "x", .Command = "zg-no-such-agent", .Args = {"--acp"}});
   ASSERT_FALSE(p);

@@ -98,6 +98,7 @@ void Session::notice(std::string text) {
 void Session::handshake(const std::string& cwd) {
   auto prompts = handshakeSteps(cwd);
   if (!prompts) {
+    awaitLastWords();
     {
       std::lock_guard lock(mu_);
       failed_ = prompts.error();
@@ -153,6 +154,7 @@ Result<std::vector<Session::Prompt>> Session::handshakeSteps(const std::string& 
 }
 
 void Session::readingEnded(const Result<void>& outcome) {
+  awaitLastWords();
   {
     std::lock_guard lock(mu_);
     if (!failed_) {
@@ -166,6 +168,13 @@ void Session::readingEnded(const Result<void>& outcome) {
     ready_ = false;
   }
   update();
+}
+
+// An agent that fails usually says why on standard error just before it goes, and its
+// output may close before the collecting thread has read that: wait for it (unless the user
+// is closing the session), so that a session shown stopped already holds those lines.
+void Session::awaitLastWords() const {
+  if (process_ && !closing_.Done()) (void)process_->AwaitLog(LastWordsWait);
 }
 
 // ---- prompts

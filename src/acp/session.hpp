@@ -151,6 +151,7 @@ class Session {
   Result<std::vector<Prompt>> handshakeSteps(const std::string& cwd);
   void send(const Prompt& prompt);
   void readingEnded(const Result<void>& outcome);
+  void awaitLastWords() const;
 
   void onNotification(const std::string& method, const Json& params);
   void onRequest(jsonrpc::Request request);

@@ -431,6 +431,23 @@ TEST(Session, StartRunsTheAgentTracedInItsDirectory) {
   EXPECT_TRUE(missing.error().Message().starts_with("acp: starting zg-no-such-agent: ")) << missing.error().Message();
 }
 
+// An agent whose output closes before it writes why it stops: the session is shown stopped
+// only with those lines in its log.
+TEST(Session, AStoppedAgentsLastWordsAreInItsLog) {
+  zg::testing::TempDir tmp("acp-last-words");
+  Agent sh{.Name = "sh",
+           .Command = "/bin/sh",
+           .Args = {"-c", "exec >&-; sleep 0.05; i=0; while [ $i -lt 20 ]; do i=$((i+1)); echo line$i >&2; done"}};
+  App app;
+  auto session = Start(tmp.Path(), sh, app.options());
+  ASSERT_TRUE(session) << session.error().Message();
+  ASSERT_TRUE(Eventually([&] { return (*session)->Err().has_value(); }));
+  std::vector<std::string> log = (*session)->Log();
+  ASSERT_EQ(log.size(), 20u);
+  EXPECT_EQ(log.front(), "line1");
+  EXPECT_EQ(log.back(), "line20");
+}
+
 TEST(Session, ClosingEndsEveryThread) {
   int before = threadCount();
   {

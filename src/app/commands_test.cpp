@@ -101,9 +101,11 @@ TEST_F(Commands, OpeningMissingProjectSettingsExplains) {
   app_->OpenProjectSettings();
   run();
   EXPECT_EQ(modalTitle(), "Project settings");
-  // The message box cuts its lines to its width.
-  EXPECT_TRUE(screenHas("This project has no .zarvo-golo/settings"));
+  // The message box wraps its lines at blanks to its width, losing nothing.
+  EXPECT_TRUE(screenHas("This project has no"));
+  EXPECT_TRUE(screenHas(".zarvo-golo/settings.toml yet."));
   EXPECT_TRUE(screenHas("Options ▸ Create project settings makes"));
+  EXPECT_TRUE(screenHas("one."));
 }
 
 TEST_F(Commands, EditMenuRunsTheActiveViewsOperations) {

@@ -86,7 +86,9 @@ void CompletionBox::move(int step) {
   if (matches_.empty()) return;
   selected_ = std::clamp(selected_ + step, 0, Count() - 1);
   top_ = std::min(top_, selected_);
-  int shown = std::min(Count(), completionMaxRows);
+  // The box keeps the height it was shown with while the list narrows and widens again, so
+  // it may show fewer rows than there are matches and than a page.
+  int shown = std::min(Count(), bounds_.H - 2);
   if (selected_ >= top_ + shown) top_ = selected_ - shown + 1;
 }
 

@@ -256,12 +256,17 @@ Result<std::vector<DirEntry>> ListDir(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return Fail(SystemError("open " + path, errno));
   std::vector<DirEntry> entries;
-  errno = 0;
-  while (struct dirent* d = ::readdir(dir)) {
+  for (;;) {
+    // Only readdir may leave errno set here: the stat of a dangling link below fails too, and
+    // that must not pass for a failed read at the end.
+    errno = 0;
+    struct dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
     std::string name = d->d_name;
     if (name == "." || name == "..") continue;
     DirEntry e{name, false, false};
     std::string full = JoinPath(path, name);
+    // An entry that cannot be examined is listed as a file.
     struct stat st {};
     if (::lstat(full.c_str(), &st) == 0) {
       e.isLink = S_ISLNK(st.st_mode);

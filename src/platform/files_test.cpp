@@ -82,6 +82,24 @@ TEST_F(FilesTest, StampsAndReads) {
   EXPECT_EQ(missing.error().Message(), "open " + path("missing") + ": no such file or directory");
 }
 
+TEST_F(FilesTest, ListingGoesOnPastLinksThatLeadNowhere) {
+  ASSERT_TRUE(MakeDirs(path("sub")));
+  ASSERT_TRUE(WriteFileAtomic(path("b.txt"), "b"));
+  ASSERT_EQ(::symlink(path("missing").c_str(), path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(path("loop2").c_str(), path("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink(path("loop1").c_str(), path("loop2").c_str()), 0);
+  ASSERT_EQ(::symlink(path("sub").c_str(), path("sublink").c_str()), 0);
+  auto listing = ListDir(dir_);
+  ASSERT_TRUE(listing) << listing.error().Message();
+  std::vector<std::string> got;
+  for (const DirEntry& e : *listing) {
+    got.push_back(e.name + (e.isDir ? " dir" : " file") + (e.isLink ? " link" : ""));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"b.txt file", "dangling file link", "loop1 file link",
+                                           "loop2 file link", "sub dir", "sublink dir link"}));
+  EXPECT_FALSE(ListDir(path("missing")));
+}
+
 TEST_F(FilesTest, CanonicalPathResolvesExistingPrefix) {
   ASSERT_TRUE(MakeDirs(path("a/b")));
   ASSERT_EQ(::symlink(path("a").c_str(), path("l").c_str()), 0);

@@ -19,6 +19,7 @@ void LineSplitter::Feed(std::string_view bytes, const Emit& emit) {
         std::size_t cut = maxLine_;
         while (cut > 0 && (static_cast<unsigned char>(partial_[cut]) & 0xC0) == 0x80) --cut;
         partial_.resize(cut);
+        partial_ += cutMark_;
         emit(std::move(partial_));
         partial_.clear();
         skipping_ = true;

@@ -8,7 +8,7 @@ namespace {
 // The lines of the chunks fed one after another.
 std::vector<std::string> split(std::vector<std::string_view> chunks, std::size_t maxLine = 8) {
   std::vector<std::string> lines;
-  LineSplitter splitter(maxLine);
+  LineSplitter splitter(maxLine, "…");
   auto emit = [&](std::string line) { lines.push_back(std::move(line)); };
   for (auto chunk : chunks) splitter.Feed(chunk, emit);
   splitter.Finish(emit);
@@ -31,10 +31,10 @@ TEST(LineSplitter, CutsAtLineFeeds) {
       {"a carriage return at the very end goes", {"a\r"}, {"a"}},
       {"lines across chunks", {"ab", "c\r", "\nd", "", "e\n"}, {"abc", "de"}},
       {"a line as long as the limit is whole", {"12345678\n9"}, {"12345678", "9"}},
-      {"a longer line is cut and its rest skipped", {"123456789abc\nnext\n"}, {"12345678", "next"}},
-      {"also when it grows over several chunks", {"12345", "6789", "ab", "c\nnext"}, {"12345678", "next"}},
-      {"a cut line at the very end", {"123456789"}, {"12345678"}},
-      {"a cut never splits a character", {"1234567é\n"}, {"1234567"}},
+      {"a longer line is cut, marked, and its rest skipped", {"123456789abc\nnext\n"}, {"12345678…", "next"}},
+      {"also when it grows over several chunks", {"12345", "6789", "ab", "c\nnext"}, {"12345678…", "next"}},
+      {"a cut line at the very end", {"123456789"}, {"12345678…"}},
+      {"a cut never splits a character", {"1234567é\n"}, {"1234567…"}},
   };
   for (const auto& c : cases) EXPECT_EQ(split(c.chunks), c.want) << c.what;
 }

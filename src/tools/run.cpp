@@ -119,7 +119,7 @@ void Run::finish(int exit) {
 
 void Run::read() {
   using Clock = std::chrono::steady_clock;
-  LineSplitter splitter(maxLineBytes);
+  LineSplitter splitter(maxLineBytes, std::string(cutLineMark));
   auto emit = [this](std::string line) { add(std::move(line)); };
   std::string buffer(readSize, '\0');
   bool ended = false;

@@ -26,8 +26,10 @@ inline constexpr std::size_t maxLines = 10000;
 // How long the output may stay open after the shell has ended, for what its background
 // children still write; then reading stops.
 inline constexpr std::chrono::milliseconds stopGrace = std::chrono::seconds(2);
-// Longer lines are cut to this many bytes.
+// A longer line of output is cut to this many bytes and marked with cutLineMark; the reading
+// goes on with the next line, so the command runs to its end and its later lines still show.
 inline constexpr std::size_t maxLineBytes = 1 << 20;
+inline constexpr std::string_view cutLineMark = " … (line cut at 1 MiB)";
 
 // The arguments given to /bin/sh to run a command line.
 std::vector<std::string> ShellArgs(const std::string& command);

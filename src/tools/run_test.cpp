@@ -158,15 +158,15 @@ TEST(Run, KeepsTheLastLinesAndCountsTheDropped) {
   EXPECT_TRUE(text.ends_with("\n14999\n15000")) << text.substr(text.size() - 20);
 }
 
-// A line over the limit is cut, and the command still runs to its end instead of blocking on
-// a pipe nobody reads.
+// A line over the limit is cut and marked, and the command still runs to its end instead of
+// blocking on a pipe nobody reads.
 TEST(Run, AnOverlongLineIsCutAndReadingGoesOn) {
   Waker waker;
   auto run = start("head -c 3000000 /dev/zero | tr '\\0' x; echo; echo after; exit 5", waker);
   ASSERT_TRUE(run);
   Snapshot done = waker.WaitFinished(*run);
   ASSERT_EQ(done.Lines.size(), 2u);
-  EXPECT_EQ(done.Lines[0], std::string(maxLineBytes, 'x'));
+  EXPECT_EQ(done.Lines[0], std::string(maxLineBytes, 'x') + std::string(cutLineMark));
   EXPECT_EQ(done.Lines[1], "after");
   EXPECT_EQ(done.Exit, 5);
 }

@@ -4,6 +4,7 @@
 
 #include "ui/draw.hpp"
 #include "ui/label.hpp"
+#include "ui/message_layout.hpp"
 
 namespace zg::ui {
 
@@ -15,18 +16,8 @@ constexpr int choiceListWidth = 38;
 constexpr int maxChoiceRows = 12;
 // Rows a dialog needs around its content: frame, margins and the button row.
 constexpr int dialogChrome = 6;
-
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (true) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos) return lines;
-    text.remove_prefix(end + 1);
-  }
-}
+// A question has a blank row more above its buttons.
+constexpr int confirmChrome = 7;
 
 }  // namespace
 
@@ -44,8 +35,8 @@ std::shared_ptr<Button> addButton(Dialog& dialog, std::string label, int column,
 }
 
 DialogWithList NewOutputDialog(std::string title, std::vector<std::string> lines, const Rect& screen) {
-  int width = std::max(std::min(screen.W - 8, outputDialogMaxWidth), outputDialogMinWidth);
-  int height = std::max(std::min(screen.H - 6, outputDialogMaxHeight), outputDialogMinHeight);
+  int width = std::max(std::min(screen.W - screenMarginWidth, outputDialogMaxWidth), outputDialogMinWidth);
+  int height = std::max(std::min(screen.H - screenMarginHeight, outputDialogMaxHeight), outputDialogMinHeight);
   auto d = Dialog::NewDialog(std::move(title));
   layoutCentred(*d, width, height, screen);
   auto list = d->AddAt(ListBox::NewListBox(std::move(lines)), 3, 2, width - 6, height - 6);
@@ -56,25 +47,26 @@ DialogWithList NewOutputDialog(std::string title, std::vector<std::string> lines
 
 std::shared_ptr<Dialog> NewMessageDialog(std::string title, std::string_view message,
                                          const Rect& screen) {
-  std::vector<std::string> lines = splitLines(message);
-  int n = static_cast<int>(lines.size());
+  MessageLayout layout = LayOutMessage(message, dialogChrome, screen);
+  int width = layout.width, row = layout.rows + 3;
   auto d = Dialog::NewDialog(std::move(title));
-  layoutCentred(*d, smallDialogWidth, n + dialogChrome, screen);
-  for (int i = 0; i < n; ++i) {
-    d->AddAt(Label::NewLabel(std::move(lines[static_cast<std::size_t>(i)])), 3, 2 + i, labelWidth);
-  }
+  layoutCentred(*d, width, layout.height, screen);
+  AddMessage(*d, std::move(layout));
   const std::string ok = "~O~K";
-  addButton(*d, ok, (smallDialogWidth - ButtonWidth(ok)) / 2, n + 3, true, d->Closer(ResultOK));
+  addButton(*d, ok, (width - ButtonWidth(ok)) / 2, row, true, d->Closer(ResultOK));
   return d;
 }
 
 std::shared_ptr<Dialog> NewConfirmDialog(std::string title, std::string message, const Rect& screen) {
+  MessageLayout layout = LayOutMessage(message, confirmChrome, screen);
+  // The buttons keep their places in the smallest dialog, moved to the middle of a wider one.
+  int shift = (layout.width - smallDialogWidth) / 2, row = layout.rows + 4;
   auto d = Dialog::NewDialog(std::move(title));
-  layoutCentred(*d, smallDialogWidth, 8, screen);
-  d->AddAt(Label::NewLabel(std::move(message)), 3, 2, labelWidth);
-  addButton(*d, "~Y~es", 6, 5, true, d->Closer(ResultOK));
-  addButton(*d, "~N~o", 18, 5, false, d->Closer(ResultNo));
-  addButton(*d, "~C~ancel", 29, 5, false, d->Closer(ResultCancel));
+  layoutCentred(*d, layout.width, layout.height, screen);
+  AddMessage(*d, std::move(layout));
+  addButton(*d, "~Y~es", 6 + shift, row, true, d->Closer(ResultOK));
+  addButton(*d, "~N~o", 18 + shift, row, false, d->Closer(ResultNo));
+  addButton(*d, "~C~ancel", 29 + shift, row, false, d->Closer(ResultCancel));
   return d;
 }
 

@@ -34,10 +34,10 @@ struct DialogWithInput {
 
 // A list of lines with a Close button; the caller keeps the list to refill it.
 DialogWithList NewOutputDialog(std::string title, std::vector<std::string> lines, const Rect& screen);
-// One label per line of the message, and OK.
+// The message, wrapped to fit (see LayOutMessage), and OK.
 std::shared_ptr<Dialog> NewMessageDialog(std::string title, std::string_view message,
                                          const Rect& screen);
-// Yes (ResultOK), No (ResultNo) and Cancel.
+// The question, wrapped to fit as a message is, over Yes (ResultOK), No (ResultNo) and Cancel.
 std::shared_ptr<Dialog> NewConfirmDialog(std::string title, std::string message, const Rect& screen);
 // A label over one input field, with OK and Cancel.
 DialogWithInput NewPromptDialog(std::string title, std::string label, std::string_view text,

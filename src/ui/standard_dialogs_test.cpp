@@ -81,6 +81,90 @@ TEST(StandardDialogs, SizesAndLayouts) {
   }
 }
 
+// The lines a message dialog shows: its labels' texts, or the items of its list.
+std::vector<std::string> shownLines(const Dialog& d) {
+  std::vector<std::string> out;
+  for (const auto& c : d.Controls()) {
+    if (auto l = std::dynamic_pointer_cast<Label>(c)) out.push_back(l->Text());
+    if (auto lb = std::dynamic_pointer_cast<ListBox>(c)) return lb->Items();
+  }
+  return out;
+}
+
+TEST(StandardDialogs, LongMessagesWrapAndTheDialogGrows) {
+  const Rect small{0, 0, 80, 24}, large{0, 0, 120, 40};
+  const std::string deep = "/home/user/projects/zarvo-golo/examples/a/rather/deep/tree/of/folders/inside/it/adir";
+  const std::string notes = "/home/user/projects/zarvo-golo/examples/a/rather/deep/tree/of/folders/notes.txt";
+  const std::string isDir = "buffer: open " + deep + ": read " + deep + ": is a directory";
+  const std::string unsaved = notes + " * has unsaved changes. Save them?";
+  std::string manyLines, manyWords;
+  for (int i = 1; i <= 20; ++i) manyLines += fmt::format("{}line {}", i > 1 ? "\n" : "", i);
+  for (int i = 0; i < 120; ++i) manyWords += i > 0 ? " word" : "word";
+  std::vector<std::string> twenty;
+  for (int i = 1; i <= 20; ++i) twenty.push_back(fmt::format("line {}", i));
+  auto lines = [](int n, const std::string& line, const std::string& last) {
+    std::vector<std::string> out(static_cast<std::size_t>(n - 1), line);
+    out.push_back(last);
+    return out;
+  };
+  const std::string tenWords = "word word word word word word word word word word";
+  const std::string eightWords = "word word word word word word word word";
+
+  struct Case {
+    const char* name;
+    bool question;
+    std::string text;
+    Rect screen;
+    int width, height;
+    std::vector<std::string> shown;
+    bool scrolls;
+    int buttonRow;  // the default button's row and column offset in the dialog
+    int buttonColumn;
+  } cases[] = {
+      {"a failed save says why", false,
+       "buffer: save /home/user/notes/f.txt: write /home/user/notes/.f.txt.nip2wzpu: no space left on device",
+       small, 48, 9,
+       {"buffer: save /home/user/notes/f.txt: write", "/home/user/notes/.f.txt.nip2wzpu: no space",
+        "left on device"},
+       false, 6, 21},
+      {"a path wider than the screen allows is shortened from the left", false, isDir, small, 72, 10,
+       {"buffer: open", "…/examples/a/rather/deep/tree/of/folders/inside/it/adir: read",
+        "…/examples/a/rather/deep/tree/of/folders/inside/it/adir: is a", "directory"},
+       false, 7, 33},
+      {"a wider screen shows the whole path", false, isDir, large, 91, 11,
+       {"buffer: open", deep + ":", "read", deep + ":", "is a directory"}, false, 8, 42},
+      {"the exit question", true, "notes.txt * has unsaved changes. Save them?", small, 48, 9,
+       {"notes.txt * has unsaved changes. Save", "them?"}, false, 6, 6},
+      {"a question with a long path moves its buttons to the middle", true, unsaved, small, 72, 9,
+       {"…/zarvo-golo/examples/a/rather/deep/tree/of/folders/notes.txt *", "has unsaved changes. Save them?"},
+       false, 6, 18},
+      {"a tall message grows in height where it can", false, manyLines, large, 48, 26, twenty, false, 23, 21},
+      {"and scrolls where it cannot", false, manyLines, small, 49, 18, twenty, true, 15, 21},
+      {"a message too tall for the screen grows wider first", false, manyWords, small, 55, 18,
+       lines(12, tenWords, tenWords), false, 15, 24},
+      {"while a taller screen keeps it narrow", false, manyWords, large, 48, 21,
+       lines(15, eightWords, eightWords), false, 18, 21},
+  };
+  for (const Case& c : cases) {
+    auto d = c.question ? NewConfirmDialog("t", c.text, c.screen) : NewMessageDialog("t", c.text, c.screen);
+    Rect b = d->Bounds();
+    EXPECT_EQ(b.W, c.width) << c.name;
+    EXPECT_EQ(b.H, c.height) << c.name;
+    EXPECT_EQ(b, b.Intersect(c.screen)) << c.name;
+    EXPECT_EQ(shownLines(*d), c.shown) << c.name;
+    bool scrolls = std::ranges::any_of(d->Controls(), [](const auto& control) {
+      return std::dynamic_pointer_cast<ListBox>(control) != nullptr;
+    });
+    EXPECT_EQ(scrolls, c.scrolls) << c.name;
+    for (const auto& control : d->Controls()) {
+      auto button = std::dynamic_pointer_cast<Button>(control);
+      if (!button || !button->Default) continue;
+      EXPECT_EQ(button->Bounds().Y - b.Y, c.buttonRow) << c.name;
+      EXPECT_EQ(button->Bounds().X - b.X, c.buttonColumn) << c.name;
+    }
+  }
+}
+
 TEST(StandardDialogs, ButtonsAndKeysGiveTheirResults) {
   using Maker = std::function<std::shared_ptr<Dialog>()>;
   Maker message = [] { return NewMessageDialog("t", "m", screen80); };
