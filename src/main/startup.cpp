@@ -6,6 +6,7 @@
 #include "configrepo/configrepo.hpp"
 #include "main/golo_profile.hpp"
 #include "main/options.hpp"
+#include "platform/child_groups.hpp"
 #include "platform/files.hpp"
 #include "platform/tty_screen.hpp"
 #include "settings/settings.hpp"
@@ -92,6 +93,7 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  GuardChildGroups();
   cli::ParseOutcome parsed = cli::Parse(args);
   if (parsed.kind == cli::ParseOutcome::Help) {
     fmt::print(err, "{}", cli::Usage(programName));
