@@ -156,6 +156,8 @@ void App::handle(const Event& event) {
           handleKey(e);
         } else if constexpr (std::is_same_v<T, ResizeEvent>) {
           resize();
+        } else if constexpr (std::is_same_v<T, SignalEvent>) {
+          endBySignal(e.signal);
         }
       },
       event);

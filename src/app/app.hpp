@@ -271,6 +271,13 @@ class App {
   static std::string describeAutosave(const settings::Settings& s);
   const std::string& settingsPath() const { return settingsPath_; }
 
+  // The way out after a hang-up or a request to end (emergency_save.cpp). emergencySave writes
+  // every modified buffer to a file of its own and gives one line per buffer for standard
+  // error; endBySignal keeps the work, gives the terminal back, reports, ends the children and
+  // dies of the signal.
+  std::vector<std::string> emergencySave();
+  [[noreturn]] void endBySignal(int signal);
+
   // Commands.
   void Quit();
   void ToggleLineNumbers();

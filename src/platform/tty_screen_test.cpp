@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/child_groups.hpp"
+
 namespace zg {
 namespace {
 
@@ -358,6 +360,98 @@ TEST(TtyScreen, SuspendAndContinue) {
   ::kill(pid, SIGTERM);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_THAT(pty.Read("\x1b[?1049l"), EndsWith("\x1b[?1049l"));
+  EXPECT_TRUE(sameSettings(pty.Settings(), before));
+}
+
+// The status of a child that should end by itself, at most 10 seconds from now; a child still
+// there is killed and the test fails.
+int endOf(pid_t pid) {
+  int status = 0;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "the child did not end";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// The child holds the screen with every mode on, with the watchdog's alarm blocked so that only
+// the way under test can end it; it reports on `report` and runs `then`.
+template <class Then>
+pid_t holdScreen(const Pty& pty, int report, Then then) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  ::sigprocmask(SIG_BLOCK, &alarm, nullptr);
+  auto made = TtyScreen::NewOnDevice(pty.name);
+  if (!made || !(*made)->Init()) _exit(10);
+  (*made)->EnableMouse();
+  (*made)->EnablePaste();
+  if (::write(report, "r", 1) != 1) _exit(11);
+  then(**made);
+  _exit(12);
+}
+
+// A hang-up reaches the loop as an event; the loop gives the terminal back and the process
+// then dies of that signal.
+TEST(TtyScreen, TerminationSignalReachesTheLoop) {
+  Pty pty(20, 5);
+  ASSERT_TRUE(pty.Ok());
+  termios before = pty.Settings();
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t pid = holdScreen(pty, report[1], [&](TtyScreen& s) {
+    while (auto e = s.PollEvent()) {
+      if (auto* signal = std::get_if<SignalEvent>(&*e)) {
+        char got = static_cast<char>(signal->signal);
+        if (::write(report[1], &got, 1) != 1) _exit(13);
+        s.Fini();
+        ExitBySignal(signal->signal, std::chrono::milliseconds(0));
+      }
+    }
+  });
+  ASSERT_GE(pid, 0);
+  ::close(report[1]);
+  char c = 0;
+  ASSERT_EQ(::read(report[0], &c, 1), 1);
+  pty.Read("\x1b[?2004h");
+  ::kill(pid, SIGHUP);
+  ASSERT_EQ(::read(report[0], &c, 1), 1);
+  ::close(report[0]);
+  EXPECT_EQ(c, SIGHUP);
+  int status = endOf(pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  EXPECT_THAT(pty.Read("\x1b[?1049l"), EndsWith("\x1b[?1049l"));
+  EXPECT_TRUE(sameSettings(pty.Settings(), before));
+}
+
+// A process whose loop does not act on the first termination signal dies of the second at once.
+TEST(TtyScreen, SecondTerminationSignalEndsAtOnce) {
+  Pty pty(20, 5);
+  ASSERT_TRUE(pty.Ok());
+  termios before = pty.Settings();
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t pid = holdScreen(pty, report[1], [](TtyScreen&) {
+    for (;;) ::pause();
+  });
+  ASSERT_GE(pid, 0);
+  ::close(report[1]);
+  char c = 0;
+  ASSERT_EQ(::read(report[0], &c, 1), 1);
+  ::close(report[0]);
+  pty.Read("\x1b[?2004h");
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGTERM);
+  int status = endOf(pid);
+  // The two may arrive in either order; the process dies of whichever came first.
+  EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGHUP || WTERMSIG(status) == SIGTERM)) << status;
   EXPECT_THAT(pty.Read("\x1b[?1049l"), EndsWith("\x1b[?1049l"));
   EXPECT_TRUE(sameSettings(pty.Settings(), before));
 }
