@@ -85,10 +85,11 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
     Context languageToken = Context().WithCancel();
     if (!noLSP) application.StartLanguageServer(languageToken, ProjectRoot(profile, files));
     result = application.Run();
+    // The terminal goes back first: a server slow to stop delays the end, never the screen.
+    screen.Fini();
     application.StopLanguageServer(Context());
     languageToken.Cancel();
   }
-  screen.Fini();
   return result;
 }
 
