@@ -1,5 +1,7 @@
 // The way out after a hang-up or a request to end: every modified buffer is written to a file
-// of its own, so that nothing typed is lost, and the process then ends by that signal.
+// of its own, so that nothing typed is lost, and the process then ends by that signal. A crash
+// never comes here: the buffers may be what broke, and the loop's thread may be the one that
+// crashed; its handlers only give the terminal back and end the children.
 
 #include <cstdio>
 
