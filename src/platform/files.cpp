@@ -199,12 +199,11 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
   struct stat old {};
   bool replacing = ::stat(target.c_str(), &old) == 0;
   mode_t mode = replacing && options.keepExistingMode ? old.st_mode & 07777 : options.newFileMode;
-  // A replacement would leave the file's other names with the old text, and one whose
-  // attributes cannot be read would lose them: such files are written where they are.
+  // The identity of a regular file is kept. A replacement would leave its other names with the
+  // old text, and lose attributes that cannot be read: such files are written where they are.
+  bool keepIdentity = replacing && S_ISREG(old.st_mode);
   std::vector<attribute> attributes;
-  if (replacing && S_ISREG(old.st_mode) && (old.st_nlink > 1 || !readAttributes(target, attributes))) {
-    return writeInPlace(target, data);
-  }
+  if (keepIdentity && (old.st_nlink > 1 || !readAttributes(target, attributes))) return writeInPlace(target, data);
 
   std::string dir = DirName(target);
   auto nextName = [&] {
@@ -224,7 +223,7 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
   };
   // The replacement belongs to the old file's owner and group; where that cannot be (another
   // user's file), the file is written in place instead.
-  if (replacing && ::fchown(temp->fd, old.st_uid, old.st_gid) != 0) {
+  if (keepIdentity && ::fchown(temp->fd, old.st_uid, old.st_gid) != 0) {
     discard();
     return writeInPlace(target, data);
   }
