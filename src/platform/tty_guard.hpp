@@ -9,9 +9,10 @@
 //
 // A hang-up or a request to end (SIGHUP, SIGTERM, SIGQUIT) is only recorded and reported
 // (GuardTerminated, PendingTermination), so that the event loop can keep the user's work and
-// then end the process itself (ExitBySignal). A second such signal, or the loop taking longer
-// than TerminationWatchdog, ends the process at once with the terminal given back. The
-// watchdog is SIGALRM, which nothing else in the program uses.
+// then end the process itself (ExitBySignal, child_groups.hpp). A second such signal, or the
+// loop taking longer than TerminationWatchdogSeconds, ends the process at once with the
+// terminal given back, dying of the first signal. The watchdog is SIGALRM, which nothing else
+// in the program uses.
 
 #include <termios.h>
 
