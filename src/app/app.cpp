@@ -219,6 +219,8 @@ void App::handle(const Event& event) {
           resize();
         } else if constexpr (std::is_same_v<T, InterruptEvent>) {
           runPosted();
+        } else if constexpr (std::is_same_v<T, SignalEvent>) {
+          endBySignal(e.signal);
         }
       },
       event);

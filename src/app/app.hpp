@@ -170,6 +170,13 @@ class App : public Host {
   // Writes the theme into the settings file; false after saying why it could not.
   bool rememberTheme(const std::string& name);
 
+  // The way out after a hang-up or a request to end (emergency_save.cpp). emergencySave writes
+  // every modified buffer to a file of its own and gives one line per buffer for standard
+  // error; endBySignal keeps the work, gives the terminal back, reports, ends the children and
+  // dies of the signal.
+  std::vector<std::string> emergencySave();
+  [[noreturn]] void endBySignal(int signal);
+
   // Accessors for tests.
   Screen& screen() { return screen_; }
   const theme::Theme& theme() const { return theme_; }

@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -157,6 +159,108 @@ TEST_F(BufferFile, SaveThroughASymbolicLinkReplacesItsTarget) {
   EXPECT_EQ(buf->Path(), path("links/l.txt"));
   EXPECT_EQ(names(path("real")), std::vector<std::string>{"t.txt"});
   EXPECT_EQ(names(path("links")), std::vector<std::string>{"l.txt"});
+}
+
+std::string attributeOf(const std::string& file, const char* name) {
+  char value[256];
+  ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+// An access list giving user 1234 read access besides the owner: the owner's, the named user's,
+// the group's, the mask's and the others' entries (tag, permissions, id).
+std::string accessList() {
+  std::string acl;
+  auto put = [&acl](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // the format's version
+  const std::uint32_t entries[][3] = {{0x01, 6, ~0u}, {0x02, 4, 1234}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return acl;
+}
+
+// Saved by root, another user's file stays theirs, with its mode, attributes and access list,
+// and is still replaced whole.
+TEST_F(BufferFile, SaveAsRootKeepsTheFilesOwnerModeAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  write(path("f"), "old\n", 0600);
+  ASSERT_EQ(::chown(path("f").c_str(), 4321, 4321), 0);
+  if (::setxattr(path("f").c_str(), "user.zg.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no extended attributes";
+  }
+  const std::string acl = accessList();
+  bool withAcl = ::setxattr(path("f").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  struct stat before {};
+  ASSERT_EQ(::stat(path("f").c_str(), &before), 0);
+
+  auto buf = Buffer::Open(path("f"));
+  ASSERT_TRUE(buf);
+  buf->SetText("new\n");
+  ASSERT_TRUE(buf->SaveAs(path("f")));
+  struct stat after {};
+  ASSERT_EQ(::stat(path("f").c_str(), &after), 0);
+  EXPECT_EQ(read(path("f")), "new\n");
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 4321u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written over";
+  EXPECT_EQ(attributeOf(path("f"), "user.zg.note"), "kept");
+  if (withAcl) EXPECT_EQ(attributeOf(path("f"), "system.posix_acl_access"), acl);
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
+}
+
+TEST_F(BufferFile, SaveOfAHardLinkedFileKeepsTheLink) {
+  write(path("f"), "old\n", 0640);
+  ASSERT_EQ(::link(path("f").c_str(), path("other name").c_str()), 0);
+  auto buf = Buffer::Open(path("f"));
+  ASSERT_TRUE(buf);
+  buf->SetText("new, and longer than before\n");
+  ASSERT_TRUE(buf->SaveAs(path("f")));
+  EXPECT_EQ(read(path("other name")), "new, and longer than before\n");
+  buf->SetText("short\n");
+  ASSERT_TRUE(buf->SaveAs(path("f")));
+  EXPECT_EQ(read(path("other name")), "short\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_EQ(modeOf(path("f")), 0640u);
+  EXPECT_EQ((names(dir_)), (std::vector<std::string>{"f", "other name"}));
+}
+
+// A user who may write another user's file but cannot give a new one to its owner writes it
+// where it is, so that it stays the owner's.
+TEST_F(BufferFile, SaveOfAFileTheUserCannotOwnWritesItInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file needs root";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  write(path("shared"), "old\n", 0666);
+  ASSERT_EQ(::chown(path("shared").c_str(), 4321, 4321), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path("shared").c_str(), &before), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(1234) != 0 || ::setuid(1234) != 0) _exit(2);
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) _exit(5);
+    auto buf = Buffer::Open(path("shared"));
+    if (!buf) _exit(3);
+    buf->SetText("new\n");
+    _exit(buf->SaveAs(path("shared")) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat after {};
+  ASSERT_EQ(::stat(path("shared").c_str(), &after), 0);
+  EXPECT_EQ(read(path("shared")), "new\n");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"shared"});
 }
 
 // A failed save reports the path and cause, leaves the old file and no temporary file, and

@@ -6,6 +6,7 @@
 #include "configrepo/configrepo.hpp"
 #include "main/golo_profile.hpp"
 #include "main/options.hpp"
+#include "platform/child_groups.hpp"
 #include "platform/files.hpp"
 #include "platform/tty_screen.hpp"
 #include "settings/settings.hpp"
@@ -84,15 +85,17 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
     Context languageToken = Context().WithCancel();
     if (!noLSP) application.StartLanguageServer(languageToken, ProjectRoot(profile, files));
     result = application.Run();
-    // A start still under way gives up first, so the stop finds a server or none.
+    // The terminal goes back first: a server slow to stop delays the end, never the screen. A
+    // start still under way gives up before the stop, so the stop finds a server or none.
+    screen.Fini();
     languageToken.Cancel();
     application.StopLanguageServer(Context());
   }
-  screen.Fini();
   return result;
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  GuardChildGroups();
   cli::ParseOutcome parsed = cli::Parse(args);
   if (parsed.kind == cli::ParseOutcome::Help) {
     fmt::print(err, "{}", cli::Usage(programName));

@@ -98,6 +98,12 @@ struct InterruptEvent {
   std::chrono::system_clock::time_point when = std::chrono::system_clock::now();
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, PasteEvent, InterruptEvent>;
+// A hang-up or a request to end (SIGHUP, SIGTERM, SIGQUIT) arrived: the loop keeps the user's
+// work and ends the process by that signal.
+struct SignalEvent {
+  int signal = 0;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, PasteEvent, InterruptEvent, SignalEvent>;
 
 }  // namespace zg

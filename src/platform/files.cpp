@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <utility>
 
 namespace zg {
 
@@ -84,6 +87,106 @@ std::string uniquePart() {
   return out;
 }
 
+// An extended attribute of a file; an ACL is one too (system.posix_acl_access).
+struct attribute {
+  std::string name;
+  std::string value;
+};
+
+// The file's extended attributes, none where its file system keeps none; false when they
+// cannot be read.
+bool readAttributes(const std::string& path, std::vector<attribute>& out) {
+  ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::listxattr(path.c_str(), names.data(), names.size());
+  if (size < 0) return false;
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < names.size();) {
+    attribute a{names.c_str() + i, {}};
+    i += a.name.size() + 1;
+    ssize_t n = ::getxattr(path.c_str(), a.name.c_str(), nullptr, 0);
+    if (n < 0) return false;
+    a.value.resize(static_cast<std::size_t>(n));
+    n = ::getxattr(path.c_str(), a.name.c_str(), a.value.data(), a.value.size());
+    if (n < 0) return false;
+    a.value.resize(static_cast<std::size_t>(n));
+    out.push_back(std::move(a));
+  }
+  return true;
+}
+
+bool setAttributes(int fd, const std::vector<attribute>& attributes) {
+  for (const auto& a : attributes) {
+    if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Writes data over the file itself, so that it keeps its inode and with it its owner, mode,
+// attributes and other names. This is not atomic: the caller holds the whole new text until
+// the write succeeded.
+Result<void> writeInPlace(const std::string& target, std::string_view data) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open " + target, errno));
+  auto failWith = [&](const std::string& step) -> Result<void> {
+    int e = errno;
+    ::close(fd);
+    return Fail(SystemError(step + " " + target, e));
+  };
+  // Room for the new text first, so that a full disk fails before the old text is touched.
+  auto size = static_cast<off_t>(data.size());
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    return failWith("allocate");
+  }
+  if (!writeAll(fd, data)) return failWith("write");
+  if (::ftruncate(fd, size) != 0) return failWith("truncate");
+  if (::fsync(fd) != 0 && errno != EINVAL) return failWith("sync");
+  if (::close(fd) != 0) return Fail(SystemError("close " + target, errno));
+  return {};
+}
+
+// The temporary file. Where the file system allows, it has no name until it is complete
+// (O_TMPFILE), so that a process killed while writing leaves nothing behind; elsewhere it is
+// created under its name.
+struct tempFile {
+  int fd = -1;
+  std::string name;     // the name it has, or will be given
+  bool named = false;   // whether the name exists on disk
+};
+
+Result<tempFile> createTemp(const std::string& dir, const std::function<std::string()>& nextName) {
+  tempFile t{-1, nextName(), false};
+  // Naming an unnamed file goes through /proc.
+  static const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
+  if (unnamed) {
+    t.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (t.fd >= 0) return t;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt, t.name = nextName()) {
+    t.fd = ::open(t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (t.fd >= 0) {
+      t.named = true;
+      return t;
+    }
+    if (errno != EEXIST) break;
+  }
+  return Fail(SystemError("create temporary file in " + dir, errno));
+}
+
+bool nameTemp(tempFile& t, const std::function<std::string()>& nextName) {
+  if (t.named) return true;
+  std::string self = "/proc/self/fd/" + std::to_string(t.fd);
+  for (int attempt = 0; attempt < 100; ++attempt, t.name = nextName()) {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, t.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      t.named = true;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
@@ -94,34 +197,49 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
     if (!resolved) return Fail(resolved.error());
     target = *resolved;
   }
-  mode_t mode = options.newFileMode;
-  struct stat st {};
-  if (options.keepExistingMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  struct stat old {};
+  bool replacing = ::stat(target.c_str(), &old) == 0;
+  mode_t mode = replacing && options.keepExistingMode ? old.st_mode & 07777 : options.newFileMode;
+  // The identity of a regular file is kept. A replacement would leave its other names with the
+  // old text, and lose attributes that cannot be read: such files are written where they are.
+  bool keepIdentity = replacing && S_ISREG(old.st_mode);
+  std::vector<attribute> attributes;
+  if (keepIdentity && (old.st_nlink > 1 || !readAttributes(target, attributes))) return writeInPlace(target, data);
 
   std::string dir = DirName(target);
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  auto nextName = [&] {
     std::string named = options.tempNamedAfterTarget ? BaseName(target) + "-" : "";
-    tmp = JoinPath(dir, options.tempPrefix + named + uniquePart() + options.tempSuffix);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Fail(SystemError("create temporary file in " + dir, errno));
-
-  auto failWith = [&](std::string step) -> Result<void> {
-    int e = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return Fail(SystemError(step + " " + tmp, e));
+    return JoinPath(dir, options.tempPrefix + named + uniquePart() + options.tempSuffix);
   };
-  if (!writeAll(fd, data)) return failWith("write");
-  if (::fsync(fd) != 0 && errno != EINVAL) return failWith("sync");
-  if (::fchmod(fd, mode) != 0) return failWith("chmod");
-  int closed = ::close(fd);
-  fd = -1;
+  auto temp = createTemp(dir, nextName);
+  if (!temp) return Fail(temp.error());
+  auto discard = [&] {
+    if (temp->fd >= 0) ::close(temp->fd);
+    if (temp->named) ::unlink(temp->name.c_str());
+  };
+  auto failWith = [&](const std::string& step) -> Result<void> {
+    int e = errno;
+    discard();
+    return Fail(SystemError(step + " " + temp->name, e));
+  };
+  // The replacement belongs to the old file's owner and group; where that cannot be (another
+  // user's file), the file is written in place instead.
+  if (keepIdentity && ::fchown(temp->fd, old.st_uid, old.st_gid) != 0) {
+    discard();
+    return writeInPlace(target, data);
+  }
+  if (!writeAll(temp->fd, data)) return failWith("write");
+  if (::fsync(temp->fd) != 0 && errno != EINVAL) return failWith("sync");
+  if (::fchmod(temp->fd, mode) != 0) return failWith("chmod");
+  // After the data, since writing drops some attributes (file capabilities).
+  if (!setAttributes(temp->fd, attributes)) {
+    discard();
+    return writeInPlace(target, data);
+  }
+  if (!nameTemp(*temp, nextName)) return failWith("link");
+  int closed = ::close(std::exchange(temp->fd, -1));
   if (closed != 0) return failWith("close");
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return failWith("rename");
+  if (::rename(temp->name.c_str(), target.c_str()) != 0) return failWith("rename");
   return {};
 }
 

@@ -41,10 +41,17 @@ struct AtomicWriteOptions {
   std::string tempSuffix = ".tmp";
   bool tempNamedAfterTarget = true;
 };
-// Writes data to a temporary file in the target's directory, flushes it, sets its mode and
-// renames it over the target. A failure leaves the target as it was and no temporary file
-// behind; errors name the failing step ("create temporary file in <dir>: ...",
-// "write <tmp>: ...", "rename <tmp>: ...").
+// Writes data to a temporary file in the target's directory, flushes it, gives it the old
+// file's owner, group, mode and extended attributes (ACLs among them), and renames it over the
+// target. The temporary file has no name until it is complete where the file system allows
+// it, so even a process killed while writing leaves none behind. A failure leaves the target
+// as it was and no temporary file; errors name the failing step ("create temporary file in
+// <dir>: ...", "write <tmp>: ...", "rename <tmp>: ...").
+//
+// A file with other names (hard links), or whose owner or attributes the replacement could not
+// keep (another user's file), is written in place instead: the same inode truncated and
+// written, which keeps everything about it but is not atomic. Its errors name the target
+// ("open <path>: ...", "write <path>: ...").
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
                              const AtomicWriteOptions& options = {});
 

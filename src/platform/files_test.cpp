@@ -1,11 +1,16 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,39 @@ TEST_F(FilesTest, TemporaryNameNeedNotNameTheTarget) {
                                 std::regex("rename " + dir_ + "/\\.p-[a-z0-9]+\\.s: ")))
       << r.error().Message();
   EXPECT_EQ(entries(), 1u);
+}
+
+// Whatever the moment a writer is killed, the file holds the old text or the new one, whole,
+// and no temporary file is left: it has no name until it is complete.
+TEST_F(FilesTest, KilledWriteLeavesOldOrNewFileAndNothingElse) {
+  int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files here: a killed write leaves its named temporary file";
+  ::close(probe);
+  constexpr std::size_t size = 32 << 20;
+  const std::string one(size, '1'), two(size, '2');
+  ASSERT_TRUE(WriteFileAtomic(path("big"), one));
+  // Kills at several points of the writing, which takes tens of milliseconds per round.
+  for (int delayMs : {0, 3, 10, 30, 60}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::write(ready[1], "r", 1) != 1) _exit(1);
+      for (int i = 0;; ++i) (void)WriteFileAtomic(path("big"), i % 2 == 0 ? two : one);
+    }
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    auto data = ReadFile(path("big"));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(*data == one || *data == two) << "after " << delayMs << " ms: " << data->size() << " bytes";
+    EXPECT_EQ(entries(), 1u) << "after " << delayMs << " ms";
+  }
 }
 
 TEST_F(FilesTest, StampsAndReads) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/child_groups.hpp"
 #include "platform/files.hpp"
 
 extern char** environ;
@@ -143,6 +144,7 @@ struct Process::State {
       s.Code = WEXITSTATUS(raw);
     }
     status = s;
+    if (ownGroup) ForgetChildGroup(pid);
     return true;
   }
 
@@ -385,6 +387,7 @@ Result<Process> Process::Start(const Command& command) {
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return Fail(SystemError("fork", forkErr));
   state->pid = pid;
+  if (state->ownGroup) RegisterChildGroup(pid, ChildKind::Program);
 
   status->Write = UniqueFd();
   for (auto& end : childEnds) end = UniqueFd();

@@ -11,16 +11,17 @@
 
 // Everything the handlers touch is set before the terminal's descriptor is published in an
 // atomic, and they only call async-signal-safe functions: write, tcsetattr, sigaction, raise,
-// pthread_sigmask, getpid.
+// pthread_sigmask, getpid, alarm.
 
 namespace zg {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kTerminationSignals[] = {SIGHUP, SIGTERM, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int kAllSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,  SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,  SIGABRT, SIGBUS,
+                               SIGFPE, SIGILL,  SIGTSTP, SIGCONT, SIGWINCH, SIGALRM};
 constexpr int kSignalCount = sizeof kAllSignals / sizeof kAllSignals[0];
 
 struct Guard {
@@ -31,6 +32,7 @@ struct Guard {
   int notifyFd = -1;
   std::atomic<unsigned> modes{0};
   std::atomic<bool> stopping{false};
+  std::atomic<int> terminating{0};  // the first termination signal, once one came
   struct sigaction old[kSignalCount]{};
   bool installed[kSignalCount]{};
   stack_t oldStack{};
@@ -46,6 +48,13 @@ int slot(int sig) {
     if (kAllSignals[i] == sig) return i;
   }
   return -1;
+}
+
+bool among(int sig, const auto& signals) {
+  for (int s : signals) {
+    if (s == sig) return true;
+  }
+  return false;
 }
 
 void writeAll(int fd, std::string_view s) {
@@ -86,9 +95,8 @@ void install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sa.sa_flags = SA_RESTART;
-  for (int crash : kCrashSignals) {
-    if (crash == sig) sa.sa_flags |= SA_ONSTACK;  // a stack overflow still gets its terminal back
-  }
+  // A stack overflow still gets its terminal back.
+  if (among(sig, kCrashSignals)) sa.sa_flags |= SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   ::sigaction(sig, &sa, nullptr);
 }
@@ -105,6 +113,22 @@ void onFatal(int sig) {
   ::sigaction(sig, &g.old[i], nullptr);
   ::raise(sig);
   errno = savedErrno;
+}
+
+void onTerminate(int sig) {
+  int savedErrno = errno;
+  int first = 0;
+  if (ours() && g.terminating.compare_exchange_strong(first, sig)) {
+    notify(GuardTerminated);
+    ::alarm(TerminationWatchdogSeconds);
+  } else {
+    onFatal(first != 0 ? first : sig);
+  }
+  errno = savedErrno;
+}
+
+void onWatchdog(int) {
+  if (int first = g.terminating.load(); first != 0) onFatal(first);
 }
 
 void onStop(int sig);
@@ -171,6 +195,7 @@ Result<void> GuardTerminal(int fd, const termios& saved, const termios& raw, int
   g.notifyFd = notifyFd;
   g.modes.store(0);
   g.stopping.store(false);
+  g.terminating.store(0);
 
   stack_t current{};
   g.ownStack = ::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE);
@@ -183,13 +208,16 @@ Result<void> GuardTerminal(int fd, const termios& saved, const termios& raw, int
   for (int i = 0; i < kSignalCount; ++i) {
     int sig = kAllSignals[i];
     ::sigaction(sig, nullptr, &g.old[i]);
-    bool fatal = false;
-    for (int f : kFatalSignals) fatal = fatal || f == sig;
+    bool fatal = among(sig, kFatalSignals);
     // A death or a stop the process was told to ignore (nohup, a wrapper) stays ignored.
     g.installed[i] = !((fatal || sig == SIGTSTP) && g.old[i].sa_handler == SIG_IGN);
     if (!g.installed[i]) continue;
-    install(sig, fatal ? onFatal : sig == SIGTSTP ? onStop : sig == SIGCONT ? onContinue
-                                                                            : onWindowChange);
+    install(sig, among(sig, kTerminationSignals) ? onTerminate
+                 : fatal                         ? onFatal
+                 : sig == SIGTSTP                ? onStop
+                 : sig == SIGCONT                ? onContinue
+                 : sig == SIGALRM                ? onWatchdog
+                                                 : onWindowChange);
   }
   g.fd.store(fd);
   return {};
@@ -197,11 +225,14 @@ Result<void> GuardTerminal(int fd, const termios& saved, const termios& raw, int
 
 void SetGuardModes(unsigned modes) { g.modes.store(modes); }
 
+int PendingTermination() { return g.terminating.load(); }
+
 void ReleaseTerminal() {
   std::lock_guard lock(armMu);
   int fd = g.fd.exchange(-1);
   if (fd < 0) return;
   restore(fd);
+  if (g.terminating.load() != 0) ::alarm(0);
   for (int i = 0; i < kSignalCount; ++i) {
     if (g.installed[i]) ::sigaction(kAllSignals[i], &g.old[i], nullptr);
     g.installed[i] = false;

@@ -271,11 +271,15 @@ void TtyScreen::readInput() {
 
 void TtyScreen::onNotified() {
   char buf[64];
-  bool continued = false;
+  bool continued = false, terminated = false;
   ssize_t n;
   while ((n = ::read(notifyRead_, buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) continued = continued || buf[i] == GuardContinued;
+    for (ssize_t i = 0; i < n; ++i) {
+      continued = continued || buf[i] == GuardContinued;
+      terminated = terminated || buf[i] == GuardTerminated;
+    }
   }
+  if (terminated) queue_.Post(SignalEvent{PendingTermination()});
   // Back from a stop the terminal was used by others and shows something else.
   if (continued) output_.Invalidate();
   int width, height;

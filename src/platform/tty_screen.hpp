@@ -4,7 +4,9 @@
 // way out (Fini, exit, termination signals, crashes; see tty_guard.hpp). PollEvent waits in
 // poll(2) on the terminal, a wake-up descriptor for PostEvent and a descriptor for signal
 // notifications, so an idle screen costs nothing and a post from any thread wakes it at once.
-// One screen per process can be initialised at a time.
+// A hang-up or a request to end arrives as a SignalEvent, which the loop must act on within
+// the guard's watchdog time (tty_guard.hpp). One screen per process can be initialised at a
+// time.
 
 #include <chrono>
 #include <memory>

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "platform/child_groups.hpp"
 
 namespace zg {
 namespace {
@@ -360,6 +363,101 @@ TEST(TtyScreen, SuspendAndContinue) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_THAT(pty.Read("\x1b[?1049l"), EndsWith("\x1b[?1049l"));
   EXPECT_TRUE(sameSettings(pty.Settings(), before));
+}
+
+// A child holding the screen with every mode on, with the watchdog's alarm blocked so that only
+// the way out under test can end it. It writes one byte on `report` once it holds the screen,
+// then runs what it was given.
+struct Holder {
+  Pty pty{20, 5};
+  termios before = pty.Settings();
+  int report[2] = {-1, -1};
+  pid_t pid = -1;
+
+  ~Holder() {
+    for (int fd : report) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  template <class Then>
+  void Start(Then then) {
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_EQ(::pipe(report), 0);
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      ::sigprocmask(SIG_BLOCK, &alarm, nullptr);
+      auto made = TtyScreen::NewOnDevice(pty.name);
+      if (!made || !(*made)->Init()) _exit(10);
+      (*made)->EnableMouse();
+      (*made)->EnablePaste();
+      if (::write(report[1], "r", 1) != 1) _exit(11);
+      then(**made);
+      _exit(12);
+    }
+    ::close(std::exchange(report[1], -1));
+    char c = 0;
+    ASSERT_EQ(::read(report[0], &c, 1), 1);
+    pty.Read("\x1b[?2004h");
+  }
+  // The status of the child, which should end by itself within 10 seconds; one still there is
+  // killed and the test fails.
+  int End() const {
+    int status = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until;) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the child did not end";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+  void ExpectTerminalBack() const {
+    EXPECT_THAT(pty.Read("\x1b[?1049l"), EndsWith("\x1b[?1049l"));
+    EXPECT_TRUE(sameSettings(pty.Settings(), before));
+  }
+};
+
+// A hang-up reaches the loop as an event; the loop gives the terminal back and the process
+// then dies of that signal.
+TEST(TtyScreen, TerminationSignalReachesTheLoop) {
+  Holder h;
+  h.Start([&h](TtyScreen& s) {
+    while (auto e = s.PollEvent()) {
+      if (auto* signal = std::get_if<SignalEvent>(&*e)) {
+        char got = static_cast<char>(signal->signal);
+        if (::write(h.report[1], &got, 1) != 1) _exit(13);
+        s.Fini();
+        ExitBySignal(signal->signal, std::chrono::milliseconds(0));
+      }
+    }
+  });
+  ::kill(h.pid, SIGHUP);
+  char c = 0;
+  ASSERT_EQ(::read(h.report[0], &c, 1), 1);
+  EXPECT_EQ(c, SIGHUP);
+  int status = h.End();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  h.ExpectTerminalBack();
+}
+
+// A process whose loop does not act on the first termination signal dies of the second at once.
+TEST(TtyScreen, SecondTerminationSignalEndsAtOnce) {
+  Holder h;
+  h.Start([](TtyScreen&) {
+    for (;;) ::pause();
+  });
+  ::kill(h.pid, SIGHUP);
+  ::kill(h.pid, SIGTERM);
+  int status = h.End();
+  // The two may arrive in either order; the process dies of whichever came first.
+  EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGHUP || WTERMSIG(status) == SIGTERM)) << status;
+  h.ExpectTerminalBack();
 }
 
 }  // namespace

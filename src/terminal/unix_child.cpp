@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/child_groups.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/pty.hpp"
@@ -88,6 +89,8 @@ Result<std::unique_ptr<Child>> startChild(const Options& options) {
   // Only the child keeps the slave open, so its exit ends the reads on the master.
   pair->slave = UniqueFd();
   if (!pid) return Fail(pid.error());
+  // The shell leads a session, and so a group, of its own.
+  RegisterChildGroup(*pid, ChildKind::Terminal);
   return std::make_unique<UnixChild>(std::move(pair->master), std::move(wake), *pid, BaseName(program.path));
 }
 
@@ -174,6 +177,7 @@ Result<void> UnixChild::Close() {
   ::kill(pid_, SIGKILL);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
+  ForgetChildGroup(pid_);
   wake_ = UniqueFd();
   if (!closed) return Fail(Wrapf(closed.error(), "terminal: closing the pseudo-terminal"));
   return {};
