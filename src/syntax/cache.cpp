@@ -141,9 +141,9 @@ void Cache::step(const LineSource& source, std::int64_t from, std::int64_t to) {
 }
 
 void Cache::scan(const LineSource& source, std::int64_t i) {
-  source.CopyLine(i, line_);
+  source.CopyLine(i, line_, MaxColouredColumns);
   scratch_.clear();
-  out_ = colourer_.Scan(line_, starts_[i], scratch_);
+  out_ = colourer_.Colour(line_, starts_[i], scratch_);
 }
 
 void Cache::setState(std::int64_t i, LineState state) {
