@@ -36,7 +36,7 @@ void Cache::reset(std::int64_t count) {
   entries_.clear();
   known_ = count > 0 ? 1 : 0;
   if (count > 0) {
-    starts_[0] = colourer_.Initial;
+    starts_.Set(0, colourer_.Initial);
     dirty_.push_back({0, count});
   }
 }
@@ -61,7 +61,7 @@ void Cache::Invalidate(std::int64_t first, std::int64_t endNew, std::int64_t del
   std::int64_t oldKeepFrom = keepFrom - delta;
   LineState firstStart = starts_[first];
   starts_.Splice(first, oldKeepFrom - first, keepFrom - first, LineState{});
-  if (first < newCount) starts_[first] = firstStart;
+  if (first < newCount) starts_.Set(first, firstStart);
 
   std::vector<Interval> dirty;
   for (auto it = dirty_.rbegin(); it != dirty_.rend(); ++it) {
@@ -148,7 +148,7 @@ void Cache::scan(const LineSource& source, std::int64_t i) {
 
 void Cache::setState(std::int64_t i, LineState state) {
   if (starts_[i] == state) return;
-  starts_[i] = state;
+  starts_.Set(i, state);
   dropEntry(i);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // An array with a movable gap, for per-line data that edits insert into and remove from near
 // the same place again and again: a change costs the distance the gap moves, not the size.
+// The gap is an eighth of the size, so the copy that widening it takes comes once in that many
+// inserted elements.
 
 #include <algorithm>
 #include <cstdint>
@@ -26,9 +28,11 @@ class GapArray {
   }
 
   void Assign(std::int64_t n, const T& value) {
-    data_.assign(static_cast<std::size_t>(n), value);
+    data_.clear();
+    data_.shrink_to_fit();
+    gapLen_ = slack(n);
+    data_.assign(static_cast<std::size_t>(n + gapLen_), value);
     gapStart_ = n;
-    gapLen_ = 0;
   }
 
  private:
@@ -43,8 +47,12 @@ class GapArray {
     gapStart_ = at;
   }
 
+  static std::int64_t slack(std::int64_t size) { return size / 8 + 64; }
+
   void grow(std::int64_t need) {
-    std::int64_t extra = std::max<std::int64_t>(need - gapLen_, static_cast<std::int64_t>(data_.size() / 8) + 64);
+    std::int64_t extra = std::max(need - gapLen_, slack(Size()));
+    // Exactly this much more: the vector's own doubling would hold twice the memory.
+    data_.reserve(data_.size() + static_cast<std::size_t>(extra));
     data_.insert(data_.begin() + gapStart_, static_cast<std::size_t>(extra), T{});
     gapLen_ += extra;
   }
