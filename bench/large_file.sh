@@ -75,14 +75,14 @@ for file in "$dir/line5.js" "$dir/line50.js"; do
   if command -v vim >/dev/null; then
     echo "-- vim"
     "$probe" --size 120x40 --runs 3 --marker "1L" \
-      --step 'insert mode (i)=i' --step 'type at the start*20=x' --step 'leave insert mode (Esc)=\e' \
-      --step 'to the end (A)=A' --step 'type at the end*20=x' \
+      --step 'insert mode (i)=i' --step 'type at the start*5=x' --step 'leave insert mode (Esc)=\e' \
+      --step 'to the end (A)=A' --step 'type at the end*5=x' \
       -- vim -u NONE -i NONE -N -n "$file"
   fi
   if command -v nano >/dev/null; then
     echo "-- nano"
     "$probe" --size 120x40 --runs 3 --marker "1 line" \
-      --step 'type at the start*20=x' --step 'to the end (Ctrl-E)=\x05' --step 'type at the end*20=x' \
+      --step 'type at the start*5=x' --step 'to the end (Ctrl-E)=\x05' --step 'type at the end*5=x' \
       -- nano --ignorercfiles "$file"
   fi
 done
