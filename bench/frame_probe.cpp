@@ -5,12 +5,14 @@
 //               [--step NAME=BYTES]... -- program [args...]
 //
 // Reports, for N runs, the median time from start to the first output that contains the
-// marker (the first complete frame ends with the status bar). Then, in one more run: every
-// --step sends its bytes (C escapes: \e \r \n \t \xHH) and reports how long until the last
-// byte of the answer (the frame) and how many bytes it was; --idle measures the CPU time the
-// program uses while nothing happens. Steps named with a trailing * are repeated 50 times and
-// reported as medians. A step whose name starts with "(" expects no answer: it waits only for
-// the quiet time, so a frame that writes nothing is measured as 0 bytes without waiting long.
+// marker (the first complete frame ends with the status bar). Then, in one more run: the bytes
+// of the first frame (everything written until the program falls quiet), and every --step
+// sends its bytes (C escapes: \e \r \n \t \xHH) and reports how long until the last byte of
+// the answer (the frame) and how many bytes it was; --idle measures the CPU time the program
+// uses while nothing happens. Steps named with a trailing * are repeated 50 times, or with *N
+// N times, and reported as the median, the 99th percentile and the worst. A step whose name
+// starts with "(" expects no answer: it waits only for the quiet time, so a frame that writes
+// nothing is measured as 0 bytes without waiting long. At the end: peak resident memory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -141,9 +143,26 @@ long peakRSSKiB(pid_t pid) {
   return -1;
 }
 
+// The value below which the fraction q of the values lie (nearest rank).
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  auto rank = static_cast<std::size_t>(q * static_cast<double>(v.size()) + 0.999999);
+  return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// How often a step named `name` runs: "name*" 50 times, "name*N" N times, otherwise once.
+int repetitions(const std::string& name) {
+  auto star = name.rfind('*');
+  if (star == std::string::npos) return 1;
+  std::string count = name.substr(star + 1);
+  if (count.empty()) return 50;
+  return count.find_first_not_of("0123456789") == std::string::npos ? std::stoi(count) : 1;
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -200,9 +219,10 @@ int main(int argc, char** argv) {
   std::string out;
   waitFor(c.master, marker, out, Clock::now() + std::chrono::seconds(30));
   drain(c.master, out, std::chrono::milliseconds(300), Clock::now() + std::chrono::seconds(5), Clock::now());
+  std::printf("%-28s %zu bytes\n", "first frame", out.size());
   for (const auto& [name, bytes] : steps) {
-    bool repeated = !name.empty() && name.back() == '*';
-    int times = repeated ? 50 : 1;
+    int times = repetitions(name);
+    bool repeated = times > 1;
     std::vector<double> latencies, sizes;
     for (int k = 0; k < times; ++k) {
       std::string answer;
@@ -219,8 +239,14 @@ int main(int argc, char** argv) {
       latencies.push_back(answer.empty() ? 0 : ms(last - sent));
       sizes.push_back(static_cast<double>(answer.size()));
     }
-    std::printf("%-28s %s%.3f ms to the last byte, %s%.0f bytes\n", name.c_str(), repeated ? "median " : "",
-                median(latencies), repeated ? "median " : "", median(sizes));
+    if (latencies.empty()) break;
+    if (repeated) {
+      std::printf("%-28s median %.3f ms, p99 %.3f ms, max %.3f ms to the last byte, median %.0f bytes\n",
+                  name.c_str(), median(latencies), percentile(latencies, 0.99),
+                  *std::max_element(latencies.begin(), latencies.end()), median(sizes));
+    } else {
+      std::printf("%-28s %.3f ms to the last byte, %.0f bytes\n", name.c_str(), latencies.front(), sizes.front());
+    }
   }
   if (idle > 0) {
     double before = cpuSeconds(c.pid);

@@ -181,7 +181,9 @@ void BM_Highlight(benchmark::State& state, std::string language) {
 class Lines final : public syntax::LineSource {
  public:
   std::int64_t LineCount() const override { return static_cast<std::int64_t>(lines.size()); }
-  void CopyLine(std::int64_t i, std::u32string& out) const override { out = lines[i]; }
+  void CopyLine(std::int64_t i, std::u32string& out, std::size_t limit) const override {
+    out = lines[i].substr(0, limit);
+  }
   std::vector<std::u32string> lines;
 };
 
@@ -229,13 +231,13 @@ class SplitLines final : public syntax::LineSource {
  public:
   SplitLines(const Lines& base, std::int64_t at) : base_(base), at_(at) {}
   std::int64_t LineCount() const override { return base_.LineCount() + (split ? 1 : 0); }
-  void CopyLine(std::int64_t i, std::u32string& out) const override {
+  void CopyLine(std::int64_t i, std::u32string& out, std::size_t limit) const override {
     if (!split || i < at_) {
-      base_.CopyLine(i, out);
+      base_.CopyLine(i, out, limit);
     } else if (i == at_) {
       out.clear();
     } else {
-      base_.CopyLine(i - 1, out);
+      base_.CopyLine(i - 1, out, limit);
     }
   }
   bool split = false;

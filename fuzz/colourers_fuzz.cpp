@@ -1,6 +1,6 @@
 // Every colourer over arbitrary bytes: no crash, exactly one span list per line, spans inside
-// their line, non-empty and in order; and a cache brought up to date after an edit gives what
-// colouring the whole edited text gives.
+// their line and within the colouring limit, non-empty and in order; and a cache brought up to
+// date after an edit gives what colouring the whole edited text gives.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +28,9 @@ void checkColouring(const Language& language, const std::vector<std::u32string>&
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::int64_t end = 0;
     for (const Span& s : c[i]) {
-      if (s.Start < end || s.Start >= s.End || s.End > static_cast<std::int64_t>(lines[i].size())) {
-        fail(language, "span out of order, empty or outside its line", i);
+      if (s.Start < end || s.Start >= s.End || s.End > static_cast<std::int64_t>(lines[i].size()) ||
+          s.End > MaxColouredColumns) {
+        fail(language, "span out of order, empty, outside its line or past the limit", i);
       }
       end = s.End;
     }
@@ -46,12 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool registered = (zg::gololang::Register(), true);
   (void)registered;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The first four bytes, when there are that many, describe an edit of the rest: where it
+  // The first five bytes, when there are that many, describe an edit of the rest: where it
   // starts, how much it removes, how much of the text it inserts again, and the window to
-  // bring up to date afterwards.
-  std::string_view params = input.substr(0, std::min<std::size_t>(4, input.size()));
-  std::string text(input.substr(params.size()));
+  // bring up to date afterwards; and, when the fifth is not zero, a run of that many fewer
+  // letters than the colouring limit put in front, so that the first line's constructs fall
+  // on either side of the limit.
+  std::string_view params = input.substr(0, std::min<std::size_t>(5, input.size()));
   auto param = [&](std::size_t i) { return i < params.size() ? static_cast<std::uint8_t>(params[i]) : 0U; };
+  std::string text(param(4) == 0 ? 0 : static_cast<std::size_t>(MaxColouredColumns) - param(4), 'x');
+  text += input.substr(params.size());
   std::size_t at = text.size() * param(0) / 256;
   std::size_t removed = std::min<std::size_t>(param(1) % 16, text.size() - at);
   std::string inserted = text.substr(text.size() * param(2) / 256, param(1) / 16);

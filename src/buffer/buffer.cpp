@@ -89,11 +89,11 @@ char32_t Buffer::RuneAt(int line, int col) const {
   return col >= 0 && static_cast<std::size_t>(col) < l.size() ? l[static_cast<std::size_t>(col)] : 0;
 }
 
-void Buffer::LineRunes(int i, std::u32string& out) const {
+void Buffer::LineRunes(int i, std::u32string& out, std::size_t limit) const {
   out.clear();
   if (i < 0 || i >= LineCount()) return;
   const PackedLine& l = lines_[i];
-  l.AppendRunes(out, 0, l.size());
+  l.AppendRunes(out, 0, std::min(l.size(), limit));
 }
 
 std::u32string Buffer::LineRunes(int i) const {

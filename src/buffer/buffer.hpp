@@ -93,8 +93,8 @@ class Buffer {
   std::string Line(int i) const;
   int LineLen(int i) const;
   char32_t RuneAt(int line, int col) const;
-  // Replaces out with the runes of line i (reusing its storage).
-  void LineRunes(int i, std::u32string& out) const;
+  // Replaces out with the runes of line i (reusing its storage), or with its first `limit`.
+  void LineRunes(int i, std::u32string& out, std::size_t limit = SIZE_MAX) const;
   std::u32string LineRunes(int i) const;
 
   // ---- State ----

@@ -76,14 +76,17 @@ TEST(PackedLine, PicksTheNarrowestStorageThatHoldsItsRunes) {
       {"\xe2\x82\xac 1", U"€ 1", false, false},
       {"bad\xff", U"bad\xDCFF", false, false},  // an escaped byte is above U+00FF
       {"", U"", true, true},
+      // The longest line a borrowed line can describe, and one longer.
+      {std::string(65535, 'a'), std::u32string(65535, U'a'), true, true},
+      {std::string(65536, 'b'), std::u32string(65536, U'b'), true, true},
   };
   for (const auto& c : cases) {
     for (const PackedLine& line : {PackedLine::FromText(c.text), PackedLine::Borrow(c.text)}) {
       std::u32string runes;
       line.AppendRunes(runes, 0, line.size());
-      EXPECT_EQ(runes, c.runes) << c.text;
-      EXPECT_EQ(line.IsNarrow(), c.narrow) << c.text;
-      EXPECT_EQ(line.IsAscii(), c.ascii) << c.text;
+      EXPECT_EQ(runes, c.runes) << c.text.substr(0, 20);
+      EXPECT_EQ(line.IsNarrow(), c.narrow) << c.text.substr(0, 20);
+      EXPECT_EQ(line.IsAscii(), c.ascii) << c.text.substr(0, 20);
       EXPECT_EQ(textOf(line), c.text);
     }
   }
@@ -113,6 +116,12 @@ TEST(PackedLine, CopiesOwnTheirRunes) {
   }
   bytes.assign("xxxxxxxx");
   EXPECT_EQ(textOf(copy), "borrowed");
+
+  // A line too long to borrow is copied at once.
+  std::string longBytes(70000, 'a');
+  PackedLine tooLong = PackedLine::Borrow(longBytes);
+  longBytes.assign(70000, 'b');
+  EXPECT_EQ(textOf(tooLong), std::string(70000, 'a'));
 }
 
 }  // namespace

@@ -34,11 +34,8 @@ char32_t widestOf(std::u32string_view runes) {
 
 PackedLine::PackedLine(const PackedLine& other) {
   if (other.empty()) return;
-  std::size_t bytes = other.size() * (other.IsNarrow() ? 1 : sizeof(char32_t));
-  void* data = ::operator new(bytes);
-  std::memcpy(data, other.data_, bytes);
-  data_ = data;
-  meta_ = other.meta_ & ~kBorrowed;
+  *this = allocate(other.size(), other.IsNarrow() ? (other.IsAscii() ? 0 : 0xFF) : 0x100);
+  std::memcpy(mutableData(), other.data(), other.size() * (other.IsNarrow() ? 1 : sizeof(char32_t)));
 }
 
 PackedLine& PackedLine::operator=(const PackedLine& other) {
@@ -46,19 +43,23 @@ PackedLine& PackedLine::operator=(const PackedLine& other) {
   return *this;
 }
 
-void PackedLine::free() { ::operator delete(const_cast<void*>(data_)); }
+void PackedLine::free() { ::operator delete(reinterpret_cast<void*>(word_)); }
 
 PackedLine PackedLine::allocate(std::size_t size, char32_t widest) {
   if (size == 0) return {};
   std::uint64_t flags = widest > 0xFF ? kWide | kNonAscii : widest >= 0x80 ? kNonAscii : 0;
   std::size_t bytes = size * ((flags & kWide) ? sizeof(char32_t) : 1);
-  return PackedLine(::operator new(bytes), size, flags);
+  void* block = ::operator new(sizeof(Header) + bytes);
+  new (block) Header{(static_cast<std::uint64_t>(size) << kFlagBits) | flags};
+  PackedLine line;
+  line.word_ = reinterpret_cast<std::uintptr_t>(block);
+  return line;
 }
 
 PackedLine PackedLine::FromText(std::string_view text) {
   if (allAscii(text)) {
     PackedLine line = allocate(text.size(), 0);
-    if (!text.empty()) std::memcpy(const_cast<void*>(line.data_), text.data(), text.size());
+    if (!text.empty()) std::memcpy(line.mutableData(), text.data(), text.size());
     return line;
   }
   return FromRunes(unicode::DecodeEscaped(text));
@@ -68,20 +69,24 @@ PackedLine PackedLine::FromRunes(std::u32string_view runes) {
   PackedLine line = allocate(runes.size(), widestOf(runes));
   if (line.empty()) return line;
   if (line.IsNarrow()) {
-    auto* out = static_cast<unsigned char*>(const_cast<void*>(line.data_));
+    auto* out = static_cast<unsigned char*>(line.mutableData());
     for (std::size_t i = 0; i < runes.size(); ++i) out[i] = static_cast<unsigned char>(runes[i]);
   } else {
-    std::memcpy(const_cast<void*>(line.data_), runes.data(), runes.size() * sizeof(char32_t));
+    std::memcpy(line.mutableData(), runes.data(), runes.size() * sizeof(char32_t));
   }
   return line;
 }
 
 PackedLine PackedLine::Borrow(std::string_view text) {
-  if (text.empty()) return {};
-  if (!allAscii(text)) return FromRunes(unicode::DecodeEscaped(text));
-  return PackedLine(text.data(), text.size(), kBorrowed);
+  auto address = reinterpret_cast<std::uintptr_t>(text.data());
+  // A line too long for the length bits, or at an address too high for the address bits, is
+  // copied instead.
+  bool fits = text.size() <= kMaxBorrowed && (address << kAddressShift >> kAddressShift) == address;
+  if (text.empty() || !fits || !allAscii(text)) return FromText(text);
+  PackedLine line;
+  line.word_ = (address << kAddressShift) | (static_cast<std::uintptr_t>(text.size()) << kTagBits) | kBorrowedTag;
+  return line;
 }
-
 PackedLine PackedLine::Join(std::span<const Slice> slices) {
   std::size_t total = 0;
   char32_t widest = 0;
@@ -99,7 +104,7 @@ PackedLine PackedLine::Join(std::span<const Slice> slices) {
   if (line.empty()) return line;
   std::size_t at = 0;
   if (line.IsNarrow()) {
-    auto* out = static_cast<unsigned char*>(const_cast<void*>(line.data_));
+    auto* out = static_cast<unsigned char*>(line.mutableData());
     for (const Slice& s : slices) {
       const PackedLine& l = *s.line;
       if (s.from == s.to) continue;  // an empty line has no storage to copy from
@@ -111,7 +116,7 @@ PackedLine PackedLine::Join(std::span<const Slice> slices) {
       at += s.to - s.from;
     }
   } else {
-    auto* out = static_cast<char32_t*>(const_cast<void*>(line.data_));
+    auto* out = static_cast<char32_t*>(line.mutableData());
     for (const Slice& s : slices) {
       const PackedLine& l = *s.line;
       if (s.from == s.to) continue;
@@ -128,8 +133,11 @@ PackedLine PackedLine::Join(std::span<const Slice> slices) {
 
 void PackedLine::AppendRunes(std::u32string& out, std::size_t from, std::size_t to) const {
   if (IsNarrow()) {
-    std::string_view bytes = Narrow();
-    for (std::size_t i = from; i < to; ++i) out.push_back(static_cast<unsigned char>(bytes[i]));
+    // One resize and a plain loop that the compiler widens: a long line copies in one pass.
+    const char* bytes = Narrow().data();
+    std::size_t at = out.size();
+    out.resize(at + (to - from));
+    for (std::size_t i = from; i < to; ++i) out[at + i - from] = static_cast<unsigned char>(bytes[i]);
   } else {
     out.append(Wide().substr(from, to - from));
   }

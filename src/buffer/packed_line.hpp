@@ -3,12 +3,18 @@
 // U+00FF (almost all source lines), four bytes per rune otherwise. Either way a column is a plain
 // index into the storage. A line can also borrow ASCII bytes that someone else keeps alive
 // (the file a buffer was loaded from), so loading does not copy every line.
+//
+// A line is one machine word, since a large file has a million of them: zero for the empty
+// line; for a borrowed line, a tag bit, the length and the address of the bytes packed
+// together; otherwise the address of a block that starts with the length and the kind of
+// storage, followed by the runes.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zg::buffer {
 
@@ -20,17 +26,11 @@ class PackedLine {
   PackedLine(const PackedLine& other);
   PackedLine& operator=(const PackedLine& other);
   // Inline: chunks of the line store shift hundreds of lines per inserted line.
-  PackedLine(PackedLine&& other) noexcept : data_(other.data_), meta_(other.meta_) {
-    other.data_ = nullptr;
-    other.meta_ = 0;
-  }
+  PackedLine(PackedLine&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
   PackedLine& operator=(PackedLine&& other) noexcept {
     if (this != &other) {
       release();
-      data_ = other.data_;
-      meta_ = other.meta_;
-      other.data_ = nullptr;
-      other.meta_ = 0;
+      word_ = std::exchange(other.word_, 0);
     }
     return *this;
   }
@@ -39,9 +39,9 @@ class PackedLine {
   // points (0xDC00 + byte) so that they are written back unchanged.
   static PackedLine FromText(std::string_view text);
   static PackedLine FromRunes(std::u32string_view runes);
-  // Like FromText, but when every byte is below 0x80 the line refers to the bytes instead of
-  // copying them; the caller keeps them alive and unchanged for as long as this line (not its
-  // copies) exists.
+  // Like FromText, but when every byte is below 0x80 the line may refer to the bytes instead
+  // of copying them; the caller keeps them alive and unchanged for as long as this line (not
+  // its copies) exists.
   static PackedLine Borrow(std::string_view text);
 
   // Runes [from, to) of a line.
@@ -53,18 +53,21 @@ class PackedLine {
   // The slices one after the other, in the most compact form their runes allow.
   static PackedLine Join(std::span<const Slice> slices);
 
-  std::size_t size() const { return meta_ >> kFlagBits; }
+  std::size_t size() const {
+    if (borrowed()) return static_cast<std::size_t>((word_ >> kTagBits) & kMaxBorrowed);
+    return word_ == 0 ? 0 : static_cast<std::size_t>(header()->meta >> kFlagBits);
+  }
   bool empty() const { return size() == 0; }
   char32_t operator[](std::size_t i) const {
-    return IsNarrow() ? static_cast<unsigned char>(static_cast<const char*>(data_)[i])
-                      : static_cast<const char32_t*>(data_)[i];
+    return IsNarrow() ? static_cast<unsigned char>(static_cast<const char*>(data())[i])
+                      : static_cast<const char32_t*>(data())[i];
   }
-  bool IsNarrow() const { return (meta_ & kWide) == 0; }
+  bool IsNarrow() const { return (flags() & kWide) == 0; }
   // Narrow and every rune below 0x80: the bytes are the line's UTF-8 text.
-  bool IsAscii() const { return (meta_ & (kWide | kNonAscii)) == 0; }
+  bool IsAscii() const { return (flags() & (kWide | kNonAscii)) == 0; }
   // The storage as runes of one byte (IsNarrow) or four bytes (otherwise).
-  std::string_view Narrow() const { return {static_cast<const char*>(data_), size()}; }
-  std::u32string_view Wide() const { return {static_cast<const char32_t*>(data_), size()}; }
+  std::string_view Narrow() const { return {static_cast<const char*>(data()), size()}; }
+  std::u32string_view Wide() const { return {static_cast<const char32_t*>(data()), size()}; }
 
   // Appends runes [from, to) to out.
   void AppendRunes(std::u32string& out, std::size_t from, std::size_t to) const;
@@ -88,25 +91,41 @@ class PackedLine {
   bool operator==(const PackedLine& other) const;
 
  private:
-  static constexpr std::uint64_t kWide = 1;       // four bytes per rune
-  static constexpr std::uint64_t kNonAscii = 2;   // some rune is 0x80 or above
-  static constexpr std::uint64_t kBorrowed = 4;   // data_ is not ours to free
-  static constexpr int kFlagBits = 3;
+  static constexpr std::uint64_t kWide = 1;      // four bytes per rune
+  static constexpr std::uint64_t kNonAscii = 2;  // some rune is 0x80 or above
+  static constexpr int kFlagBits = 2;
+  // A borrowed line: bit 0 set, its length in the next kLengthBits bits, its address above.
+  static constexpr std::uint64_t kBorrowedTag = 1;
+  static constexpr int kTagBits = 1;
+  static constexpr int kLengthBits = 16;
+  static constexpr std::uint64_t kMaxBorrowed = (std::uint64_t{1} << kLengthBits) - 1;
+  static constexpr int kAddressShift = kTagBits + kLengthBits;
 
-  PackedLine(const void* data, std::size_t size, std::uint64_t flags)
-      : data_(data), meta_((static_cast<std::uint64_t>(size) << kFlagBits) | flags) {}
+  // What an owned line's block starts with: its length and flags.
+  struct Header {
+    std::uint64_t meta;
+  };
+
+  bool borrowed() const { return (word_ & kBorrowedTag) != 0; }
+  const Header* header() const { return reinterpret_cast<const Header*>(word_); }
+  std::uint64_t flags() const { return borrowed() || word_ == 0 ? 0 : header()->meta & (kWide | kNonAscii); }
+  const void* data() const {
+    if (borrowed()) return reinterpret_cast<const void*>(word_ >> kAddressShift);
+    return word_ == 0 ? nullptr : static_cast<const void*>(header() + 1);
+  }
   // An owned line of `size` runes whose widest rune is `widest`, with storage left to fill.
   static PackedLine allocate(std::size_t size, char32_t widest);
+  void* mutableData() { return const_cast<void*>(data()); }
   void release() {
-    if (data_ != nullptr && (meta_ & kBorrowed) == 0) free();
-    data_ = nullptr;
-    meta_ = 0;
+    if (word_ != 0 && !borrowed()) free();
+    word_ = 0;
   }
   void free();
   void appendEncoded(std::string& out, bool raw) const;
 
-  const void* data_ = nullptr;
-  std::uint64_t meta_ = 0;
+  std::uintptr_t word_ = 0;
 };
+
+static_assert(sizeof(PackedLine) == sizeof(void*));
 
 }  // namespace zg::buffer

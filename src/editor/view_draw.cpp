@@ -27,8 +27,8 @@ class BufferLines final : public syntax::LineSource {
  public:
   explicit BufferLines(const buffer::Buffer& buf) : buf_(buf) {}
   std::int64_t LineCount() const override { return buf_.LineCount(); }
-  void CopyLine(std::int64_t i, std::u32string& out) const override {
-    buf_.LineRunes(static_cast<int>(i), out);
+  void CopyLine(std::int64_t i, std::u32string& out, std::size_t limit) const override {
+    buf_.LineRunes(static_cast<int>(i), out, limit);
     for (char32_t& r : out) r = unicode::Visible(r);
   }
 

@@ -36,7 +36,7 @@ void Cache::reset(std::int64_t count) {
   entries_.clear();
   known_ = count > 0 ? 1 : 0;
   if (count > 0) {
-    starts_[0] = colourer_.Initial;
+    starts_.Set(0, colourer_.Initial);
     dirty_.push_back({0, count});
   }
 }
@@ -61,7 +61,7 @@ void Cache::Invalidate(std::int64_t first, std::int64_t endNew, std::int64_t del
   std::int64_t oldKeepFrom = keepFrom - delta;
   LineState firstStart = starts_[first];
   starts_.Splice(first, oldKeepFrom - first, keepFrom - first, LineState{});
-  if (first < newCount) starts_[first] = firstStart;
+  if (first < newCount) starts_.Set(first, firstStart);
 
   std::vector<Interval> dirty;
   for (auto it = dirty_.rbegin(); it != dirty_.rend(); ++it) {
@@ -141,14 +141,14 @@ void Cache::step(const LineSource& source, std::int64_t from, std::int64_t to) {
 }
 
 void Cache::scan(const LineSource& source, std::int64_t i) {
-  source.CopyLine(i, line_);
+  source.CopyLine(i, line_, MaxColouredColumns);
   scratch_.clear();
-  out_ = colourer_.Scan(line_, starts_[i], scratch_);
+  out_ = colourer_.Colour(line_, starts_[i], scratch_);
 }
 
 void Cache::setState(std::int64_t i, LineState state) {
   if (starts_[i] == state) return;
-  starts_[i] = state;
+  starts_.Set(i, state);
   dropEntry(i);
 }
 

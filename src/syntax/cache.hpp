@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/gap_array.hpp"
 #include "syntax/language.hpp"
 #include "syntax/line_colourer.hpp"
 #include "syntax/line_source.hpp"
 #include "syntax/span.hpp"
+#include "syntax/state_table.hpp"
 
 namespace zg::syntax {
 
@@ -72,7 +72,7 @@ class Cache {
   Language language_;
   LineColourer colourer_;
   std::int64_t count_ = -1;       // lines the states describe; -1 when nothing is known
-  GapArray<LineState> starts_;    // the state each line starts in
+  StateTable starts_;             // the state each line starts in
   std::int64_t known_ = 0;        // starts_[i] is exact for every i < known_
   // Lines whose successor's stored start state may not follow from them, because the line or
   // its own start state changed since; in descending order, so the lowest is at the back.

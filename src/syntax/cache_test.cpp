@@ -44,7 +44,9 @@ class Lines final : public LineSource {
  public:
   explicit Lines(std::int64_t n, std::u32string_view fill = U"x") : lines_(n, std::u32string(fill)) {}
   std::int64_t LineCount() const override { return static_cast<std::int64_t>(lines_.size()); }
-  void CopyLine(std::int64_t i, std::u32string& out) const override { out = lines_[i]; }
+  void CopyLine(std::int64_t i, std::u32string& out, std::size_t limit) const override {
+    out = lines_[i].substr(0, limit);
+  }
   std::vector<std::u32string> lines_;
 };
 
@@ -200,6 +202,34 @@ TEST(CacheTest, InsertedAndRemovedLinesShiftTheKnownStates) {
   EXPECT_EQ(scannedLines, 40);
   EXPECT_EQ(markup(c, lines, 520), "«comment:x»");
   EXPECT_EQ(markup(c, lines, 559), "«comment:x»");
+}
+
+TEST(CacheTest, ColouringStopsAtTheColumnLimit) {
+  const auto limit = static_cast<std::size_t>(MaxColouredColumns);
+  Lines lines(0);
+  lines.lines_ = {
+      std::u32string(limit - 1, U'y') + U"<<x",      // the opener straddles the limit
+      U"x",                                         // so nothing is open here
+      U"<<" + std::u32string(limit, U'y') + U">>",  // the closer lies past the limit
+      U"x>>",                                       // so the block is still open here
+      std::u32string(limit + 5, U'x'),
+  };
+  std::string text;
+  for (const std::u32string& line : lines.lines_) text += unicode::Encode(line) + "\n";
+  text.pop_back();
+
+  Colouring whole = Highlight(counted, text);
+  ASSERT_EQ(whole.size(), 5u);
+  Cache c(counted);
+  c.Update(lines, 0, 5);
+  for (std::int64_t i = 0; i < 5; ++i) EXPECT_TRUE(std::ranges::equal(c.Line(i), whole[i])) << "line " << i;
+
+  EXPECT_TRUE(whole[0].empty());
+  EXPECT_EQ(markup(c, lines, 1), "«identifier:x»");
+  EXPECT_TRUE(std::ranges::equal(whole[2], std::vector<Span>{{0, MaxColouredColumns, ClassComment}}));
+  EXPECT_EQ(markup(c, lines, 3), "«comment:x>>»");
+  ASSERT_EQ(whole[4].size(), limit);
+  EXPECT_EQ(whole[4].back(), (Span{MaxColouredColumns - 1, MaxColouredColumns, ClassIdentifier}));
 }
 
 TEST(CacheTest, IncrementalColouringEqualsWholeText) {

@@ -4,6 +4,7 @@
 // Every colourer is written as such a line function; colouring a whole text runs it over the
 // lines in order, and the colouring cache runs it from any line whose start state it knows.
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,11 @@ struct LineState {
 };
 inline constexpr int LeafStateBits = 48;
 
+// How far into a line colouring goes, in code points. The rest of a longer line has no spans,
+// and the state carried into the next line is the state at this point, so one huge line (a
+// minified script) costs no more to colour than a screenful of ordinary ones.
+inline constexpr std::int64_t MaxColouredColumns = 3000;
+
 // Appends the spans of `line` to `spans` and returns the state carried into the next line.
 using LineFunction = LineState (*)(std::u32string_view line, LineState carry, SpanList& spans);
 
@@ -31,6 +37,12 @@ struct LineColourer {
   LineFunction Scan = nullptr;
   LineState Initial;  // the state the first line of a text starts in
   explicit operator bool() const { return Scan != nullptr; }
+
+  // Scan over the first MaxColouredColumns code points of `line`: how every text is coloured,
+  // whole or line by line.
+  LineState Colour(std::u32string_view line, LineState carry, SpanList& spans) const {
+    return Scan(line.substr(0, std::min<std::size_t>(line.size(), MaxColouredColumns)), carry, spans);
+  }
 };
 
 // A colourer's carry type is an enumeration or unsigned integer stored as it is, or a type that

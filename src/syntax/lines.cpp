@@ -1,22 +1,26 @@
 #include "syntax/lines.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/unicode.hpp"
 
 namespace zg::syntax {
 
-void DecodeLine(std::string_view bytes, std::u32string& out) {
-  out.resize(bytes.size());
+void DecodeLine(std::string_view bytes, std::u32string& out, std::size_t limit) {
+  // Every code point takes at least one byte, so the first `limit` code points lie within the
+  // first `limit` bytes, and a line is done once they are decoded.
+  const std::size_t room = std::min(bytes.size(), limit);
+  out.resize(room);
   std::size_t n = 0;
   std::size_t i = 0;
   // Plain ASCII, the usual case, eight bytes at a time.
-  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8, n += 8) {
+  for (std::uint64_t word; i + 8 <= bytes.size() && n + 8 <= room; i += 8, n += 8) {
     std::memcpy(&word, bytes.data() + i, 8);
     if (word & 0x8080808080808080u) break;
     for (int k = 0; k < 8; ++k) out[n + k] = static_cast<unsigned char>(bytes[i + k]);
   }
-  while (i < bytes.size()) {
+  while (i < bytes.size() && n < room) {
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       out[n++] = b;
@@ -27,7 +31,8 @@ void DecodeLine(std::string_view bytes, std::u32string& out) {
     out[n++] = d.rune;
     i += d.size;
   }
-  if (n > 0 && out[n - 1] == U'\r') --n;
+  // The carriage return that ends a line; one cut off by the limit is not at its end.
+  if (i == bytes.size() && n > 0 && out[n - 1] == U'\r') --n;
   out.resize(n);
 }
 

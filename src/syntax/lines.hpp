@@ -5,6 +5,7 @@
 // line, the end of the text ends the last one, and a carriage return at the very end of a line
 // is dropped. A text always has at least one line.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@
 namespace zg::syntax {
 
 // Decodes the bytes of one line (without its line feed) into `out`, dropping a final carriage
-// return.
-void DecodeLine(std::string_view bytes, std::u32string& out);
+// return; with a limit, only the line's first `limit` code points.
+void DecodeLine(std::string_view bytes, std::u32string& out, std::size_t limit = SIZE_MAX);
 
 std::vector<std::u32string> SplitLines(std::string_view src);
 

@@ -24,6 +24,28 @@ TEST(LinesTest, SplitLines) {
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
+TEST(LinesTest, DecodeLineUpToALimit) {
+  struct Case {
+    std::string_view bytes;
+    std::size_t limit;
+    std::u32string want;
+  };
+  const Case cases[] = {
+      {"abc", 2, U"ab"},
+      {"ab\r", 3, U"ab"},      // the carriage return that ends the line goes
+      {"abc\r", 3, U"abc"},    // one beyond the limit is not decoded at all
+      {"a\rb", 2, U"a\r"},     // one that the limit cuts off is not at the line's end
+      {"é😀x", 2, U"é😀"},     // the limit counts code points, not bytes
+      {"\xff\xfe", 1, U"\uFFFD"},
+      {"", 0, U""},
+  };
+  std::u32string out = U"left over";
+  for (const Case& c : cases) {
+    DecodeLine(c.bytes, out, c.limit);
+    EXPECT_EQ(out, c.want) << c.bytes << " limit " << c.limit;
+  }
+}
+
 TEST(LinesTest, LineIndex) {
   LineIndex index("ab\r\ncé\r\n\n\xff\r");
   ASSERT_EQ(index.Count(), 4);

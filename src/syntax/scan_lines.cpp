@@ -15,8 +15,8 @@ Colouring ScanLines(std::string_view src, const LineColourer& colourer) {
   while (true) {
     const void* lf = start < src.size() ? std::memchr(src.data() + start, '\n', src.size() - start) : nullptr;
     std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - src.data()) : src.size();
-    DecodeLine(src.substr(start, end - start), line);
-    state = colourer.Scan(line, state, out.Spans());
+    DecodeLine(src.substr(start, end - start), line, MaxColouredColumns);
+    state = colourer.Colour(line, state, out.Spans());
     out.EndLine();
     if (!lf) break;
     start = end + 1;

@@ -80,7 +80,15 @@ inline std::string IncrementalDivergence(const Language& language, std::uint32_t
   auto pick = [&](std::int64_t n) { return n <= 0 ? std::int64_t{0} : static_cast<std::int64_t>(rng() % n); };
   auto randomText = [&](std::int64_t pieces) {
     std::string t;
-    for (std::int64_t i = 0; i < pieces; ++i) t += textPieces[pick(std::size(textPieces))];
+    for (std::int64_t i = 0; i < pieces; ++i) {
+      // Now and then a run that takes its line to just short of the colouring limit, so that
+      // the pieces after it fall on either side of the limit.
+      if (pick(80) == 0) {
+        t.append(static_cast<std::size_t>(MaxColouredColumns - pick(24)), 'x');
+      } else {
+        t += textPieces[pick(std::size(textPieces))];
+      }
+    }
     return t;
   };
   auto lineOf = [](std::string_view t, std::int64_t offset) {
@@ -140,7 +148,7 @@ inline std::string IncrementalDivergence(const Language& language, std::uint32_t
         bool inWindow = i >= from && i < to;
         if ((inWindow || !got.empty()) && !std::ranges::equal(got, expected[i])) {
           std::u32string line;
-          lines.CopyLine(i, line);
+          lines.CopyLine(i, line, SIZE_MAX);
           return fmt::format("{} seed {} round {} edits{} window [{},{}) line {}: cache {} whole {}\ntext: {:?}",
                              language, seed, round, history, from, to, i, Markup(line, got),
                              Markup(line, expected[i]), text);
