@@ -345,7 +345,10 @@ TEST(View, APasteIsOneWriteBracketedWhenTheProgramAskedForIt) {
 }
 
 TEST(View, AProgramThatNeverReadsCannotHoldUpKeysOrPastes) {
-  auto view = open(shell("sleep 30", 40, 5));
+  // Raw, so the terminal keeps what it is sent rather than dropping a line that grows too long.
+  auto view = open(shell("stty raw -echo; printf ready; sleep 30", 40, 5));
+  view->SetBounds({0, 0, 40, 5});
+  ASSERT_TRUE(eventually([&] { return shows(*view, "ready"); })) << drawnText(*view);
   std::string megabyte(1 << 20, 'x');
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(view->Paste(megabyte)) << i;
