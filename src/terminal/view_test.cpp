@@ -42,15 +42,10 @@ std::shared_ptr<View> open(ViewOptions options) {
   return *view;
 }
 
-// Polls until the condition holds or the time is up; the child runs at its own pace.
+// The child runs at its own pace.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds timeout = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+bool eventually(Condition condition) {
+  return zg::testing::WaitUntil(condition, 20s);
 }
 
 // Draws the view as a frame of the loop does: the cursor hidden first, then the view.
@@ -297,7 +292,7 @@ TEST(View, FastOutputWakesTheLoopAtMostOncePerInterval) {
   auto start = std::chrono::steady_clock::now();
   auto view = open(std::move(options));
   view->SetBounds({0, 0, 80, 24});
-  ASSERT_TRUE(eventually([&] { return view->Exited(); }, 60s));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return view->Exited(); }, 60s));
   ASSERT_TRUE(view->Close().has_value());
   auto elapsed = std::chrono::steady_clock::now() - start;
   // About 50 reads of 8192 bytes; one wake-up per interval at most, and the last one at the end.
