@@ -255,4 +255,30 @@ int DisplayWidth(char32_t r) {
   return w;
 }
 
+int StringWidth(std::u32string_view text) {
+  int cells = 0;
+  for (char32_t r : text) cells += DisplayWidth(r);
+  return cells;
+}
+
+int StringWidth(std::string_view utf8) {
+  int cells = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto d = DecodeRune(utf8, i);
+    cells += DisplayWidth(d.rune);
+    i += d.size;
+  }
+  return cells;
+}
+
+std::size_t FitWidth(std::u32string_view text, int width) {
+  int cells = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    cells += DisplayWidth(text[i]);
+    if (cells > width) break;
+  }
+  return i;
+}
+
 }  // namespace zg::unicode
