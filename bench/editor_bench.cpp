@@ -133,11 +133,79 @@ void BM_FirstFrameAtEnd_1M(benchmark::State& state) {
   }
 }
 
+// A whole 120x40 frame of lines that fill the view, with nothing changed since the last frame:
+// plain ASCII, and the same amount of text mixing ASCII, CJK, emoji and combining accents.
+void fullFrame(benchmark::State& state, std::string_view piece) {
+  MemoryScreen screen{120, 40};
+  theme::Theme theme = theme::Default("");
+  std::string line;
+  while (line.size() < 400) line += piece;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += line + "\n";
+  buffer::Buffer buf;
+  buf.SetText(text);
+  auto view = editor::View::NewView(std::move(buf), std::make_shared<editor::Clipboard>());
+  view->SetBounds({0, 0, 120, 40});
+  view->GoToLine(20);
+  for (auto _ : state) {
+    view->Draw(ui::Painter(screen), theme);
+    benchmark::DoNotOptimize(screen.GetCell(0, 0));
+  }
+}
+
+void BM_FullFrame_ASCII(benchmark::State& state) { fullFrame(state, "let total = a + b * 42 # the answer "); }
+void BM_FullFrame_Mixed(benchmark::State& state) {
+  fullFrame(state, "let \xe5\x90\x8d\xe5\x89\x8d = \"\xe5\x80\xa4\xf0\x9f\x98\x80\" + cafe\xcc\x81 # \xe3\x82\xb3\xe3\x83\xa1 ");
+}
+
+// One line of 50 MB with the cursor at its end: a frame with nothing changed, and a keystroke
+// at the end of the line with the frame after it.
+struct HugeLine {
+  MemoryScreen screen{120, 40};
+  theme::Theme theme = theme::Default("");
+  std::shared_ptr<editor::View> view;
+  HugeLine() {
+    std::string text;
+    text.reserve(50 << 20);
+    while (text.size() < (50 << 20)) text += "let total = a + b * 42 # the answer ";
+    buffer::Buffer buf;
+    buf.SetText(text);
+    view = editor::View::NewView(std::move(buf), std::make_shared<editor::Clipboard>());
+    view->SetBounds({0, 0, 120, 40});
+    view->Buffer().MoveLineEnd();
+    Draw();
+  }
+  void Draw() { view->Draw(ui::Painter(screen), theme); }
+};
+
+void BM_Redraw_50MBLine_AtEnd(benchmark::State& state) {
+  HugeLine h;
+  for (auto _ : state) {
+    h.Draw();
+    benchmark::DoNotOptimize(h.screen.GetCell(0, 0));
+  }
+}
+
+void BM_TypeAndDraw_50MBLine_AtEnd(benchmark::State& state) {
+  HugeLine h;
+  bool typed = false;
+  for (auto _ : state) {
+    h.view->HandleKey(typed ? KeyEvent::Of(Key::Backspace) : KeyEvent::Char(U'x'));
+    typed = !typed;
+    h.Draw();
+    benchmark::DoNotOptimize(h.screen.GetCell(0, 0));
+  }
+}
+
 BENCHMARK(BM_TypeAndDraw_1M_AtEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_40Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToggleBlockAboveAndDraw_1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstFrameAtEnd_1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame_ASCII)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame_Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_50MBLine_AtEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAndDraw_50MBLine_AtEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

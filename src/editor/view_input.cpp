@@ -117,10 +117,11 @@ bool View::typingKey(const KeyEvent& key) {
 
 // ---- Mouse ----
 
-Position View::positionAt(int x, int y) const {
+// A click on either half of a wide character lands before it.
+Position View::positionAt(int x, int y) {
   int line = std::clamp(top_ + (y - bounds_.Y), 0, buf_.LineCount() - 1);
   int cell = std::max(0, x - bounds_.X - GutterWidth() + left_);
-  return {line, buf_.RuneColumn(line, cell)};
+  return {line, layout_.RuneAt(buf_, line, cell)};
 }
 
 bool View::HandleMouse(const MouseEvent& event) {
