@@ -2,13 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/unicode.hpp"
-
 namespace zg::editor {
-
-int RuneCells(char32_t r, int cell, int tabWidth) {
-  return r == U'\t' ? tabWidth - cell % tabWidth : unicode::DisplayWidth(r);
-}
 
 void LineCells::follow(const buffer::Buffer& buf) {
   std::uint64_t revision = buf.Revision();

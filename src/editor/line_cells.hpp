@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "buffer/buffer.hpp"
+#include "platform/unicode.hpp"
 
 namespace zg::editor {
 
 // The cells rune r takes when it starts at display column cell.
-int RuneCells(char32_t r, int cell, int tabWidth);
+inline int RuneCells(char32_t r, int cell, int tabWidth) {
+  return r == U'\t' ? tabWidth - cell % tabWidth : unicode::DisplayWidth(r);
+}
 
 class LineCells {
  public:

@@ -157,18 +157,20 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     std::fill(classes_.begin() + lo, classes_.begin() + hi, cls);
   }
 
-  int cell = from.cell;
+  const char32_t* runes = runes_.data();
+  const int left = left_;
+  int cell = from.cell, k = 0;
   int last = -1;  // the text-area column of the character just drawn, which marks join
-  for (int k = 0; k < count; ++k) {
-    const char32_t r = runes_[k];
-    const int col = from.col + k, cells = RuneCells(r, cell, tab), x = cell - left_;
+  for (; k < count && (cell - left < width || (last >= 0 && unicode::DisplayWidth(runes[k]) == 0)); ++k) {
+    const char32_t r = runes[k];
+    const int col = from.col + k, cells = RuneCells(r, cell, tab), x = cell - left;
     cell += cells;
     if (cells == 0) {
       if (last >= 0) p.Combine(gutter + last, row, r);
       continue;
     }
     last = -1;
-    if (x >= width || x + cells <= 0) continue;
+    if (x + cells <= 0) continue;
     const Style& style = selFrom <= col && col < selTo ? styles.selection
                          : classes_[k] != noClass    ? coloured[classes_[k]]
                                                      : base;
@@ -180,6 +182,8 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
       for (int c = std::max(x, 0); c < std::min(x + cells, width); ++c) p.SetCell(gutter + c, row, U' ', style);
     }
   }
+  // Past the right edge only the width of a short line is still wanted.
+  for (; k < count; ++k) cell += RuneCells(runes[k], cell, tab);
   if (n <= LineCells::longLine) lineWidth = cell;
   if (selectedBreak && lineWidth - left_ >= 0 && lineWidth - left_ < width) {
     p.SetCell(gutter + lineWidth - left_, row, U' ', styles.selection);

@@ -41,6 +41,12 @@ void CellGrid::split(int x, int y) {
 
 void CellGrid::Put(int x, int y, char32_t rune, const Style& style) {
   if (!Inside(x, y)) return;
+  if (rune >= 0x20 && rune < 0x7F) {
+    // Printable ASCII, most of what is drawn: one cell, as it is.
+    if (At(x, y).width != 1) split(x, y);
+    At(x, y) = Cell{rune, style};
+    return;
+  }
   rune = VisibleRune(rune);
   const bool wide = unicode::DisplayWidth(rune) == 2;
   if (wide && x + 1 == width_) rune = U' ';
@@ -52,6 +58,16 @@ void CellGrid::Put(int x, int y, char32_t rune, const Style& style) {
   } else {
     At(x, y) = Cell{rune, style};
   }
+}
+
+void CellGrid::FillRow(int from, int to, int y, char32_t rune, const Style& style) {
+  if (from >= to) return;
+  rune = VisibleRune(rune);
+  if (unicode::DisplayWidth(rune) == 2) rune = U' ';  // halves of wide characters would not tile
+  // Only a wide character standing across either end of the run can be cut.
+  split(from, y);
+  split(to - 1, y);
+  std::fill(&At(from, y), &At(to - 1, y) + 1, Cell{rune, style});
 }
 
 void CellGrid::Combine(int x, int y, char32_t mark) {

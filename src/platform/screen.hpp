@@ -52,6 +52,9 @@ class CellGrid {
 
   // Writes the character VisibleRune(rune) at (x, y), with no marks; nothing outside the grid.
   void Put(int x, int y, char32_t rune, const Style& style);
+  // Put of the same rune in columns [from, to) of row y, which the caller keeps inside; a wide
+  // rune fills them with blanks.
+  void FillRow(int from, int to, int y, char32_t rune, const Style& style);
   // Adds a zero-width character to the character covering (x, y).
   void Combine(int x, int y, char32_t mark);
   // Gives the cell at (x, y) another style, keeping what it shows.
@@ -97,6 +100,8 @@ class Screen {
   int Height() const { return cells_.Height(); }
   // Drawing into the grid of the next frame (see CellGrid).
   void SetCell(int x, int y, char32_t rune, Style style) { cells_.Put(x, y, rune, style); }
+  // SetCell of the rune in columns [from, to) of row y, all on the screen.
+  void FillRow(int from, int to, int y, char32_t rune, Style style) { cells_.FillRow(from, to, y, rune, style); }
   void Combine(int x, int y, char32_t mark) { cells_.Combine(x, y, mark); }
   void Restyle(int x, int y, Style style) { cells_.Restyle(x, y, style); }
   // The cell at (x, y), or a space in the default style outside the screen.

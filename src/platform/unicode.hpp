@@ -72,7 +72,8 @@ std::size_t UTF16Length(std::u32string_view text);
 // the cell before them), 2 for wide East Asian characters and emoji shown as pictures, 1
 // otherwise: controls (shown as symbols), unassigned and ambiguous characters included. This is
 // the one width rule of everything on screen.
-int DisplayWidth(char32_t r);
+int WideOrZeroWidth(char32_t r);  // DisplayWidth of the runes from U+0300 on
+inline int DisplayWidth(char32_t r) { return r < 0x300 ? 1 : WideOrZeroWidth(r); }
 // Cells a text takes: the sum of its runes' widths.
 int StringWidth(std::u32string_view text);
 int StringWidth(std::string_view utf8);

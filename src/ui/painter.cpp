@@ -116,9 +116,7 @@ int Painter::TextLimited(int x, int y, int width, std::string_view utf8, const S
 void Painter::Fill(const Rect& r, char32_t rune, const Style& style) const {
   // Only the part inside the clip can be written; skip the rest without visiting it.
   Rect visible = r.Move(originX_, originY_).Intersect(clip_);
-  for (int sy = visible.Y; sy < visible.Bottom(); ++sy) {
-    for (int sx = visible.X; sx < visible.Right(); ++sx) screen_->SetCell(sx, sy, rune, style);
-  }
+  for (int sy = visible.Y; sy < visible.Bottom(); ++sy) screen_->FillRow(visible.X, visible.Right(), sy, rune, style);
 }
 
 void Painter::HLine(int x, int y, int n, char32_t rune, const Style& style) const {
