@@ -25,22 +25,42 @@ void LineCells::follow(const buffer::Buffer& buf) {
   long_ = std::move(kept);
 }
 
-const LineCells::Measured* LineCells::measured(const buffer::Buffer& buf, int line) {
-  follow(buf);
-  const int n = buf.LineLen(line);
-  if (n <= longLine) return nullptr;
-  if (auto it = long_.find(line); it != long_.end()) return &it->second;
-  if (long_.size() >= maxLongLines) long_.clear();
-  Measured m;
+void LineCells::keepBefore(const buffer::Buffer& buf, std::uint64_t before, int line, int col) {
+  std::uint64_t revision = buf.Revision();
+  if (revision != before + 1 || buf.ChangedLinesSince(before) != buffer::LineChange{line, line + 1, 0}) return;
+  seenRevision_ = revision;
+  auto it = long_.find(line);
+  if (it == long_.end()) return;
+  // Checkpoint k stays right while every rune before rune k * checkpointEvery is unchanged.
+  Measured& m = it->second;
+  m.cells.resize(std::min(m.cells.size(), static_cast<std::size_t>(col / checkpointEvery + 1)));
+  m.width = -1;
+}
+
+void LineCells::measureRest(const buffer::Buffer& buf, int line, Measured& m) {
+  if (m.cells.empty()) m.cells.push_back(0);
+  const int n = buf.LineLen(line), tab = buf.TabWidth();
+  const std::size_t k = m.cells.size() - 1;
+  int cell = m.cells[k];
+  m.cells.resize(k);
   m.cells.reserve(static_cast<std::size_t>(n / checkpointEvery + 1));
-  const int tab = buf.TabWidth();
-  int cell = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = static_cast<int>(k) * checkpointEvery; i < n; ++i) {
     if (i % checkpointEvery == 0) m.cells.push_back(cell);
     cell += RuneCells(buf.RuneAt(line, i), cell, tab);
   }
   m.width = cell;
-  return &long_.emplace(line, std::move(m)).first->second;
+}
+
+const LineCells::Measured* LineCells::measured(const buffer::Buffer& buf, int line) {
+  follow(buf);
+  if (buf.LineLen(line) <= longLine) return nullptr;
+  auto it = long_.find(line);
+  if (it == long_.end()) {
+    if (long_.size() >= maxLongLines) long_.clear();
+    it = long_.emplace(line, Measured{}).first;
+  }
+  if (it->second.width < 0) measureRest(buf, line, it->second);
+  return &it->second;
 }
 
 LineCells::Place LineCells::Before(const buffer::Buffer& buf, int line, int cell) {

@@ -7,7 +7,9 @@
 // A line longer than longLine runes is measured once after each change and remembered with the
 // display column of every checkpointEvery-th rune, so that the questions of a frame (where is
 // the cursor, what is at the left edge, how wide is the line) start from the nearest checkpoint
-// rather than from the start of a line that may be millions of runes long.
+// rather than from the start of a line that may be millions of runes long. An edit made
+// through Edit keeps the checkpoints before the column it starts at, so typing near the end of
+// such a line measures only what follows the edit.
 
 #include <cstdint>
 #include <map>
@@ -47,10 +49,21 @@ class LineCells {
   // visible part starts.
   Place Before(const buffer::Buffer& buf, int line, int cell);
 
+  // Runs edit, a change of the buffer that leaves the runes of line before column col as they
+  // were. When it turns out to be one change of that line alone, what is known of the line
+  // before col is kept.
+  template <class Change>
+  void Edit(const buffer::Buffer& buf, int line, int col, Change&& edit) {
+    follow(buf);
+    std::uint64_t before = buf.Revision();
+    edit();
+    keepBefore(buf, before, line, col);
+  }
+
  private:
   struct Measured {
     std::vector<int> cells;  // cells[k]: the display column of rune k * checkpointEvery
-    int width = 0;
+    int width = -1;          // -1 until the checkpoints reach the line's end
   };
 
   // The measurements of a long line, made anew when the line changed since they were taken;
@@ -58,6 +71,9 @@ class LineCells {
   const Measured* measured(const buffer::Buffer& buf, int line);
   // Forgets the measurements of lines the buffer changed since it was last seen.
   void follow(const buffer::Buffer& buf);
+  void keepBefore(const buffer::Buffer& buf, std::uint64_t before, int line, int col);
+  // Measures the line from its last checkpoint (its start when it has none) to its end.
+  static void measureRest(const buffer::Buffer& buf, int line, Measured& m);
 
   std::map<int, Measured> long_;
   std::uint64_t seenRevision_ = 0;

@@ -57,6 +57,15 @@ TEST(LineCells, LongLinesAnswerAsAWalkFromTheStartWould) {
   check(3);
   ASSERT_TRUE(buf.Undo());
   check(3);
+  // Edits announced with the column they start at keep what lies before it.
+  cells.Edit(buf, 3, 5000, [&] { buf.ReplaceRange({3, 5000}, {3, 5000}, "日\t"); });
+  check(3);
+  cells.Edit(buf, 3, 2047, [&] { buf.ReplaceRange({3, 2047}, {3, 2049}, ""); });
+  check(3);
+  cells.Edit(buf, 2, 100, [&] { buf.ReplaceRange({2, 100}, {3, 10}, ""); });  // more than the line
+  check(2);
+  cells.Edit(buf, 2, 3000, [] {});  // nothing at all
+  check(2);
   buf.SetText("x");  // nothing of the old text is left
   check(0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "editor/view.hpp"
 
@@ -90,7 +91,7 @@ bool View::editingKey(const KeyEvent& key) {
     case Key::CtrlR: Redo(); break;
     case Key::Backspace:
     case Key::Backspace2:
-      buf_.Backspace();
+      editAtCursor(1, [this] { buf_.Backspace(); });
       notifyChange();
       break;
     case Key::Enter:
@@ -98,7 +99,7 @@ bool View::editingKey(const KeyEvent& key) {
       notifyChange();
       break;
     case Key::Delete:
-      buf_.Delete();
+      editAtCursor(0, [this] { buf_.Delete(); });
       notifyChange();
       break;
     default: return false;
@@ -109,10 +110,17 @@ bool View::editingKey(const KeyEvent& key) {
 
 bool View::typingKey(const KeyEvent& key) {
   if (key.key != Key::Rune || key.ch == 0 || key.Has(ModCtrl) || key.Has(ModAlt)) return false;
-  buf_.InsertRune(key.ch);
+  editAtCursor(0, [&] { buf_.InsertRune(key.ch); });
   notifyChange();
   if (key.ch == U'.' && OnCompletionRequest) OnCompletionRequest();
   return true;
+}
+
+void View::editAtCursor(int back, const std::function<void()>& edit) {
+  Position c = buf_.Cursor();
+  int from = c.Col - back;
+  if (std::optional<buffer::Range> sel = buf_.Selection()) from = sel->Start.Line == c.Line ? sel->Start.Col : 0;
+  layout_.Edit(buf_, c.Line, std::max(from, 0), edit);
 }
 
 // ---- Mouse ----
