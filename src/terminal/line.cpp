@@ -13,6 +13,7 @@ void Line::Reset(int width, Style fill) {
   cells_.reserve(static_cast<std::size_t>(width));
   width_ = width;
   fill_ = fill;
+  wide_ = false;
 }
 
 void Line::materialize(int col) {
@@ -28,7 +29,7 @@ void Line::set(int col, const Cell& cell) {
   cells_.push_back(cell);
 }
 
-void Line::breakAt(int col) {
+void Line::breakWide(int col) {
   if (col <= 0 || col >= static_cast<int>(cells_.size())) return;
   Cell& left = cells_[static_cast<std::size_t>(col - 1)];
   if (left.width != 2) return;
@@ -41,7 +42,10 @@ void Line::Put(int col, const Cell& cell) {
   breakAt(col);
   breakAt(col + span);
   set(col, cell);
-  if (span == 2) set(col + 1, Cell{U' ', cell.style, 0});
+  if (span == 2) {
+    set(col + 1, Cell{U' ', cell.style, 0});
+    wide_ = true;
+  }
 }
 
 void Line::Combine(int col, char32_t mark) {

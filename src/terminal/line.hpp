@@ -50,11 +50,17 @@ class Line {
   void materialize(int col);
   void set(int col, const Cell& cell);
   // Blanks a wide character that straddles the boundary before column col.
-  void breakAt(int col);
+  void breakAt(int col) {
+    if (wide_) breakWide(col);
+  }
+  void breakWide(int col);
 
   std::vector<Cell> cells_;  // the explicit cells, at most width_ of them
   int width_ = 0;
   Style fill_;
+  // Whether a wide character was written since the row was last reset: until one is, no write
+  // can cut one, and plain text skips the checks.
+  bool wide_ = false;
 };
 
 }  // namespace zg::terminal
