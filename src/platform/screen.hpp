@@ -28,7 +28,13 @@ struct Cell {
   // Zero-width characters that join the rune, in order, 0 where none. A cell keeps as many as
   // common terminals do (two) and drops the rest.
   std::array<char32_t, 2> marks{};
-  bool operator==(const Cell&) const = default;
+  // Every field, without a branch per field: the renderer compares every cell of every frame.
+  bool operator==(const Cell& o) const {
+    return ((rune ^ o.rune) | (marks[0] ^ o.marks[0]) | (marks[1] ^ o.marks[1]) | (style.fg.Hex() ^ o.style.fg.Hex()) |
+            (style.bg.Hex() ^ o.style.bg.Hex()) | static_cast<std::uint32_t>(width ^ o.width) |
+            static_cast<std::uint32_t>(style.attrs ^ o.style.attrs)) == 0 &&
+           style == o.style;
+  }
   bool Continuation() const { return width == 0; }
 };
 
