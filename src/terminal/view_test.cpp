@@ -106,6 +106,22 @@ TEST(View, DrawsTheChildsScreenInTheThemesColours) {
   EXPECT_FALSE(small.CursorVisible());
 }
 
+// The child's wide characters and marks are drawn as the cells its screen holds, and never
+// reach past the view's right edge (where a window has its frame).
+TEST(View, DrawsWideAndCombiningCharactersWhole) {
+  auto view = open(shell("printf '\344\270\255\346\226\207\345\255\227 wide e\314\201'; read x", 5, 3));
+  view->SetBounds({1, 0, 5, 3});
+  ASSERT_TRUE(eventually([&] { return shows(*view, "e\xcc\x81"); }));
+  MemoryScreen screen(7, 3);
+  for (int y = 0; y < 3; ++y) screen.SetCell(6, y, U'│', {});
+  draw(*view, screen);
+  // 字 has no room in the first row's last column and wraps.
+  EXPECT_EQ(screen.RowText(0, 1, 5), "中文 ");
+  EXPECT_EQ(screen.RowText(1, 1, 5), "字 wi");
+  EXPECT_EQ(screen.RowText(2, 1, 5), "de e\xcc\x81 ");
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(screen.RowText(y, 6, 1), "│") << y;
+}
+
 TEST(View, NewBoundsResizeTheScreenAndTheChildsTerminal) {
   auto view = open(shell("stty size; read a; stty size; printf '%99s|\\n' ''; read b; stty size; read c"));
   view->SetBounds({0, 0, 80, 24});  // the size it started at
