@@ -327,13 +327,4 @@ AT_EACH_PLACE(BM_LongLineNewlineAndUndo);
 AT_EACH_PLACE(BM_LongLineUndoTyping);
 AT_EACH_PLACE(BM_LongLineRedoTyping);
 
-// What the editor view asks for every frame: the screen column of the cursor, here at the end
-// of the long line, a walk over all its runes.
-void BM_LongLineDisplayColumnAtEnd(benchmark::State& state) {
-  Buffer& buf = longLine();
-  int col = buf.LineLen(0);
-  for (auto _ : state) benchmark::DoNotOptimize(buf.DisplayColumn(0, col));
-}
-BENCHMARK(BM_LongLineDisplayColumnAtEnd)->Unit(benchmark::kMillisecond);
-
 }  // namespace

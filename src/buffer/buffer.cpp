@@ -111,26 +111,6 @@ Position Buffer::Clamp(Position p) const {
   return {p.Line, std::clamp(p.Col, 0, LineLen(p.Line))};
 }
 
-// ---- Screen columns ----
-
-int Buffer::DisplayColumn(int line, int col) const {
-  const PackedLine& l = lines_[std::clamp(line, 0, LineCount() - 1)];
-  std::size_t end = std::min(static_cast<std::size_t>(std::max(col, 0)), l.size());
-  int cells = 0;
-  for (std::size_t i = 0; i < end; ++i) cells += l[i] == '\t' ? tabWidth_ - cells % tabWidth_ : 1;
-  return cells;
-}
-
-int Buffer::RuneColumn(int line, int cell) const {
-  const PackedLine& l = lines_[std::clamp(line, 0, LineCount() - 1)];
-  int cells = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    cells += l[i] == '\t' ? tabWidth_ - cells % tabWidth_ : 1;
-    if (cells > cell) return static_cast<int>(i);
-  }
-  return static_cast<int>(l.size());
-}
-
 // ---- Cursor movement ----
 
 void Buffer::moveTo(Position p) {
