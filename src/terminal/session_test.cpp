@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.hpp"
 #include "platform/test_support.hpp"
 #include "terminal/parser.hpp"
 #include "terminal/screen_text_test.hpp"
@@ -203,6 +204,55 @@ TEST(Session, CloseKillsAChildThatIgnoresHangUpsAndReapsIt) {
   EXPECT_TRUE(reader.WaitEnd(5s));
   EXPECT_EQ(::kill(pid, 0), -1);  // not even a zombie is left
   EXPECT_EQ(errno, ESRCH);
+}
+
+// Whether the process is gone, or dead and waiting to be reaped by whoever adopted it, within
+// a few seconds.
+bool endsSoon(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    std::size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(Session, WaitGivesTheExitStatus) {
+  struct Case {
+    std::string script;
+    int code, signal;
+  } cases[] = {
+      {"exit 0", 0, 0},
+      {"exit 3", 3, 0},
+      {"kill -TERM $$", 0, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    Session s = start({.Shell = "/bin/sh", .Args = {"-c", c.script}});
+    ExitStatus status = s.Wait();
+    EXPECT_EQ(status.Code, c.code) << c.script;
+    EXPECT_EQ(status.Signal, c.signal) << c.script;
+    EXPECT_EQ(s.Wait().Code, c.code) << "waiting again gives the same status";
+    EXPECT_TRUE(s.Close().has_value());
+  }
+}
+
+TEST(Session, KillEndsTheWholeGroupAndLeavesTheTerminalReadable) {
+  // Without job control the background sleep shares the shell's process group; ignoring
+  // hang-ups, it would outlive a kill of the shell alone.
+  Session s = start({.Shell = "/bin/sh", .Args = {"-c", "trap '' HUP; sleep 30 & echo bg $! end; wait"}});
+  Reader reader(s);
+  ASSERT_TRUE(reader.WaitFor(" end"));
+  std::string out = reader.Output();
+  pid_t background = std::stoi(out.substr(out.find("bg ") + 3));
+  ASSERT_EQ(::kill(background, 0), 0);
+
+  EXPECT_TRUE(s.Kill().has_value());
+  EXPECT_EQ(s.Wait().Signal, SIGKILL);
+  // Nobody holds the terminal any more, so the reads end as after an exit, not by a close.
+  EXPECT_TRUE(reader.WaitEnd(5s));
+  EXPECT_TRUE(endsSoon(background));
+  EXPECT_TRUE(s.Kill().has_value());  // once reaped, a kill reaches nobody
 }
 
 TEST(Session, FailedStartLeavesNoDescriptorOpen) {
