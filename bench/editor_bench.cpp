@@ -62,10 +62,13 @@ struct Frame {
   theme::Theme theme = theme::Default("");
   std::shared_ptr<editor::View> view;
 
-  Frame(int lines, int cursorLine) {
+  Frame(int lines, int cursorLine) : Frame("/nonexistent-dir/bench.golo", GoloText(lines), cursorLine) {}
+  // The text in a buffer with that path (none: not coloured), the cursor at the end of a line.
+  Frame(const std::string& path, const std::string& text, int cursorLine) {
     gololang::Register();
-    buffer::Buffer buf = *buffer::Buffer::Open("/nonexistent-dir/bench.golo");
-    buf.SetText(GoloText(lines));
+    buffer::Buffer buf;
+    if (!path.empty()) buf = *buffer::Buffer::Open(path);
+    buf.SetText(text);
     view = editor::View::NewView(std::move(buf), std::make_shared<editor::Clipboard>());
     view->SetBounds({0, 0, 100, 41});  // 40 text rows
     view->GoToLine(cursorLine + 1);
@@ -77,10 +80,7 @@ struct Frame {
 
 // One keystroke and the frame after it. The keystrokes alternate between typing a character
 // and deleting it again, so the line stays as long as it was.
-void typeAndDraw(benchmark::State& state, int lines, int cursorLine) {
-  double before = HeapBytes();
-  Frame f(lines, cursorLine);
-  state.counters["heap_MiB"] = (HeapBytes() - before) / (1 << 20);
+void keystrokes(benchmark::State& state, Frame& f) {
   bool typed = false;
   for (auto _ : state) {
     f.view->HandleKey(typed ? KeyEvent::Of(Key::Backspace) : KeyEvent::Char(U'x'));
@@ -88,6 +88,13 @@ void typeAndDraw(benchmark::State& state, int lines, int cursorLine) {
     f.Draw();
     benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
   }
+}
+
+void typeAndDraw(benchmark::State& state, int lines, int cursorLine) {
+  double before = HeapBytes();
+  Frame f(lines, cursorLine);
+  state.counters["heap_MiB"] = (HeapBytes() - before) / (1 << 20);
+  keystrokes(state, f);
 }
 
 void BM_TypeAndDraw_1M_AtEnd(benchmark::State& state) { typeAndDraw(state, 1'000'000, 999'999); }
@@ -133,11 +140,62 @@ void BM_FirstFrameAtEnd_1M(benchmark::State& state) {
   }
 }
 
+// A whole 120x40 frame of lines that fill the view, with nothing changed since the last frame:
+// plain ASCII, and the same amount of text mixing ASCII, CJK, emoji and combining accents.
+void fullFrame(benchmark::State& state, std::string_view piece) {
+  MemoryScreen screen{120, 40};
+  theme::Theme theme = theme::Default("");
+  std::string line;
+  while (line.size() < 400) line += piece;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += line + "\n";
+  buffer::Buffer buf;
+  buf.SetText(text);
+  auto view = editor::View::NewView(std::move(buf), std::make_shared<editor::Clipboard>());
+  view->SetBounds({0, 0, 120, 40});
+  view->GoToLine(20);
+  for (auto _ : state) {
+    view->Draw(ui::Painter(screen), theme);
+    benchmark::DoNotOptimize(screen.GetCell(0, 0));
+  }
+}
+
+void BM_FullFrame_ASCII(benchmark::State& state) { fullFrame(state, "let total = a + b * 42 # the answer "); }
+void BM_FullFrame_Mixed(benchmark::State& state) {
+  fullFrame(state, "let \xe5\x90\x8d\xe5\x89\x8d = \"\xe5\x80\xa4\xf0\x9f\x98\x80\" + cafe\xcc\x81 # \xe3\x82\xb3\xe3\x83\xa1 ");
+}
+
+// One line of 50 MB with the cursor at its end: a frame with nothing changed, and a keystroke
+// at the end of the line with the frame after it.
+std::string hugeLine() {
+  std::string text;
+  text.reserve(50 << 20);
+  while (text.size() < (50 << 20)) text += "let total = a + b * 42 # the answer ";
+  return text;
+}
+
+void BM_Redraw_50MBLine_AtEnd(benchmark::State& state) {
+  Frame f("", hugeLine(), 0);
+  for (auto _ : state) {
+    f.Draw();
+    benchmark::DoNotOptimize(f.screen.GetCell(0, 0));
+  }
+}
+
+void BM_TypeAndDraw_50MBLine_AtEnd(benchmark::State& state) {
+  Frame f("", hugeLine(), 0);
+  keystrokes(state, f);
+}
+
 BENCHMARK(BM_TypeAndDraw_1M_AtEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_40Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToggleBlockAboveAndDraw_1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstFrameAtEnd_1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame_ASCII)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame_Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_50MBLine_AtEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAndDraw_50MBLine_AtEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/tty_output.hpp"
+#include "platform/unicode.hpp"
 
 namespace {
 
@@ -20,9 +21,10 @@ void fill(zg::CellGrid& g, int shift) {
   };
   const std::size_t n = std::size(text) - 1;
   for (int y = 0; y < g.Height(); ++y) {
-    for (int x = 0; x < g.Width(); ++x) {
-      std::size_t i = static_cast<std::size_t>(x + 7 * (y + shift)) % n;
-      g.At(x, y) = zg::Cell{text[i], styles[(i / 6) % 3]};
+    std::size_t i = static_cast<std::size_t>(7 * (y + shift)) % n;
+    for (int x = 0; x < g.Width(); i = (i + 1) % n) {
+      g.Put(x, y, text[i], styles[(i / 6) % 3]);
+      x += zg::unicode::DisplayWidth(text[i]);
     }
   }
 }

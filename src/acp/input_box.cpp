@@ -176,11 +176,11 @@ std::vector<InputRow> InputBox::Rows(int width) const {
     const std::u32string& line = lines_[li];
     const int n = static_cast<int>(line.size());
     int start = 0;
-    while (n - start > width) {
-      // Break after the last space that keeps the row within the width, the space staying
-      // at the row's end; a word longer than the width is split.
-      int end = start + width;
-      for (int k = width; k >= 0; --k) {
+    for (int fit; (fit = static_cast<int>(unicode::FitWidth(std::u32string_view(line).substr(start), width))) < n - start;) {
+      // Break after the last space that keeps the row within the width (in cells), the space
+      // staying at the row's end; a word wider than that is split between characters.
+      int end = start + std::max(fit, 1);
+      for (int k = fit; k >= 0; --k) {
         if (line[start + k] == U' ') {
           end = start + k + 1;
           break;
@@ -200,7 +200,10 @@ InputBox::Caret InputBox::CaretIn(const std::vector<InputRow>& rows) const {
     const InputRow& r = rows[i];
     if (r.Line != cursor_) continue;
     bool last = i + 1 == rows.size() || rows[i + 1].Line != r.Line;
-    if (r.End > column || (last && r.End >= column)) return {static_cast<int>(i), column - r.Start};
+    if (r.End > column || (last && r.End >= column)) {
+      std::u32string_view before = std::u32string_view(lines_[cursor_]).substr(r.Start, column - r.Start);
+      return {static_cast<int>(i), unicode::StringWidth(before)};
+    }
   }
   return {std::max(static_cast<int>(rows.size()) - 1, 0), 0};
 }
@@ -215,7 +218,8 @@ bool InputBox::MoveRows(int by, int width) {
   // A row that wraps ends in the space it broke after; the point never sits past it.
   if (target + 1 < static_cast<int>(rows.size()) && rows[target + 1].Line == r.Line) --length;
   cursor_ = r.Line;
-  column_ = r.Start + std::clamp(caret.Column, 0, std::max(length, 0));
+  std::u32string_view text = std::u32string_view(lines_[cursor_]).substr(r.Start, std::max(length, 0));
+  column_ = r.Start + static_cast<int>(unicode::FitWidth(text, caret.Column));
   for (const Span& s : tokensIn(lines_[cursor_])) {
     if (s.Start < column_ && column_ < s.End) {
       column_ = column_ - s.Start < s.End - column_ ? s.Start : s.End;
@@ -315,10 +319,12 @@ void InputBox::Draw(const ui::Painter& p, int top, const theme::Theme& theme, bo
     const InputRow& row = rows[first + i];
     const std::u32string& line = lines_[row.Line];
     std::vector<Span> spans = tokensIn(line);
-    for (int c = row.Start; c < row.End; ++c) {
+    std::u32string_view text = std::u32string_view(line).substr(row.Start, row.End - row.Start);
+    p.StyledText(inputIndent, top + i, text, [&](std::size_t k) {
+      int c = row.Start + static_cast<int>(k);
       bool inToken = std::any_of(spans.begin(), spans.end(), [c](const Span& s) { return s.Start <= c && c < s.End; });
-      p.SetCell(inputIndent + c - row.Start, top + i, line[c], inToken ? token : body);
-    }
+      return inToken ? token : body;
+    });
   }
   if (showCursor) p.ShowCursor(inputIndent + caret.Column, top + caret.Row - first);
 }

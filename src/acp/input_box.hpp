@@ -73,7 +73,7 @@ class InputBox {
   std::vector<InputRow> Rows(int width) const;
   struct Caret {
     int Row = 0;     // index into the rows
-    int Column = 0;  // within that row
+    int Column = 0;  // the cell within that row
   };
   Caret CaretIn(const std::vector<InputRow>& rows) const;
 

@@ -45,6 +45,7 @@ TEST(InputBox, WrapsLinesIntoRowsAfterTheLastSpaceThatFits) {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"one\n\ntwo three", 4, {"one", "", "two ", "thre", "e"}},
       {"xyz", 0, {"x", "y", "z"}},
+      {"日本語 abc", 5, {"日本", "語 ", "abc"}},  // in cells
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rowTexts(with(c.text), c.width), c.rows) << c.text << " at " << c.width;
@@ -64,6 +65,13 @@ TEST(InputBox, UpAndDownKeepTheColumnWithinTheRow) {
   ASSERT_TRUE(box.MoveRows(-1, 6));
   EXPECT_EQ(box.Column(), 4);
   EXPECT_FALSE(box.MoveRows(-1, 6)) << "no row above the first";
+
+  // Rows of width 5: "日本" "語 " "abc"; the column is kept in cells.
+  InputBox wide = with("日本語 abc");
+  ASSERT_TRUE(wide.MoveRows(-1, 5));
+  EXPECT_EQ(wide.Column(), 3) << "cell 3 is past 語";
+  ASSERT_TRUE(wide.MoveRows(-1, 5));
+  EXPECT_EQ(wide.Column(), 1) << "cell 2 is 本, the last column of a row that wraps";
 }
 
 TEST(InputBox, EditingKeysJoinSplitAndStopAtTheEnds) {

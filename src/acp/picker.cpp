@@ -126,7 +126,7 @@ void Picker::Draw(const ui::Painter& p, const theme::Theme& theme, int transcrip
   const int height = std::min(n < pickerRows + 1 ? n + 2 : pickerRows + 2, transcriptRows);
   int widest = 0;
   for (const Choice& c : choices_) {
-    widest = std::max(widest, static_cast<int>(unicode::RuneCount(c.Label) + afterLabel(c).size()));
+    widest = std::max(widest, unicode::StringWidth(c.Label) + unicode::StringWidth(afterLabel(c)));
   }
   const int width = std::min(std::max(widest + 4, pickerMinWidth), p.Size().W);
   bounds_ = {0, transcriptRows - height, width, height};
@@ -139,7 +139,7 @@ void Picker::Draw(const ui::Painter& p, const theme::Theme& theme, int transcrip
   box.Clear(item);
   ui::DrawFrame(box, {0, 0, width, height}, ui::FrameSingle, frame);
   std::u32string title = typed_.starts_with(mentionRune) ? U" files " : U" commands ";
-  box.Text(2, 0, std::u32string_view(title).substr(0, std::max(width - 4, 0)), frame);
+  box.Text(2, 0, std::u32string_view(title).substr(0, unicode::FitWidth(title, width - 4)), frame);
 
   // The selection stays in sight when fewer rows fit than the keys scrolled for.
   const int inner = height - 2;
@@ -152,9 +152,10 @@ void Picker::Draw(const ui::Painter& p, const theme::Theme& theme, int transcrip
     const int y = 1 + i;
     box.Fill({1, y, room, 1}, U' ', isSelected ? selected : item);
     std::u32string label = unicode::Decode(c.Label);
-    int x = box.Text(1, y, std::u32string_view(label).substr(0, room), isSelected ? selected : item);
+    int x = box.Text(1, y, std::u32string_view(label).substr(0, unicode::FitWidth(label, room)), isSelected ? selected : item);
+    std::u32string after = afterLabel(c);
     int left = width - 1 - x;
-    if (left > 0) box.Text(x, y, std::u32string_view(afterLabel(c)).substr(0, left), isSelected ? selected : detail);
+    if (left > 0) box.Text(x, y, std::u32string_view(after).substr(0, unicode::FitWidth(after, left)), isSelected ? selected : detail);
   }
 }
 

@@ -13,7 +13,7 @@
 namespace zg::acp {
 namespace {
 
-using testing::Eventually;
+using testing::WaitUntil;
 
 // Whether the process exists and has not ended (a zombie has).
 bool alive(pid_t pid) {
@@ -72,7 +72,7 @@ TEST_F(AgentProcess, KeepsTheLatestLinesOfStandardError) {
       },
       shell("i=1; while [ $i -le 250 ]; do echo \"line $i\" >&2; i=$((i+1)); done; printf 'cr\\r\\nlast' >&2"));
   ASSERT_TRUE(p) << p.error().Message();
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard lock(mu);
     return heard.size() == 252;
   }));
@@ -90,7 +90,7 @@ TEST_F(AgentProcess, ALineOverAMebibyteIsKeptCut) {
   auto p = startProcess(project_, nullptr,
                         shell("head -c 1500000 /dev/zero | tr '\\0' x >&2; echo >&2; echo after >&2"));
   ASSERT_TRUE(p) << p.error().Message();
-  ASSERT_TRUE(Eventually([&] { return (*p)->Log().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return (*p)->Log().size() == 2; }));
   auto log = (*p)->Log();
   EXPECT_EQ(log[0], std::string(MaxLogLineBytes, 'x'));
   EXPECT_EQ(log[1], "after");
@@ -128,7 +128,7 @@ TEST_F(AgentProcess, StopEndsAProgramThatIgnoresItsInputAndWhatItStarted) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE((*p)->Stop());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  EXPECT_TRUE(Eventually([&] { return !alive(helper); }));
+  EXPECT_TRUE(WaitUntil([&] { return !alive(helper); }));
   // A second Stop is harmless, and the stream is closed.
   EXPECT_TRUE((*p)->Stop());
   char c;

@@ -50,10 +50,15 @@ std::string join(const std::vector<std::string_view>& lines) {
   return out;
 }
 
-// The first width characters of text.
+// As much of text as fits in width cells.
 std::string cut(std::string_view text, int width) {
   std::size_t i = 0;
-  for (int n = 0; i < text.size() && n < width; ++n) i += unicode::DecodeRune(text, i).size;
+  for (int cells = 0; i < text.size();) {
+    auto d = unicode::DecodeRune(text, i);
+    cells += unicode::DisplayWidth(d.rune);
+    if (cells > width) break;
+    i += d.size;
+  }
   return std::string(text.substr(0, i));
 }
 
@@ -215,17 +220,15 @@ const std::vector<Line>& RenderedLines::Update(const std::vector<Entry>& entries
 std::vector<std::string> Wrap(std::string_view text, int width) {
   std::vector<std::string> out;
   if (width <= 0) return out;
-  const auto w = static_cast<std::size_t>(width);
   for (std::string_view line : splitLines(text)) {
     std::u32string runes = unicode::Decode(line);
     std::size_t start = 0;  // what remains is runes[start:]
-    if (runes.size() <= w) {
-      out.push_back(unicode::Encode(runes));
-      continue;
-    }
-    while (runes.size() - start > w) {
-      std::size_t cutAt = w;
-      for (std::size_t p = w; p >= 1; --p) {
+    // Rows are measured in cells; a wide character never splits, and one wider than the
+    // whole row still gets a row of its own.
+    for (std::size_t fit; (fit = unicode::FitWidth(std::u32string_view(runes).substr(start), width)) <
+                          runes.size() - start;) {
+      std::size_t cutAt = std::max<std::size_t>(fit, 1);
+      for (std::size_t p = fit; p >= 1; --p) {
         if (runes[start + p] == U' ') {
           cutAt = p;
           break;
@@ -238,7 +241,7 @@ std::vector<std::string> Wrap(std::string_view text, int width) {
       start = end;
       while (start < runes.size() && runes[start] == U' ') ++start;
     }
-    if (start < runes.size()) out.push_back(unicode::Encode(std::u32string_view(runes).substr(start)));
+    if (start < runes.size() || start == 0) out.push_back(unicode::Encode(std::u32string_view(runes).substr(start)));
   }
   return out;
 }

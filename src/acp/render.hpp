@@ -32,7 +32,7 @@ struct Block {
   friend bool operator==(const Block&, const Block&) = default;
 };
 
-// The entries as lines for a view of the given width (in characters) with an empty line
+// The entries as lines for a view of the given width (in cells) with an empty line
 // between entries.
 std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width);
 
@@ -55,8 +55,8 @@ class RenderedLines {
   std::vector<Line> all_;
 };
 
-// The text's lines wrapped at spaces to at most width characters; a word longer than the width
-// is split. No lines for a width below 1.
+// The text's lines wrapped at spaces to at most width cells; a word wider than that is split
+// between characters. No lines for a width below 1.
 std::vector<std::string> Wrap(std::string_view text, int width);
 
 // A message cut into prose and fenced code ("```lang" ... "```"); an unterminated fence runs to

@@ -34,6 +34,10 @@ TEST(Wrap, BreaksAtSpacesAndSplitsLongWords) {
       {"      ", 2, {""}},
       {"tab\tis\tno\tbreak", 6, {"tab\tis", "\tno\tbr", "eak"}},
       {"h\u00e9llo w\u00f6rld", 6, {"h\u00e9llo", "w\u00f6rld"}},
+      // Rows count cells: a wide character is never split, one wider than the row still goes.
+      {"ab 日本語", 5, {"ab", "日本", "語"}},
+      {"日本", 1, {"日", "本"}},
+      {"e\u0301e\u0301e\u0301", 2, {"e\u0301e\u0301", "e\u0301"}},
       {"anything", 0, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Wrap(c.text, c.width), c.want) << c.text << " at " << c.width;

@@ -11,7 +11,7 @@
 namespace zg::acp {
 namespace {
 
-using testing::Eventually;
+using testing::WaitUntil;
 using testing::ScriptedAgent;
 using namespace std::chrono_literals;
 
@@ -111,7 +111,7 @@ TEST(Session, HandshakePromptAndStreamedUpdates) {
   agent.Notify("something/else", Json::object());
   agent.Reply(early, Json{{"stopReason", "end_turn"}});
 
-  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
   EXPECT_EQ(session->Usage().Used, 1200);
   EXPECT_EQ(session->Usage().Size, 200000);
   EXPECT_EQ(session->Commands(), (std::vector<Command>{{"plan", "make a plan", "what to plan"}, {"clear", "", std::nullopt}}));
@@ -128,7 +128,7 @@ TEST(Session, HandshakePromptAndStreamedUpdates) {
   session->PromptWith("again");
   Json again = agent.Expect("session/prompt");
   agent.Reply(again, Json{{"stopReason", "cancelled"}});
-  ASSERT_TRUE(Eventually([&] { return notices(*session).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return notices(*session).size() == 1; }));
   EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
   EXPECT_FALSE(session->Err());
 }
@@ -138,7 +138,7 @@ TEST(Session, PromptsCarryMentionsAndPastes) {
   ScriptedAgent agent;
   auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
   agent.Handshake(Json{{"promptCapabilities", {{"embeddedContext", true}}}});
-  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   session->PromptWith("fix @main.golo using [Pasted #1]", {{"[Pasted #1]", "a\nb"}}, {{"main.golo", "/p/main.golo"}});
   Json prompt = agent.Expect("session/prompt");
   EXPECT_EQ(prompt["params"]["prompt"], Json::parse(R"([
@@ -148,7 +148,7 @@ TEST(Session, PromptsCarryMentionsAndPastes) {
   // The transcript shows the prompt as typed.
   EXPECT_EQ(session->Entries().back().Text, "fix @main.golo using [Pasted #1]");
   agent.Reply(prompt, Json{{"stopReason", "end_turn"}});
-  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
   EXPECT_TRUE(notices(*session).empty());
 }
 
@@ -157,7 +157,7 @@ TEST(Session, CancelWhileATurnRuns) {
   ScriptedAgent agent;
   auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
   agent.Handshake();
-  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   session->Cancel();  // nothing runs: nothing is sent
   session->PromptWith("long job");
   Json prompt = agent.Expect("session/prompt");
@@ -166,7 +166,7 @@ TEST(Session, CancelWhileATurnRuns) {
   EXPECT_EQ(agent.Expect("session/cancel")["params"], Json::parse(R"({"sessionId":"s1"})"));
   EXPECT_TRUE(session->Running());
   agent.Reply(prompt, Json{{"stopReason", "cancelled"}});
-  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
   EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
 }
 
@@ -194,7 +194,7 @@ TEST(Session, HandshakeFailures) {
     session->PromptWith("typed while starting");
     agent.Reply(agent.Expect("initialize"), c.initResult);
     if (!c.newResult.is_null()) agent.Reply(agent.Expect("session/new"), c.newResult);
-    ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); })) << c.want;
+    ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); })) << c.want;
     EXPECT_EQ(session->Err()->Message(), c.want);
     EXPECT_FALSE(session->Ready());
     // The queued prompt was dropped: its entry stays, followed by the notice.
@@ -216,7 +216,7 @@ TEST(Session, TheHandshakeDeadlineHolds) {
   auto started = std::chrono::steady_clock::now();
   auto session = NewSession(agent.EditorSide(), "/p", helper, options);
   agent.Expect("initialize");  // and never answered
-  ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
   EXPECT_EQ(session->Err()->Message(), "the agent would not start a conversation: context deadline exceeded");
 }
@@ -269,7 +269,7 @@ TEST(Session, WithoutFileCallbacksRequestsFailAndMentionsAreLinked) {
   EXPECT_EQ(agent.ReplyTo(agent.Request("session/request_permission",
                                         {{"toolCall", {{"title", "x"}}}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}}))["result"],
             Json::parse(R"({"outcome":{"outcome":"cancelled"}})"));
-  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   session->PromptWith("@a.txt", {}, {{"a.txt", "/p/a.txt"}});
   EXPECT_EQ(agent.Expect("session/prompt")["params"]["prompt"],
             Json::parse(R"([{"type":"resource_link","uri":"file:///p/a.txt","name":"a.txt","mimeType":"text/plain"}])"));
@@ -290,7 +290,7 @@ TEST(Session, PermissionsAreAnsweredOnceWheneverTheUserChooses) {
   int second = agent.Request("session/request_permission", {{"toolCall", {{"toolCallId", "t2"}}}, {"options", Json::array()}});
   int third = agent.Request("session/request_permission", {{"toolCall", {{"kind", "edit"}}}, {"options", options.at(0)}});
   EXPECT_EQ(agent.ReplyTo(third)["error"]["code"], -32602);
-  ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return app.permissionCount() == 2; }));
   std::vector<Permission> asked;
   {
     std::lock_guard lock(app.mu);
@@ -323,13 +323,13 @@ TEST(Session, AnAgentThatDiesMidTurn) {
   auto agent = std::make_unique<ScriptedAgent>();
   auto session = NewSession(agent->EditorSide(), "/p", helper, app.options());
   agent->Handshake();
-  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   session->PromptWith("work");
   agent->Expect("session/prompt");
   agent->Request("session/request_permission", {{"toolCall", {{"title", "x"}}}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}});
-  ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return app.permissionCount() == 1; }));
   agent->Hangup();
-  ASSERT_TRUE(Eventually([&] { return !session->Running() && notices(*session).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running() && notices(*session).size() == 1; }));
   EXPECT_EQ(notices(*session), std::vector<std::string>{"The agent stopped."});
   EXPECT_FALSE(session->Ready());
   ASSERT_TRUE(session->Err());
@@ -359,18 +359,18 @@ TEST(Session, HostilePeers) {
     ScriptedAgent agent;
     auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
     agent.Handshake();
-    ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+    ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
     agent.Raw(c.bytes);
     if (c.failure.empty()) {
       // Still talking: a prompt goes through.
-      ASSERT_TRUE(Eventually([&] { return session->Unknown() == 1; }));
+      ASSERT_TRUE(WaitUntil([&] { return session->Unknown() == 1; }));
       EXPECT_EQ(session->Unreadable(), "an update: expected an object, not an integer");
       session->PromptWith("still there?");
       agent.Reply(agent.Expect("session/prompt"), Json{{"stopReason", "end_turn"}});
-      ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+      ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
       EXPECT_FALSE(session->Err());
     } else {
-      ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }));
+      ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }));
       EXPECT_TRUE(session->Err()->Message().starts_with(c.failure)) << session->Err()->Message();
       EXPECT_FALSE(session->Ready());
     }
@@ -382,9 +382,9 @@ TEST(Session, AMessageOverTheLimitEndsTheConversation) {
   ScriptedAgent agent;
   auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
   agent.Handshake();
-  ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   std::thread flood([&] { agent.Raw(std::string(MaxMessageBytes + 100, 'x')); });
-  ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }, 60s));
+  ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }, 60s));
   EXPECT_TRUE(Is(*session->Err(), ErrMessageTooLarge));
   session->Close();
   flood.join();
@@ -407,8 +407,8 @@ TEST(Session, StartRunsTheAgentTracedInItsDirectory) {
   auto session = Start(project, sh, app.options());
   ::unsetenv("ZARVO_ACP_TRACE");
   ASSERT_TRUE(session) << session.error().Message();
-  ASSERT_TRUE(Eventually([&] { return (*session)->Ready(); }));
-  ASSERT_TRUE(Eventually([&] { return !(*session)->Log().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return (*session)->Ready(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !(*session)->Log().empty(); }));
   EXPECT_EQ((*session)->Log(), std::vector<std::string>{"started in " + project + "/sub"});
   EXPECT_TRUE((*session)->Close());
   std::string traced = ReadFile(trace).value_or("");
@@ -441,7 +441,7 @@ TEST(Session, AStoppedAgentsLastWordsAreInItsLog) {
   App app;
   auto session = Start(tmp.Path(), sh, app.options());
   ASSERT_TRUE(session) << session.error().Message();
-  ASSERT_TRUE(Eventually([&] { return (*session)->Err().has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return (*session)->Err().has_value(); }));
   std::vector<std::string> log = (*session)->Log();
   ASSERT_EQ(log.size(), 20u);
   EXPECT_EQ(log.front(), "line1");
@@ -458,20 +458,20 @@ TEST(Session, ClosingEndsEveryThread) {
     auto b = NewSession(busy.EditorSide(), "/p", helper, app.options());
     silent.Expect("initialize");
     busy.Handshake();
-    ASSERT_TRUE(Eventually([&] { return b->Ready(); }));
+    ASSERT_TRUE(WaitUntil([&] { return b->Ready(); }));
     b->PromptWith("one");
     b->PromptWith("two");
     busy.Expect("session/prompt");
     busy.Expect("session/prompt");
     busy.Request("session/request_permission", {{"toolCall", Json::object()}, {"options", {{{"optionId", "a"}, {"name", "A"}}}}});
-    ASSERT_TRUE(Eventually([&] { return app.permissionCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return app.permissionCount() == 1; }));
     b->Cancel();
     EXPECT_TRUE(b->Close());
     EXPECT_TRUE(a->Close());
     EXPECT_TRUE(a->Close());
     app.permissions[0].Answer("a");
   }
-  EXPECT_TRUE(Eventually([&] { return threadCount() == before; }, 2s)) << threadCount() << " threads, " << before << " before";
+  EXPECT_TRUE(WaitUntil([&] { return threadCount() == before; }, 2s)) << threadCount() << " threads, " << before << " before";
 }
 
 }  // namespace

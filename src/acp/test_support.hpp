@@ -16,6 +16,7 @@
 #include "jsonrpc/buffered_reader.hpp"
 #include "jsonrpc/stream.hpp"
 #include "jsonrpc/test_support.hpp"
+#include "platform/test_support.hpp"
 #include "platform/json.hpp"
 #include "platform/process.hpp"
 
@@ -128,14 +129,6 @@ class ScriptedAgent {
   std::jthread reader_;
 };
 
-// Waits until pred holds, polling; false after the timeout.
-template <class Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return pred();
-}
+using zg::testing::WaitUntil;
 
 }  // namespace zg::acp::testing

@@ -76,7 +76,7 @@ void View::Draw(const ui::Painter& painter, const theme::Theme& theme) {
     Style rule = theme.Style(focused_ && onInput_ ? "window.frame.active" : "window.frame.inactive");
     p.HLine(0, ruleRow, bounds_.W, ruleRune, rule);
     std::u32string label = unicode::Decode(ruleLabel());
-    p.Text(2, ruleRow, std::u32string_view(label).substr(0, std::max(bounds_.W - 4, 0)), rule);
+    p.Text(2, ruleRow, std::u32string_view(label).substr(0, unicode::FitWidth(label, bounds_.W - 4)), rule);
   }
   input_.Draw(p, bounds_.H - InputHeight, theme, focused_ && onInput_);
 
@@ -106,7 +106,7 @@ void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
     const int index = scroll_ + row;
     const Line& line = all[index];
     std::u32string text = unicode::Decode(line.Text);
-    if (text.size() > static_cast<std::size_t>(room)) text.resize(room);
+    text.resize(unicode::FitWidth(text, room));
     if (selecting && index >= selFirst && index <= selLast) {
       p.Fill({0, row, bounds_.W - 1, 1}, U' ', selection);
       p.Text(1, row, text, selection);
@@ -117,16 +117,14 @@ void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
       p.Text(1, row, text, whole);
       continue;
     }
-    for (std::size_t c = 0; c < text.size(); ++c) {
-      Style s = body;
+    p.StyledText(1, row, text, [&](std::size_t c) {
       for (const syntax::Span& span : line.Spans) {
         if (span.Start <= static_cast<std::int64_t>(c) && static_cast<std::int64_t>(c) < span.End) {
-          s = span.Class < classes.size() ? classes[span.Class] : body;
-          break;
+          return span.Class < classes.size() ? classes[span.Class] : body;
         }
       }
-      p.SetCell(1 + static_cast<int>(c), row, text[c], s);
-    }
+      return body;
+    });
   }
 
   if (focused_ && !onInput_ && count > 0 && !selecting && caret_ >= scroll_ && caret_ < scroll_ + rows) {

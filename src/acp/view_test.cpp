@@ -18,7 +18,7 @@ namespace zg::acp {
 namespace {
 
 using testing::ColoursAt;
-using testing::Eventually;
+using testing::WaitUntil;
 using testing::KeyAt;
 using testing::ScriptedAgent;
 using testing::Trimmed;
@@ -62,7 +62,7 @@ class AgentView : public ::testing::Test {
 
   void ready() {
     agent.Handshake();
-    ASSERT_TRUE(Eventually([&] { return session->Ready(); }));
+    ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
   }
   // The agent sends a message chunk (kind "agent_message_chunk" unless given) and the
   // transcript shows it.
@@ -70,7 +70,7 @@ class AgentView : public ::testing::Test {
     std::size_t before = session->Entries().size();
     std::string last = before ? session->Entries().back().Text : "";
     agent.Notify("session/update", chunk(kind, text));
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       auto entries = session->Entries();
       return entries.size() != before || (!entries.empty() && entries.back().Text != last);
     }));
@@ -80,7 +80,7 @@ class AgentView : public ::testing::Test {
     view->SetInput(text);
     view->Send();
     Json request = agent.Expect("session/prompt");
-    EXPECT_TRUE(Eventually([&] { return session->Running(); }));
+    EXPECT_TRUE(WaitUntil([&] { return session->Running(); }));
     return request;
   }
   void draw() {
@@ -127,7 +127,7 @@ TEST_F(AgentView, TitleAndRuleFollowTheSession) {
                Json{{"sessionId", "s1"},
                     {"update", {{"sessionUpdate", "available_commands_update"},
                                 {"availableCommands", {{{"name", "help"}, {"description", "Helps"}}}}}}});
-  ASSERT_TRUE(Eventually([&] { return !session->Commands().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Commands().empty(); }));
   view->SetBounds({0, 0, 90, 10});
   screen.Resize(90, 10);
   draw();
@@ -147,14 +147,14 @@ TEST_F(AgentView, TitleAndRuleFollowTheSession) {
   agent.Expect("session/cancel");
   EXPECT_EQ(view->Title(), "Helper — thinking");
   agent.Reply(prompt, Json{{"stopReason", "cancelled"}});
-  ASSERT_TRUE(Eventually([&] { return !session->Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
   EXPECT_EQ(view->Title(), "Helper");
   EXPECT_FALSE(view->HandleKey(press(Key::Esc))) << "nothing to drop or stop";
 }
 
 TEST_F(AgentView, AFailedSessionReadsStopped) {
   agent.Reply(agent.Expect("initialize"), Json{{"protocolVersion", 7}});
-  ASSERT_TRUE(Eventually([&] { return session->Err().has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }));
   EXPECT_EQ(view->Title(), "Helper — stopped");
   draw();
   EXPECT_EQ(row(6), ruleRow(" stopped ", 30));
@@ -319,7 +319,7 @@ TEST_F(AgentView, ThePickerCompletesCommandsOverTheTranscript) {
                     {"update", {{"sessionUpdate", "available_commands_update"},
                                 {"availableCommands", {{{"name", "help"}, {"description", "Helps"}},
                                                        {{"name", "hello"}, {"description", "Greets"}}}}}}});
-  ASSERT_TRUE(Eventually([&] { return session->Commands().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Commands().size() == 2; }));
   view->HandleKey(KeyEvent::Char(U'/'));
   draw();
   EXPECT_TRUE(row(2).starts_with("┌─ commands ───────────┐")) << row(2);

@@ -149,31 +149,40 @@ TEST_F(Agents, FileRequestsUseTheOpenBuffers) {
 TEST_F(Agents, FileRequestGivesUpWhenTheSessionCloses) {
   Context closing;
   auto answer = std::async(std::launch::async, [&] { return app_->agents().ReadFile(closing, path("x")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return app_->waitingPosts() == 1; }));
   closing.Cancel();  // the loop never turned
   auto r = answer.get();
   ASSERT_FALSE(r);
   run();  // the abandoned request does nothing
 }
 
-// An agent whose first words are a request to read a file ($1); it then appends every line it
-// is sent to a log ($2).
-constexpr const char* readingAgentScript = R"(
-printf '%s\n' "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"fs/read_text_file\",\"params\":{\"sessionId\":\"s\",\"path\":\"$1\"}}"
+// An agent whose first words are the line in file $1; it then appends every line it is sent
+// to a log ($2).
+constexpr const char* scriptedAgent = R"(
+cat "$1"
 while read -r l; do printf '%s\n' "$l" >> "$2"; done
 )";
 
-std::string readingAgent(const std::string& name, const std::string& script, const std::string& file,
-                         const std::string& log) {
-  return "[[agent]]\nname = \"" + name + "\"\ncommand = \"/bin/sh\"\nargs = [\"" + script + "\", \"" + file +
-         "\", \"" + log + "\"]\n";
-}
+class ScriptedAgents : public Agents {
+ protected:
+  // Configures agents, each saying its line first.
+  void agents(const std::vector<std::pair<std::string, std::string>>& said) {
+    write("agent.sh", scriptedAgent);
+    std::string toml;
+    for (const auto& [name, line] : said) {
+      write(name + ".said", line + "\n");
+      toml += "[[agent]]\nname = \"" + name + "\"\ncommand = \"/bin/sh\"\nargs = [\"" + path("agent.sh") +
+              "\", \"" + path(name + ".said") + "\", \"" + path(name + ".log") + "\"]\n";
+    }
+    writeAgents(toml);
+  }
+};
 
-TEST_F(Agents, ClosingOneAgentWhileAnothersFileRequestWaitsForTheLoop) {
+TEST_F(ScriptedAgents, ClosingOneAgentWhileAnothersFileRequestWaitsForTheLoop) {
   write("a.txt", "for A\n");
-  write("agent.sh", readingAgentScript);
-  writeAgents(readingAgent("A", path("agent.sh"), path("a.txt"), path("a.log")) +
-              readingAgent("B", path("agent.sh"), path("a.txt"), path("b.log")));
+  std::string read = R"({"jsonrpc":"2.0","id":9,"method":"fs/read_text_file","params":{"sessionId":"s","path":")" +
+                     path("a.txt") + R"("}})";
+  agents({{"A", read}, {"B", read}});
   app_->agents().NewAgent("A");
   app_->agents().NewAgent("B");
   // Both requests wait for the loop, which has not turned yet.
@@ -181,7 +190,23 @@ TEST_F(Agents, ClosingOneAgentWhileAnothersFileRequestWaitsForTheLoop) {
       << "one request never reached the loop";
   app_->CloseFile();  // B, the active window: its waiting request gives up
   ASSERT_EQ(app_->desktop().Windows().size(), 1u);
-  EXPECT_TRUE(turnUntil([&] { return read("a.log").find("for A") != std::string::npos; })) << read("a.log");
+  EXPECT_TRUE(turnUntil([&] { return this->read("A.log").find("for A") != std::string::npos; }))
+      << this->read("A.log");
+}
+
+TEST_F(ScriptedAgents, APermissionIsAskedOverTheWindowOfTheAgentThatAsks) {
+  agents({{"Asker", R"({"jsonrpc":"2.0","id":7,"method":"session/request_permission","params":{"sessionId":"s",)"
+                    R"("toolCall":{"toolCallId":"t","title":"run ls","kind":"execute","status":"pending"},)"
+                    R"("options":[{"optionId":"y","name":"Allow","kind":"allow_once"}]}})"},
+          {"Quiet", "{}"}});
+  app_->agents().NewAgent("Asker");
+  app_->agents().NewAgent("Quiet");
+  ASSERT_TRUE(turnUntil([&] { return app_->modalCount() == 1; }));
+  EXPECT_EQ(modalTitle(), "Agent — Asker");
+  EXPECT_TRUE(title().starts_with("Asker")) << title();
+  key(Key::Enter);
+  EXPECT_TRUE(turnUntil([&] { return read("Asker.log").find(R"("optionId":"y")") != std::string::npos; }))
+      << read("Asker.log");
 }
 
 TEST_F(Agents, ProjectFilesSkipGitAndLinks) {

@@ -1,6 +1,8 @@
 // Search, go to line, view commands and the project settings file.
 
 #include "app/test_support.hpp"
+#include "platform/unicode.hpp"
+#include "ui/draw.hpp"
 #include "ui/find_dialog.hpp"
 
 namespace zg::app {
@@ -95,6 +97,29 @@ TEST_F(Commands, ProjectSettingsAreCreatedAppliedAndRememberTheTheme) {
   // Creating again opens the existing file instead.
   app_->CreateProjectSettings();
   EXPECT_EQ(app_->status().Message(), "Already there: .zarvo-golo/settings.toml");
+}
+
+TEST_F(Commands, AThemeThatCannotBeRememberedSaysSo) {
+  app_->CreateProjectSettings();
+  std::filesystem::remove_all(path(".zarvo-golo"));
+  app_->ChooseTheme();
+  key(Key::Down);
+  key(Key::Enter);
+  run();
+  EXPECT_NE(app_->themeName(), "zarvo-classic") << "the theme still applies for the session";
+  EXPECT_EQ(app_->status().Message().rfind("Theme set for this session only: ", 0), 0u) << app_->status().Message();
+}
+
+TEST_F(Commands, EveryMenuGivesEachItemItsOwnHotLetter) {
+  for (const auto& menu : app_->menu().GetMenus()) {
+    if (menu->OnOpen) menu->OnOpen();
+    std::set<char32_t> seen;
+    for (const auto& item : menu->Items) {
+      auto hot = ui::SplitHotKey(item->Label);
+      if (hot.index < 0) continue;
+      EXPECT_TRUE(seen.insert(unicode::ToLower(hot.rune)).second) << menu->Label << ": " << item->Label;
+    }
+  }
 }
 
 TEST_F(Commands, OpeningMissingProjectSettingsExplains) {

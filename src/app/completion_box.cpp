@@ -62,7 +62,7 @@ void CompletionBox::refilter() {
 void CompletionBox::placeUnder(int cursorX, int cursorY, const ui::Rect& screen) {
   int widest = 0;
   for (int m : matches_) {
-    widest = std::max(widest, static_cast<int>(completionEntryText(items_[static_cast<std::size_t>(m)]).size()));
+    widest = std::max(widest, unicode::StringWidth(completionEntryText(items_[static_cast<std::size_t>(m)])));
   }
   int width = std::clamp(widest + 4, completionMinWidth, completionMaxWidth);
   int x = std::max(std::min(screen.Right() - width, cursorX - 1), screen.X);
@@ -135,10 +135,10 @@ void CompletionBox::Draw(const ui::Painter& painter, const theme::Theme& theme) 
     Style style = index == selected_ ? selected : item;
     p.Fill({1, r + 1, bounds_.W - 2, 1}, U' ', style);
     std::u32string label = unicode::Decode(it.Label);
-    int end = p.Text(1, r + 1, std::u32string_view(label).substr(0, static_cast<std::size_t>(std::max(bounds_.W - 2, 0))), style);
+    int end = p.Text(1, r + 1, std::u32string_view(label).substr(0, unicode::FitWidth(label, bounds_.W - 2)), style);
     if (it.Kind == 0) continue;
     std::u32string tag = U" " + kindLabel(it);
-    int start = bounds_.W - 1 - static_cast<int>(tag.size());
+    int start = bounds_.W - 1 - unicode::StringWidth(tag);
     if (start >= end) p.Text(start, r + 1, tag, detail);
   }
 }

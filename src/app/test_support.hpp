@@ -1,11 +1,9 @@
 #pragma once
 // A headless application in a temporary project directory, for the application's tests.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
@@ -52,13 +50,10 @@ class AppFixture : public ::testing::Test {
   // Turns the loop until the condition holds (background threads answer meanwhile), at most 10 s.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         std::chrono::steady_clock::now() < until;) {
+    return zg::testing::WaitUntil([&] {
       run();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return pred();
+    });
   }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
   void type(std::u32string_view text) { screen_->InjectText(text); }
@@ -88,24 +83,6 @@ class AppFixture : public ::testing::Test {
   std::unique_ptr<App> app_;
 };
 
-// Makes every file write in its scope fail ("file too large"), whoever runs the test.
-class WritesFail {
- public:
-  WritesFail() {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit small = saved_;
-    small.rlim_cur = 1;
-    handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~WritesFail() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  struct rlimit saved_ {};
-  void (*handler_)(int) = nullptr;
-};
+using zg::testing::WritesFail;
 
 }  // namespace zg::app::testing

@@ -33,6 +33,22 @@ TEST_F(Windows, TerminalTakesTheShellsKeysButNotTheEditors) {
   EXPECT_EQ(app_->modalCount(), 0u);
 }
 
+TEST_F(Windows, OnceTheShellHasEndedKeysAreTheEditorsAgain) {
+  ::setenv("SHELL", "/bin/sh", 1);
+  key(Key::F8);
+  type(U"exit");
+  key(Key::Enter);
+  auto pane = [&] { return dynamic_cast<TerminalPane*>(app_->paneOf(*app_->desktop().Active())); };
+  ASSERT_TRUE(turnUntil([&] { return pane()->View().Exited(); }));
+  altKey(U'f');
+  run();
+  EXPECT_TRUE(app_->menu().Open()) << "Alt-F opens the File menu";
+  key(Key::Esc);
+  key(Key::CtrlW);
+  run();
+  EXPECT_EQ(app_->desktop().Count(), 0) << "Ctrl-W closes the window";
+}
+
 TEST_F(Windows, ExitClosesTerminalsAndAShellTitleNamesItsWindow) {
   ::setenv("SHELL", "/bin/sh", 1);
   app_->terminals().NewTerminal();

@@ -1,6 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -304,15 +302,10 @@ TEST_F(BufferFile, SaveThatFailsWhileWritingLeavesTheOldFile) {
   auto buf = Buffer::Open(path("f"));
   ASSERT_TRUE(buf);
   buf->Insert(std::string(4096, 'n'));
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto saved = buf->SaveAs(path("f"));
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, oldHandler);
+  auto saved = [&] {
+    zg::testing::WritesFail fail(16);
+    return buf->SaveAs(path("f"));
+  }();
   expectFailedSave(saved, *buf, path("f"), path("f"), "old", dir_, {"f"});
 }
 

@@ -29,6 +29,7 @@ View::View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard)
 void View::RefreshSyntax() {
   highlight_.SetLanguage(syntax::LanguageOf(buf_.Path(), buf_.Line(0)));
   seenRevision_ = buf_.Revision();
+  layout_ = LineCells();
 }
 
 // ---- Layout and scrolling ----
@@ -50,9 +51,10 @@ void View::EnsureCursorVisible() {
   buffer::Position c = buf_.Cursor();
   top_ = std::min(top_, c.Line);
   if (c.Line >= top_ + th) top_ = c.Line - th + 1;
-  int cell = buf_.DisplayColumn(c.Line, c.Col);
+  // The whole of a wide character under the cursor comes into view, not only its left half.
+  auto [cell, cells] = cursorCells();
   left_ = std::min(left_, cell);
-  if (cell >= left_ + tw) left_ = cell - tw + 1;
+  if (cell + cells > left_ + tw) left_ = cell + cells - tw;
   left_ = std::max(left_, 0);
 }
 
@@ -61,9 +63,15 @@ std::string View::CursorStatus() const {
   return fmt::format("{}:{}", c.Line + 1, c.Col + 1);
 }
 
-std::pair<int, int> View::CursorScreenPosition() const {
+std::pair<int, int> View::cursorCells() {
   buffer::Position c = buf_.Cursor();
-  return {bounds_.X + GutterWidth() + buf_.DisplayColumn(c.Line, c.Col) - left_, bounds_.Y + c.Line - top_};
+  int cell = layout_.Column(buf_, c.Line, c.Col);
+  return {cell, std::max(RuneCells(buf_.RuneAt(c.Line, c.Col), cell, buf_.TabWidth()), 1)};
+}
+
+std::pair<int, int> View::CursorScreenPosition() {
+  buffer::Position c = buf_.Cursor();
+  return {bounds_.X + GutterWidth() + layout_.Column(buf_, c.Line, c.Col) - left_, bounds_.Y + c.Line - top_};
 }
 
 // ---- Notifications ----

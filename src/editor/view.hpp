@@ -23,6 +23,7 @@
 
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
+#include "editor/line_cells.hpp"
 #include "editor/severity.hpp"
 #include "syntax/cache.hpp"
 #include "ui/widget.hpp"
@@ -73,7 +74,7 @@ class View : public ui::FocusBox {
   // "line:column" of the cursor, both from 1, the column in runes.
   std::string CursorStatus() const;
   // The cursor's cell in screen coordinates.
-  std::pair<int, int> CursorScreenPosition() const;
+  std::pair<int, int> CursorScreenPosition();
 
   void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
   bool HandleKey(const KeyEvent& key) override;
@@ -126,7 +127,10 @@ class View : public ui::FocusBox {
   bool editingKey(const KeyEvent& key);
   bool typingKey(const KeyEvent& key);
   void pageBy(int pages, bool extend);
-  buffer::Position positionAt(int x, int y) const;
+  // Runs an edit at the cursor that changes its line from `back` runes before the cursor on
+  // (from the selection's start when there is one).
+  void editAtCursor(int back, const std::function<void()>& edit);
+  buffer::Position positionAt(int x, int y);
   void press(buffer::Position at);
 
   // The column where the run of word runes ending at the cursor starts.
@@ -141,6 +145,8 @@ class View : public ui::FocusBox {
   void drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const;
   // Draws one line's text on a row and answers its display width.
   int drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles);
+  // The display column of the cursor and the cells of the character under it (at least 1).
+  std::pair<int, int> cursorCells();
 
   buffer::Buffer buf_;
   syntax::Cache highlight_;
@@ -153,7 +159,8 @@ class View : public ui::FocusBox {
   Marks marks_;
   bool selecting_ = false;
   std::uint64_t seenRevision_ = 0;
-  // Reused by every frame: one line's runes and the colour class of each.
+  LineCells layout_;
+  // Reused by every frame: the runes of one line's visible part and the colour class of each.
   std::u32string runes_;
   std::vector<std::uint8_t> classes_;
 };

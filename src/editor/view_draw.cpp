@@ -97,9 +97,9 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
 
   if (focused_) {
     buffer::Position c = buf_.Cursor();
-    int x = gutter + buf_.DisplayColumn(c.Line, c.Col) - left_;
+    int x = gutter + layout_.Column(buf_, c.Line, c.Col) - left_;
     int y = c.Line - top_;
-    p.SetCell(x, y, p.CellAt(x, y).rune, styles.cursor);
+    p.Restyle(x, y, styles.cursor);
     p.ShowCursor(x, y);
   }
 }
@@ -119,8 +119,23 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
   const auto& coloured = current ? styles.syntaxOnCurrent : styles.syntaxOnText;
   if (current) p.Fill({gutter, row, width, 1}, U' ', base);
 
-  buf_.LineRunes(line, runes_);
-  const int n = static_cast<int>(runes_.size());
+  // The runes drawn: a short line whole; of a long one only the part from the last checkpoint
+  // before the left edge to the right edge, so a frame costs what is visible.
+  const int n = buf_.LineLen(line), tab = buf_.TabWidth();
+  LineCells::Place from;
+  int lineWidth = 0;
+  if (n > LineCells::longLine) {
+    from = layout_.Before(buf_, line, left_);
+    lineWidth = layout_.Width(buf_, line);
+    runes_.clear();
+    for (int i = from.col, cell = from.cell; i < n && cell < left_ + width; ++i) {
+      runes_.push_back(buf_.RuneAt(line, i));
+      cell += RuneCells(runes_.back(), cell, tab);
+    }
+  } else {
+    buf_.LineRunes(line, runes_);
+  }
+  const int count = static_cast<int>(runes_.size());
 
   // The selected columns of this line, [selFrom, selTo).
   int selFrom = 0, selTo = 0;
@@ -136,33 +151,44 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
   classes_.assign(runes_.size(), noClass);
   std::span<const syntax::Span> spans = highlight_.Line(line);
   for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
-    auto from = static_cast<int>(std::clamp<std::int64_t>(s->Start, 0, n));
-    auto to = static_cast<int>(std::clamp<std::int64_t>(s->End, from, n));
+    auto lo = static_cast<int>(std::clamp<std::int64_t>(s->Start - from.col, 0, count));
+    auto hi = static_cast<int>(std::clamp<std::int64_t>(s->End - from.col, lo, count));
     std::uint8_t cls = s->Class < classCount ? s->Class : syntax::ClassIdentifier;
-    std::fill(classes_.begin() + from, classes_.begin() + to, cls);
+    std::fill(classes_.begin() + lo, classes_.begin() + hi, cls);
   }
 
-  const int tab = buf_.TabWidth();
-  int cell = 0;
-  for (int i = 0; i < n; ++i) {
-    char32_t r = runes_[i];
-    int cells = r == U'\t' ? tab - cell % tab : 1;
-    int x = cell - left_;
+  const char32_t* runes = runes_.data();
+  const int left = left_;
+  int cell = from.cell, k = 0;
+  int last = -1;  // the text-area column of the character just drawn, which marks join
+  for (; k < count && (cell - left < width || (last >= 0 && unicode::DisplayWidth(runes[k]) == 0)); ++k) {
+    const char32_t r = runes[k];
+    const int col = from.col + k, cells = RuneCells(r, cell, tab), x = cell - left;
     cell += cells;
-    if (x >= width || x + cells <= 0) continue;
-    const Style& style = selFrom <= i && i < selTo ? styles.selection
-                         : classes_[i] != noClass  ? coloured[classes_[i]]
-                                                   : base;
-    if (r == U'\t') {
-      for (int k = std::max(x, 0); k < std::min(x + cells, width); ++k) p.SetCell(gutter + k, row, U' ', style);
-    } else {
+    if (cells == 0) {
+      if (last >= 0) p.Combine(gutter + last, row, r);
+      continue;
+    }
+    last = -1;
+    if (x + cells <= 0) continue;
+    const Style& style = selFrom <= col && col < selTo ? styles.selection
+                         : classes_[k] != noClass    ? coloured[classes_[k]]
+                                                     : base;
+    if (r != U'\t' && x >= 0 && x + cells <= width) {
       p.SetCell(gutter + x, row, r, style);
+      last = x;
+    } else {
+      // A tab, or a wide character cut by an edge of the text area: blanks in its style.
+      for (int c = std::max(x, 0); c < std::min(x + cells, width); ++c) p.SetCell(gutter + c, row, U' ', style);
     }
   }
-  if (selectedBreak && cell - left_ >= 0 && cell - left_ < width) {
-    p.SetCell(gutter + cell - left_, row, U' ', styles.selection);
+  // Past the right edge only the width of a short line is still wanted.
+  for (; k < count; ++k) cell += RuneCells(runes[k], cell, tab);
+  if (n <= LineCells::longLine) lineWidth = cell;
+  if (selectedBreak && lineWidth - left_ >= 0 && lineWidth - left_ < width) {
+    p.SetCell(gutter + lineWidth - left_, row, U' ', styles.selection);
   }
-  return cell;
+  return lineWidth;
 }
 
 }  // namespace zg::editor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "editor/view.hpp"
 
@@ -90,7 +91,7 @@ bool View::editingKey(const KeyEvent& key) {
     case Key::CtrlR: Redo(); break;
     case Key::Backspace:
     case Key::Backspace2:
-      buf_.Backspace();
+      editAtCursor(1, [this] { buf_.Backspace(); });
       notifyChange();
       break;
     case Key::Enter:
@@ -98,7 +99,7 @@ bool View::editingKey(const KeyEvent& key) {
       notifyChange();
       break;
     case Key::Delete:
-      buf_.Delete();
+      editAtCursor(0, [this] { buf_.Delete(); });
       notifyChange();
       break;
     default: return false;
@@ -109,18 +110,26 @@ bool View::editingKey(const KeyEvent& key) {
 
 bool View::typingKey(const KeyEvent& key) {
   if (key.key != Key::Rune || key.ch == 0 || key.Has(ModCtrl) || key.Has(ModAlt)) return false;
-  buf_.InsertRune(key.ch);
+  editAtCursor(0, [&] { buf_.InsertRune(key.ch); });
   notifyChange();
   if (key.ch == U'.' && OnCompletionRequest) OnCompletionRequest();
   return true;
 }
 
+void View::editAtCursor(int back, const std::function<void()>& edit) {
+  Position c = buf_.Cursor();
+  int from = c.Col - back;
+  if (std::optional<buffer::Range> sel = buf_.Selection()) from = sel->Start.Line == c.Line ? sel->Start.Col : 0;
+  layout_.Edit(buf_, c.Line, std::max(from, 0), edit);
+}
+
 // ---- Mouse ----
 
-Position View::positionAt(int x, int y) const {
+// A click on either half of a wide character lands before it.
+Position View::positionAt(int x, int y) {
   int line = std::clamp(top_ + (y - bounds_.Y), 0, buf_.LineCount() - 1);
   int cell = std::max(0, x - bounds_.X - GutterWidth() + left_);
-  return {line, buf_.RuneColumn(line, cell)};
+  return {line, layout_.RuneAt(buf_, line, cell)};
 }
 
 bool View::HandleMouse(const MouseEvent& event) {

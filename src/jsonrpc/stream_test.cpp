@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "platform/test_support.hpp"
 
 namespace zg::jsonrpc {
 namespace {
@@ -55,12 +58,17 @@ TEST(PipeStream, CloseWakesBlockedReaderAndWriter) {
   Ends e = makeEnds();
   Result<std::size_t> readResult = 0;
   Result<void> writeResult;
+  std::atomic<pid_t> reading{0}, writing{0};
   std::jthread reader([&] {
+    reading = zg::testing::ThreadID();
     char buf[8];
     readResult = e.stream->Read(buf, sizeof buf);
   });
-  std::jthread writer([&] { writeResult = e.stream->Write(std::string(4 << 20, 'x')); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::jthread writer([&] {
+    writing = zg::testing::ThreadID();
+    writeResult = e.stream->Write(std::string(4 << 20, 'x'));
+  });
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return zg::testing::Blocked(reading) && zg::testing::Blocked(writing); }));
   ASSERT_TRUE(e.stream->Close());
   reader.join();
   writer.join();

@@ -137,8 +137,7 @@ TEST(Server, StopEndsAServerThatIgnoresExit) {
   ASSERT_TRUE(helper);
   pid_t helperPid = std::atoi(helper->c_str());
   ASSERT_GT(helperPid, 0);
-  for (int i = 0; i < 100 && !gone(helperPid); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(gone(helperPid));
+  EXPECT_TRUE(zg::testing::WaitUntil([&] { return gone(helperPid); }, 2s));
   server->reset();
   EXPECT_EQ(threadCount(), threads);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
+#include "platform/test_support.hpp"
 
 namespace zg {
 namespace {
@@ -44,10 +45,7 @@ bool running(pid_t pid) {
 }
 
 bool endsWithin(pid_t pid, std::chrono::seconds limit) {
-  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(10ms)) {
-    if (!running(pid)) return true;
-  }
-  return false;
+  return zg::testing::WaitUntil([&] { return !running(pid); }, limit);
 }
 
 // sh running the script as the leader of a group of its own, output on a pipe.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_support.hpp"
+
 namespace zg {
 namespace {
 
@@ -16,8 +18,12 @@ TEST(Context, CancelReachesChildrenAndWaiters) {
   Context grandchild = child.WithTimeout(1h);
   std::atomic<bool> called{false};
   grandchild.OnCancel([&] { called = true; });
-  std::jthread waiter([&] { EXPECT_TRUE(grandchild.WaitFor(10s)); });
-  std::this_thread::sleep_for(10ms);
+  std::atomic<pid_t> waiting{0};
+  std::jthread waiter([&] {
+    waiting = zg::testing::ThreadID();
+    EXPECT_TRUE(grandchild.WaitFor(10s));
+  });
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return zg::testing::Blocked(waiting); }));
   root.Cancel();
   waiter.join();
   EXPECT_TRUE(called);

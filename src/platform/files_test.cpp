@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,11 @@ TEST_F(FilesTest, StampsAndReads) {
   FileStamp s = StampOf(path("f"));
   EXPECT_TRUE(s.exists);
   EXPECT_EQ(s.size, 5);
+  // Replaced at once by a file of the same size: the times may not have moved on, the file
+  // has.
+  ASSERT_TRUE(WriteFileAtomic(path("g"), "54321"));
+  ASSERT_EQ(::rename(path("g").c_str(), path("f").c_str()), 0);
+  EXPECT_NE(StampOf(path("f")), s);
   auto missing = ReadFile(path("missing"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(Is(missing.error(), ErrNotExist));

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -205,10 +206,17 @@ TEST(Process, WaitAndKillFromSeveralThreads) {
   ASSERT_TRUE(p);
   Result<ExitStatus> a = ExitStatus{}, b = ExitStatus{};
   {
-    std::jthread waiterA([&] { a = p->Wait(); });
-    std::jthread waiterB([&] { b = p->Wait(); });
+    std::atomic<pid_t> idA{0}, idB{0};
+    std::jthread waiterA([&] {
+      idA = zg::testing::ThreadID();
+      a = p->Wait();
+    });
+    std::jthread waiterB([&] {
+      idB = zg::testing::ThreadID();
+      b = p->Wait();
+    });
     std::jthread killer([&] {
-      std::this_thread::sleep_for(20ms);
+      EXPECT_TRUE(zg::testing::WaitUntil([&] { return zg::testing::Blocked(idA) && zg::testing::Blocked(idB); }));
       (void)p->Kill(SIGTERM);
     });
   }

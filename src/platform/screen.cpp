@@ -30,6 +30,61 @@ void CellGrid::Resize(int width, int height) {
 
 void CellGrid::Fill(const Cell& c) { std::fill(cells_.begin(), cells_.end(), c); }
 
+void CellGrid::split(int x, int y) {
+  Cell& c = At(x, y);
+  if (c.width == 2 && x + 1 < width_) {
+    At(x + 1, y) = Cell{U' ', c.style};
+  } else if (c.width == 0 && x > 0) {
+    At(x - 1, y) = Cell{U' ', At(x - 1, y).style};
+  }
+}
+
+void CellGrid::Put(int x, int y, char32_t rune, const Style& style) {
+  if (!Inside(x, y)) return;
+  if (rune >= 0x20 && rune < 0x7F) {
+    // Printable ASCII, most of what is drawn: one cell, as it is.
+    if (At(x, y).width != 1) split(x, y);
+    At(x, y) = Cell{rune, style};
+    return;
+  }
+  rune = VisibleRune(rune);
+  const bool wide = unicode::DisplayWidth(rune) == 2;
+  if (wide && x + 1 == width_) rune = U' ';
+  split(x, y);
+  if (wide && x + 1 < width_) {
+    split(x + 1, y);
+    At(x, y) = Cell{rune, style, 2};
+    At(x + 1, y) = Cell{U' ', style, 0};
+  } else {
+    At(x, y) = Cell{rune, style};
+  }
+}
+
+void CellGrid::FillRow(int from, int to, int y, char32_t rune, const Style& style) {
+  if (from >= to) return;
+  rune = VisibleRune(rune);
+  if (unicode::DisplayWidth(rune) == 2) rune = U' ';  // halves of wide characters would not tile
+  // Only a wide character standing across either end of the run can be cut.
+  split(from, y);
+  split(to - 1, y);
+  std::fill(&At(from, y), &At(to - 1, y) + 1, Cell{rune, style});
+}
+
+void CellGrid::Combine(int x, int y, char32_t mark) {
+  if (!Inside(x, y) || unicode::DisplayWidth(mark) != 0) return;
+  if (At(x, y).Continuation() && x > 0) --x;
+  for (char32_t& m : At(x, y).marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
+}
+
+void CellGrid::Restyle(int x, int y, const Style& style) {
+  if (Inside(x, y)) At(x, y).style = style;
+}
+
 void EventQueue::Post(Event e) {
   {
     std::lock_guard lock(mu_);
@@ -79,16 +134,6 @@ MemoryScreen::MemoryScreen(int width, int height) { cells_.Resize(width, height)
 
 Result<void> MemoryScreen::Init() { return {}; }
 
-void MemoryScreen::SetCell(int x, int y, char32_t rune, Style style) {
-  if (!cells_.Inside(x, y)) return;
-  cells_.At(x, y) = Cell{VisibleRune(rune), style};
-}
-
-Cell MemoryScreen::GetCell(int x, int y) const {
-  if (!cells_.Inside(x, y)) return Cell{};
-  return cells_.At(x, y);
-}
-
 void MemoryScreen::ShowCursor(int x, int y) {
   cursorVisible_ = true;
   cursorX_ = x;
@@ -122,7 +167,14 @@ std::u32string MemoryScreen::Row(int y, int x, int n) const {
   std::u32string out;
   if (y < 0 || y >= cells_.Height()) return out;
   int end = n < 0 ? cells_.Width() : std::min(cells_.Width(), x + n);
-  for (int cx = std::max(x, 0); cx < end; ++cx) out.push_back(cells_.At(cx, y).rune);
+  for (int cx = std::max(x, 0); cx < end; ++cx) {
+    const Cell& c = cells_.At(cx, y);
+    if (c.Continuation()) continue;
+    out.push_back(c.rune);
+    for (char32_t m : c.marks) {
+      if (m != 0) out.push_back(m);
+    }
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 // of input events. `TtyScreen` drives a real terminal; `MemoryScreen` keeps everything in memory
 // for tests.
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,10 +18,24 @@
 
 namespace zg {
 
+// One cell of the screen: a character, the combining marks drawn with it, and a style. A wide
+// character takes two cells: its own, of width 2, and the next one, of width 0, which only
+// continues it.
 struct Cell {
   char32_t rune = ' ';
   Style style;
-  bool operator==(const Cell&) const = default;
+  std::uint8_t width = 1;
+  // Zero-width characters that join the rune, in order, 0 where none. A cell keeps as many as
+  // common terminals do (two) and drops the rest.
+  std::array<char32_t, 2> marks{};
+  // Every field, without a branch per field: the renderer compares every cell of every frame.
+  bool operator==(const Cell& o) const {
+    return ((rune ^ o.rune) | (marks[0] ^ o.marks[0]) | (marks[1] ^ o.marks[1]) | (style.fg.Hex() ^ o.style.fg.Hex()) |
+            (style.bg.Hex() ^ o.style.bg.Hex()) | static_cast<std::uint32_t>(width ^ o.width) |
+            static_cast<std::uint32_t>(style.attrs ^ o.style.attrs)) == 0 &&
+           style == o.style;
+  }
+  bool Continuation() const { return width == 0; }
 };
 
 // The rune a cell shows for r: C0 and C1 controls and DEL become visible symbols (U+2400 block,
@@ -28,6 +43,9 @@ struct Cell {
 // can act as a control on the terminal.
 char32_t VisibleRune(char32_t r);
 
+// The cells of a screen. Put keeps wide characters whole: a wide character covers the cell
+// after it, writing over either half of one blanks the other half, and a wide character with
+// no room left in its row becomes a blank.
 class CellGrid {
  public:
   void Resize(int width, int height);  // keeps what fits, clears the rest
@@ -38,7 +56,20 @@ class CellGrid {
   Cell& At(int x, int y) { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   void Fill(const Cell& c);
 
+  // Writes the character VisibleRune(rune) at (x, y), with no marks; nothing outside the grid.
+  void Put(int x, int y, char32_t rune, const Style& style);
+  // Put of the same rune in columns [from, to) of row y, which the caller keeps inside; a wide
+  // rune fills them with blanks.
+  void FillRow(int from, int to, int y, char32_t rune, const Style& style);
+  // Adds a zero-width character to the character covering (x, y).
+  void Combine(int x, int y, char32_t mark);
+  // Gives the cell at (x, y) another style, keeping what it shows.
+  void Restyle(int x, int y, const Style& style);
+
  private:
+  // Blanks the other half of a wide character that covers (x, y).
+  void split(int x, int y);
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;
@@ -72,11 +103,16 @@ class Screen {
   // Gives the terminal back as it was; safe to call more than once.
   virtual void Fini() = 0;
 
-  virtual int Width() const = 0;
-  virtual int Height() const = 0;
-  virtual void SetCell(int x, int y, char32_t rune, Style style) = 0;
+  int Width() const { return cells_.Width(); }
+  int Height() const { return cells_.Height(); }
+  // Drawing into the grid of the next frame (see CellGrid).
+  void SetCell(int x, int y, char32_t rune, Style style) { cells_.Put(x, y, rune, style); }
+  // SetCell of the rune in columns [from, to) of row y, all on the screen.
+  void FillRow(int from, int to, int y, char32_t rune, Style style) { cells_.FillRow(from, to, y, rune, style); }
+  void Combine(int x, int y, char32_t mark) { cells_.Combine(x, y, mark); }
+  void Restyle(int x, int y, Style style) { cells_.Restyle(x, y, style); }
   // The cell at (x, y), or a space in the default style outside the screen.
-  virtual Cell GetCell(int x, int y) const = 0;
+  Cell GetCell(int x, int y) const { return cells_.Inside(x, y) ? cells_.At(x, y) : Cell{}; }
   virtual void ShowCursor(int x, int y) = 0;
   virtual void HideCursor() = 0;
   virtual void SetCursorStyle(CursorShape shape, Color color) = 0;
@@ -97,6 +133,9 @@ class Screen {
   virtual void EnablePaste() = 0;
   // Puts text on the system clipboard through the terminal (OSC 52).
   virtual void SetClipboard(std::string_view text) = 0;
+
+ protected:
+  CellGrid cells_;
 };
 
 // A screen in memory: tests inject events and read cells back. PollEvent never blocks: with
@@ -108,10 +147,6 @@ class MemoryScreen : public Screen {
 
   Result<void> Init() override;
   void Fini() override { finished_ = true; }
-  int Width() const override { return cells_.Width(); }
-  int Height() const override { return cells_.Height(); }
-  void SetCell(int x, int y, char32_t rune, Style style) override;
-  Cell GetCell(int x, int y) const override;
   void ShowCursor(int x, int y) override;
   void HideCursor() override { cursorVisible_ = false; }
   void SetCursorStyle(CursorShape shape, Color color) override;
@@ -131,7 +166,8 @@ class MemoryScreen : public Screen {
   void InjectMouse(int x, int y, std::uint16_t buttons, std::uint8_t mods = ModNone);
   // How many events wait to be taken.
   std::size_t Queued() const { return queue_.Size(); }
-  // The runes of row y from column x, n cells (to the end of the row when n < 0).
+  // What row y shows from column x over n cells (to the end of the row when n < 0): each
+  // character with its marks; the right half of a wide character adds nothing.
   std::u32string Row(int y, int x = 0, int n = -1) const;
   std::string RowText(int y, int x = 0, int n = -1) const;  // the same as UTF-8
   bool CursorVisible() const { return cursorVisible_; }
@@ -147,7 +183,6 @@ class MemoryScreen : public Screen {
   const std::string& Clipboard() const { return clipboard_; }
 
  private:
-  CellGrid cells_;
   EventQueue queue_;
   bool cursorVisible_ = false;
   int cursorX_ = 0, cursorY_ = 0;

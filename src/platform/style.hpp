@@ -43,6 +43,7 @@ enum Attr : std::uint8_t {
   AttrReverse = 8,
   AttrDim = 16,
   AttrBlink = 32,
+  AttrStrike = 64,  // strike-through; terminals that lack it ignore it
 };
 
 struct Style {

@@ -2,7 +2,11 @@
 // Test helpers: a fresh directory under $ZG_TEST_TMP (or the system's temporary directory),
 // removed with everything in it when the object goes, and an environment variable set for a scope.
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -67,6 +71,42 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+// The kernel's id of the calling thread.
+inline pid_t ThreadID() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Whether a thread of this process sleeps in the kernel: it has reached a blocking call, so
+// a test can act on it knowing it waits rather than hoping a sleep was long enough.
+inline bool Blocked(pid_t thread) {
+  if (thread == 0) return false;
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+}
+
+// Makes every write in its scope fail ("file too large") past the first limit bytes of a
+// file, whoever runs the test, root included.
+class WritesFail {
+ public:
+  explicit WritesFail(rlim_t limit = 1) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit small = saved_;
+    small.rlim_cur = limit;
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~WritesFail() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, handler_);
+  }
+  WritesFail(const WritesFail&) = delete;
+  WritesFail& operator=(const WritesFail&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*handler_)(int) = nullptr;
+};
 
 // Sets an environment variable for the scope of a test; nullptr unsets it.
 class ScopedEnv {

@@ -74,7 +74,7 @@ constexpr struct {
   char code;
 } kAttrCodes[] = {
     {AttrBold, '1'}, {AttrDim, '2'}, {AttrItalic, '3'},
-    {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'},
+    {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'}, {AttrStrike, '9'},
 };
 
 }  // namespace
@@ -145,7 +145,7 @@ void TtyOutput::unitStarts(const CellGrid& grid, int y, std::vector<int>& starts
   const int width = grid.Width();
   for (int x = 0; x < width;) {
     starts[x] = x;
-    if (x + 1 < width && unicode::DisplayWidth(VisibleRune(grid.At(x, y).rune)) == 2) {
+    if (x + 1 < width && grid.At(x, y).width == 2) {
       starts[x + 1] = x;
       x += 2;
     } else {
@@ -158,7 +158,7 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
   moveTo(&next, x, y, out);
   const Cell& cell = next.At(x, y);
   setPen(cell.style, out);
-  // Whatever a cell holds, only a visible character reaches the terminal.
+  // Whatever a cell holds, only visible characters reach the terminal.
   char32_t r = VisibleRune(cell.rune);
   int w = unicode::DisplayWidth(r);
   tx_ = x + width;
@@ -166,14 +166,22 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
   if (w == 2 && width == 2) {
     unicode::AppendUTF8(out, r);
     if (!reliablyWide(r)) tx_ = -1;
-  } else if (w == 2 || (w == 0 && !unicode::IsMark(r))) {
-    out += ' ';  // no room for the right half, or an invisible format character
+  } else if (w == 2 || cell.width != 1 || (w == 0 && !unicode::IsMark(r))) {
+    out += ' ';  // no room for a right half, a right half alone, or an invisible format character
   } else if (w == 0) {
     out += ' ';  // a combining mark needs something to sit on
     unicode::AppendUTF8(out, r);
     tx_ = -1;
   } else {
     unicode::AppendUTF8(out, r);
+  }
+  // Marks go out with their character. Zero-width format characters (joiners, direction
+  // marks) stay in the cell but are not sent: they could make a terminal join or reorder cells.
+  for (char32_t m : cell.marks) {
+    if (m != 0 && unicode::IsMark(m)) {
+      unicode::AppendUTF8(out, m);
+      tx_ = -1;  // some terminals give a mark a cell of its own
+    }
   }
   // After the last column terminals differ (a pending wrap), so the next write moves first.
   if (tx_ >= next.Width()) tx_ = -1;
@@ -200,7 +208,7 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
         const Cell& cell = next->At(c, y);
         char32_t r = VisibleRune(cell.rune);
         plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
-                r >= 0x20 && r < 0x7F && mapped(cell.style) == pen_;
+                r >= 0x20 && r < 0x7F && cell.marks[0] == 0 && mapped(cell.style) == pen_;
       }
       if (plain) {
         for (int c = tx_; c < x; ++c) out += static_cast<char>(next->At(c, y).rune);

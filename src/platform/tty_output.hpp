@@ -4,9 +4,9 @@
 // what the terminal shows. Pure: the caller writes the bytes.
 //
 // Every cell written advances the terminal's cursor by what the renderer counts: a wide
-// character covers the next cell (the next cell's own content is not drawn), a wide character
-// in the last column is drawn as a space, a lone combining mark is drawn on a space, and
-// content never reaches the terminal as a control byte. Where a terminal might disagree about
+// character is written with the cell that continues it, a cell's combining marks go out with
+// its character, a wide character without room for its right half is drawn as a space, a lone
+// combining mark is drawn on a space, and content never reaches the terminal as a control byte. Where a terminal might disagree about
 // a width (emoji and the like, combining marks, the last column), the next write moves the
 // cursor explicitly.
 

@@ -94,6 +94,7 @@ class Terminal {
     if (w == 0) {
       if (!unicode::IsMark(r)) return "a zero-width format character";
       int at = wrap_ ? x : x - 1;
+      if (at >= 0 && cells[y][at].covered) --at;  // it joins the wide character
       if (at < 0) return "a combining mark with nothing to combine with";
       cells[y][at].text += r;
       return "";
@@ -176,6 +177,7 @@ class Terminal {
       else if (c == 4) pen_.attrs |= AttrUnderline;
       else if (c == 5) pen_.attrs |= AttrBlink;
       else if (c == 7) pen_.attrs |= AttrReverse;
+      else if (c == 9) pen_.attrs |= AttrStrike;
       else if (c >= 30 && c <= 37) pen_.fg = Color::Palette(c - 30);
       else if (c >= 90 && c <= 97) pen_.fg = Color::Palette(c - 90 + 8);
       else if (c == 39) pen_.fg = Color();
@@ -194,17 +196,21 @@ class Terminal {
   Style pen_;
 };
 
-// What the terminal must show for a grid: one character per cell, the right half of a wide
-// character covered, a lone mark on a space, controls as visible symbols.
+// What the terminal must show for a grid: each character with its combining marks, the right
+// half of a wide character covered, a lone mark on a space, no format characters, controls as
+// visible symbols.
 std::string mismatch(const Terminal& t, const CellGrid& g, ColorMode mode) {
   for (int y = 0; y < g.Height(); ++y) {
     for (int x = 0; x < g.Width(); ++x) {
       const Cell& cell = g.At(x, y);
       char32_t r = VisibleRune(cell.rune);
-      int w = unicode::DisplayWidth(r);
+      int w = cell.width == 2 && x + 1 < g.Width() ? 2 : cell.width == 0 ? 0 : 1;
       std::u32string want(1, r);
-      if (w == 2 && x == g.Width() - 1) want = U" ";
-      if (w == 0) want = unicode::IsMark(r) ? std::u32string(U" ") + r : U" ";
+      if (w == 0 || unicode::DisplayWidth(r) != w) want = U" ";
+      if (w == 1 && unicode::DisplayWidth(r) == 0 && unicode::IsMark(r)) want += r;
+      for (char32_t m : cell.marks) {
+        if (m != 0 && unicode::IsMark(m)) want += m;
+      }
       Style style{ColorFor(mode, cell.style.fg), ColorFor(mode, cell.style.bg), cell.style.attrs};
       const auto& got = t.cells[y][x];
       if (got.covered || got.text != want || !(got.style == style)) {
@@ -282,6 +288,7 @@ TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
       {ColorMode::TrueColor, Style{Color::RGB(1, 2, 3), Color::RGB(250, 251, 252), AttrItalic}, "\x1b[3;38;2;1;2;3;48;2;250;251;252m", "\x1b[0m"},
       {ColorMode::Colors16, Style{Color::RGB(250, 10, 10), Color::Palette(196), AttrDim | AttrBlink}, "\x1b[2;5;91;101m", "\x1b[0m"},
       {ColorMode::Colors16, Style{Color::Palette(7), Color::Palette(4), AttrNone}, "\x1b[37;44m", "\x1b[39;49m"},
+      {ColorMode::Colors256, Style{{}, {}, AttrStrike}, "\x1b[9m", "\x1b[0m"},
   };
   for (const auto& c : cases) {
     TtyOutput o(c.mode);
@@ -332,25 +339,42 @@ TEST(TtyOutput, ColoursReduceToWhatTheTerminalShows) {
   EXPECT_EQ(ColorModeFor("linux", "yes"), ColorMode::Colors16);
 }
 
+// Puts the runes on row y as text is drawn: each at the next column, as wide as it is; a
+// zero-width rune joins the one before it, or takes a cell of its own when it comes first.
+void drawText(CellGrid& g, int y, std::u32string_view runes) {
+  int x = 0, last = -1;
+  for (char32_t r : runes) {
+    if (unicode::DisplayWidth(r) == 0 && last >= 0) {
+      g.Combine(last, y, r);
+      continue;
+    }
+    g.Put(x, y, r, {});
+    last = x;
+    x += std::max(unicode::DisplayWidth(r), 1);
+  }
+}
+
 TEST(TtyOutput, WideCombiningAndControlCharactersKeepTheTerminalInStep) {
   struct Case {
-    std::u32string row;  // one rune per cell
+    std::u32string text;
   } cases[] = {
-      {U"日x本a"},                      // the x is covered by the wide character
+      {U"日x本a"},
       {U"abcde日"},                     // no room for a wide character in the last column
       {U"\x01\x1b\x7f\x9b\x85z"},        // controls show as symbols
-      {U"a\u0301b\u200bc"},             // a lone mark on a space, a zero-width space blank
+      {U"a\u0301b\u200bc"},             // a mark with its character, a zero-width space not sent
+      {U"\u0301b\u0302\u0303\u0304"},   // a lone mark on a space; a third mark is dropped
+      {U"日\u0301\U0001F600\u0323x"},     // marks on wide characters
       {U"\U0001F600x\U0001F600"},
       {std::u32string{0xD800, 0x110000, 'q'}},
   };
   for (const auto& c : cases) {
     TtyOutput o(ColorMode::TrueColor);
     CellGrid g = grid(6, 2);
-    for (std::size_t i = 0; i < c.row.size(); ++i) g.At(static_cast<int>(i), 1).rune = c.row[i];
+    drawText(g, 1, c.text);
     Terminal t(6, 2);
     std::string out = frame(o, g, cursorAt(5, 1));
-    EXPECT_EQ(t.Run(out), "") << unicode::Encode(c.row);
-    EXPECT_EQ(mismatch(t, g, ColorMode::TrueColor), "") << unicode::Encode(c.row);
+    EXPECT_EQ(t.Run(out), "") << unicode::Encode(c.text);
+    EXPECT_EQ(mismatch(t, g, ColorMode::TrueColor), "") << unicode::Encode(c.text);
     EXPECT_EQ(t.x, 5);
   }
 }
@@ -367,9 +391,9 @@ TEST(TtyOutput, WhereATerminalMayCountWidthsOtherwiseTheCursorMovesExplicitly) {
     t.narrowEmoji = c.narrowEmoji;
     t.spacingMarks = c.spacingMarks;
     ASSERT_EQ(t.Run(frame(o, g)), "");
-    g.At(0, 0).rune = c.doubtful;
-    g.At(2, 0).rune = 'a';
-    g.At(3, 0).rune = 'b';
+    g.Put(0, 0, c.doubtful, {});
+    g.Put(2, 0, 'a', {});
+    g.Put(3, 0, 'b', {});
     ASSERT_EQ(t.Run(frame(o, g, cursorAt(4, 0))), "");
     EXPECT_EQ(t.cells[0][2].text, U"a") << std::uint32_t(c.doubtful);
     EXPECT_EQ(t.cells[0][3].text, U"b") << std::uint32_t(c.doubtful);
@@ -381,10 +405,11 @@ TEST(TtyOutput, WhereATerminalMayCountWidthsOtherwiseTheCursorMovesExplicitly) {
 // terminal shows exactly the grid, and a frame without changes writes nothing.
 TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
   const char32_t runes[] = {'a', 'Z', ' ', U'é', 0x0301, U'日', U'本', 0xFF21, 0x1F600, 0x200B,
-                            0x01, 0x1B, 0x7F, 0x9B, 0x85, 0xD800, 0x110000, U'…', 0x00AD};
+                            0x01, 0x1B, 0x7F, 0x9B, 0x85, 0xD800, 0x110000, U'…', 0x00AD, 0x0323, 0xFE0F};
   const Style styles[] = {Style{}, Style{Color::Palette(3), {}, AttrBold},
                           Style{Color::RGB(10, 200, 30), Color::Palette(236), AttrNone},
-                          Style{{}, Color::RGB(40, 40, 40), AttrReverse | AttrUnderline}};
+                          Style{{}, Color::RGB(40, 40, 40), AttrReverse | AttrUnderline},
+                          Style{Color::Palette(9), {}, AttrStrike}};
   for (ColorMode mode : {ColorMode::Colors16, ColorMode::Colors256, ColorMode::TrueColor}) {
     std::mt19937 rng(7 + static_cast<int>(mode));
     int w = 9, h = 4;
@@ -403,8 +428,13 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
         o.Invalidate();
       }
       for (int n = rng() % 6; n > 0; --n) {
-        g.At(rng() % w, rng() % h) =
-            Cell{runes[rng() % std::size(runes)], styles[rng() % std::size(styles)]};
+        int x = rng() % w, y = rng() % h;
+        char32_t r = runes[rng() % std::size(runes)];
+        if (rng() % 4 == 0) {
+          g.Combine(x, y, r);  // a no-op unless r is a zero-width rune
+        } else {
+          g.Put(x, y, r, styles[rng() % std::size(styles)]);
+        }
       }
       CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
       std::string out = frame(o, g, cursor);

@@ -124,16 +124,6 @@ void TtyScreen::Fini() {
   }
 }
 
-void TtyScreen::SetCell(int x, int y, char32_t rune, Style style) {
-  if (!cells_.Inside(x, y)) return;
-  cells_.At(x, y) = Cell{VisibleRune(rune), style};
-}
-
-Cell TtyScreen::GetCell(int x, int y) const {
-  if (!cells_.Inside(x, y)) return Cell{};
-  return cells_.At(x, y);
-}
-
 void TtyScreen::ShowCursor(int x, int y) {
   cursor_.visible = true;
   cursor_.x = x;

@@ -32,10 +32,6 @@ class TtyScreen : public Screen {
 
   Result<void> Init() override;
   void Fini() override;
-  int Width() const override { return cells_.Width(); }
-  int Height() const override { return cells_.Height(); }
-  void SetCell(int x, int y, char32_t rune, Style style) override;
-  Cell GetCell(int x, int y) const override;
   void ShowCursor(int x, int y) override;
   void HideCursor() override { cursor_.visible = false; }
   void SetCursorStyle(CursorShape shape, Color color) override;
@@ -68,7 +64,6 @@ class TtyScreen : public Screen {
   int notifyRead_ = -1, notifyWrite_ = -1;  // signal notifications from the guard
   bool initialised_ = false, finished_ = false, gone_ = false;
   bool mouse_ = false, paste_ = false, cursorStyled_ = false;
-  CellGrid cells_;
   CursorState cursor_;
   TtyOutput output_;
   std::string frame_;

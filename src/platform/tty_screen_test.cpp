@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "platform/child_groups.hpp"
+#include "platform/test_support.hpp"
 
 namespace zg {
 namespace {
@@ -176,8 +178,9 @@ TEST(TtyScreen, DeliversKeysMouseWakeUpsAndResizes) {
   EXPECT_EQ(next<KeyEvent>(s), KeyEvent::Char('x', ModAlt));
 
   // A post from another thread wakes a PollEvent that is blocked with nothing to read.
+  pid_t polling = zg::testing::ThreadID();
   std::jthread poster([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(zg::testing::WaitUntil([&] { return zg::testing::Blocked(polling); }));
     s.PostEvent(InterruptEvent{});
   });
   next<InterruptEvent>(s);
@@ -407,11 +410,7 @@ struct Holder {
   // killed and the test fails.
   int End() const {
     int status = 0;
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         std::chrono::steady_clock::now() < until;) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (zg::testing::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return status;
     ADD_FAILURE() << "the child did not end";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);

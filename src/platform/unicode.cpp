@@ -1,5 +1,8 @@
 #include "platform/unicode.hpp"
 
+#include <cstdint>
+#include <vector>
+
 #include <utf8proc.h>
 
 namespace zg::unicode {
@@ -246,13 +249,62 @@ std::size_t UTF16Length(std::u32string_view text) {
   return n;
 }
 
-int DisplayWidth(char32_t r) {
-  if (r < 0x300) return 1;
+namespace {
+
+int widthFromTables(char32_t r) {
   r = Visible(r);
   int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(r));
   if (w < 0) return 1;
   if (w == 0 && !IsMark(r) && category(r) != UTF8PROC_CATEGORY_CF) return 1;
   return w;
+}
+
+// The widths of the first two planes, where nearly all text lies, two bits each: worked out
+// once, since every character drawn asks.
+constexpr char32_t tabledRunes = 0x20000;
+
+const std::vector<std::uint8_t>& widthTable() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(tabledRunes / 4);
+    for (char32_t r = 0; r < tabledRunes; ++r) {
+      t[r / 4] = static_cast<std::uint8_t>(t[r / 4] | widthFromTables(r) << (r % 4 * 2));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+int WideOrZeroWidth(char32_t r) {
+  if (r < tabledRunes) return widthTable()[r / 4] >> (r % 4 * 2) & 3;
+  return widthFromTables(r);
+}
+
+int StringWidth(std::u32string_view text) {
+  int cells = 0;
+  for (char32_t r : text) cells += DisplayWidth(r);
+  return cells;
+}
+
+int StringWidth(std::string_view utf8) {
+  int cells = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto d = DecodeRune(utf8, i);
+    cells += DisplayWidth(d.rune);
+    i += d.size;
+  }
+  return cells;
+}
+
+std::size_t FitWidth(std::u32string_view text, int width) {
+  int cells = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    cells += DisplayWidth(text[i]);
+    if (cells > width) break;
+  }
+  return i;
 }
 
 }  // namespace zg::unicode

@@ -68,8 +68,17 @@ std::string_view TrimSpace(std::string_view text);
 inline int UTF16Length(char32_t r) { return Visible(r) >= 0x10000 ? 2 : 1; }
 std::size_t UTF16Length(std::u32string_view text);
 
-// Terminal cells the rune takes: 0 for combining marks and zero-width characters, 2 for wide
-// East Asian characters and emoji, 1 otherwise (controls count 1: they are shown as symbols).
-int DisplayWidth(char32_t r);
+// Terminal cells the rune takes: 0 for combining marks and zero-width characters (they join
+// the cell before them), 2 for wide East Asian characters and emoji shown as pictures, 1
+// otherwise: controls (shown as symbols), unassigned and ambiguous characters included. This is
+// the one width rule of everything on screen.
+int WideOrZeroWidth(char32_t r);  // DisplayWidth of the runes from U+0300 on
+inline int DisplayWidth(char32_t r) { return r < 0x300 ? 1 : WideOrZeroWidth(r); }
+// Cells a text takes: the sum of its runes' widths.
+int StringWidth(std::u32string_view text);
+int StringWidth(std::string_view utf8);
+// How many runes from the start of text fit in width cells: the longest prefix whose width is
+// at most width, with the zero-width runes that follow it.
+std::size_t FitWidth(std::u32string_view text, int width);
 
 }  // namespace zg::unicode

@@ -49,11 +49,38 @@ TEST(Unicode, ClassesCaseAndWidths) {
   EXPECT_EQ(ToLower(U'Ä'), U'ä');
   EXPECT_EQ(ToLower(std::string("ÄBC")), "äbc");
   EXPECT_EQ(UTF16Length(U"a😀é"), 4u);
-  EXPECT_EQ(DisplayWidth(U'a'), 1);
-  EXPECT_EQ(DisplayWidth(U'中'), 2);
-  EXPECT_EQ(DisplayWidth(U'\u0301'), 0);
   EXPECT_EQ(RuneCount("h\xc3\xa9llo\xff"), 6u);
   EXPECT_EQ(TrimSpace("  \t x y \n"), "x y");
+}
+
+TEST(Unicode, DisplayWidthIsTheCellsATerminalGives) {
+  struct Case {
+    char32_t r;
+    int want;
+  } cases[] = {
+      {U'a', 1}, {U'é', 1}, {U'中', 2}, {U'ｱ', 1} /* half-width katakana */, {U'Ａ', 2} /* full-width */,
+      {U'가', 2}, {0x1F600, 2} /* emoji */, {U'✅', 2} /* emoji presentation */, {U'❤', 1} /* text presentation */,
+      {0x0301, 0} /* combining acute */, {0xFE0F, 0} /* variation selector */, {0x200D, 0} /* joiner */,
+      {0x200B, 0}, {U'\x01', 1} /* controls show as symbols */, {0x9B, 1}, {0x7F, 1},
+      {U'±', 1} /* ambiguous */, {0x0378, 1} /* unassigned */, {0xE000, 1} /* private use */,
+      {0xDCE9, 1} /* an escaped byte shows as U+FFFD */, {0x110000, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.r), c.want) << std::hex << std::uint32_t(c.r);
+}
+
+TEST(Unicode, TextWidthsAndWhatFits) {
+  EXPECT_EQ(StringWidth(U"日本語x"), 7);
+  EXPECT_EQ(StringWidth("cafe\xcc\x81 \xf0\x9f\x98\x80"), 7);
+  EXPECT_EQ(StringWidth(U""), 0);
+  struct Case {
+    std::u32string text;
+    int width;
+    std::size_t want;
+  } cases[] = {
+      {U"abc", 3, 3}, {U"abc", 2, 2}, {U"日本", 3, 1} /* the second does not fit */, {U"日本", 1, 0},
+      {U"e\u0301x", 1, 2} /* the mark goes with its character */, {U"abc", 0, 0}, {U"abc", -1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitWidth(c.text, c.width), c.want) << Encode(c.text) << " in " << c.width;
 }
 
 }  // namespace

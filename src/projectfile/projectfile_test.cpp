@@ -1,7 +1,5 @@
 #include "projectfile/projectfile.hpp"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,16 +59,10 @@ TEST_F(WriteTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   std::string path = dir_ + "/tools.toml";
   ASSERT_TRUE(Write(path, "old\n"));
 
-  // A file size limit makes writing the temporary file fail, whoever runs the test.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 8;
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto r = Write(path, std::string(64, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
+  auto r = [&] {
+    zg::testing::WritesFail fail(8);
+    return Write(path, std::string(64, 'x'));
+  }();
 
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error().Message(),

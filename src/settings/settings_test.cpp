@@ -1,8 +1,5 @@
 #include "settings/settings.hpp"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -151,15 +148,10 @@ TEST_F(SettingsTest, SetThemeKeepsTheRestOfTheFile) {
 TEST_F(SettingsTest, AFailedSetThemeLeavesTheFileAsItWas) {
   const std::string old = "[editor]\ntheme = \"a\"\n";
   write(old);
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 8;
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto r = SetTheme(path_, "a much longer theme name");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
+  auto r = [&] {
+    zg::testing::WritesFail fail(8);
+    return SetTheme(path_, "a much longer theme name");
+  }();
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error().Message(), StartsWith("writing " + path_ + ": write "));
   EXPECT_EQ(*ReadFile(path_), old);

@@ -13,13 +13,14 @@ void Line::Reset(int width, Style fill) {
   cells_.reserve(static_cast<std::size_t>(width));
   width_ = width;
   fill_ = fill;
+  wide_ = false;
 }
 
 void Line::materialize(int col) {
   if (static_cast<int>(cells_.size()) < col) cells_.resize(static_cast<std::size_t>(col), Cell{U' ', fill_});
 }
 
-void Line::Set(int col, Cell cell) {
+void Line::set(int col, const Cell& cell) {
   if (col < static_cast<int>(cells_.size())) {
     cells_[static_cast<std::size_t>(col)] = cell;
     return;
@@ -28,7 +29,39 @@ void Line::Set(int col, Cell cell) {
   cells_.push_back(cell);
 }
 
+void Line::breakWide(int col) {
+  if (col <= 0 || col >= static_cast<int>(cells_.size())) return;
+  Cell& left = cells_[static_cast<std::size_t>(col - 1)];
+  if (left.width != 2) return;
+  left = Cell{U' ', left.style};
+  cells_[static_cast<std::size_t>(col)] = Cell{U' ', cells_[static_cast<std::size_t>(col)].style};
+}
+
+void Line::Put(int col, const Cell& cell) {
+  const int span = cell.width == 2 ? 2 : 1;
+  breakAt(col);
+  breakAt(col + span);
+  set(col, cell);
+  if (span == 2) {
+    set(col + 1, Cell{U' ', cell.style, 0});
+    wide_ = true;
+  }
+}
+
+void Line::Combine(int col, char32_t mark) {
+  materialize(col + 1);
+  if (col > 0 && cells_[static_cast<std::size_t>(col)].Continuation()) --col;
+  for (char32_t& m : cells_[static_cast<std::size_t>(col)].marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
+}
+
 void Line::PutASCII(int col, const char* text, int count, Style style) {
+  breakAt(col);
+  breakAt(col + count);
   materialize(col);
   // Growing first and then storing into the cells keeps the loop free of per-cell checks.
   if (static_cast<int>(cells_.size()) < col + count) cells_.resize(static_cast<std::size_t>(col + count));
@@ -40,6 +73,8 @@ void Line::Erase(int from, int to, Style style) {
   from = std::max(from, 0);
   to = std::min(to, width_);
   if (from >= to) return;
+  breakAt(from);
+  breakAt(to);
   if (to == width_) {
     materialize(from);
     cells_.resize(static_cast<std::size_t>(from));
@@ -53,6 +88,8 @@ void Line::Erase(int from, int to, Style style) {
 void Line::Insert(int col, int count, Style style) {
   count = std::min(count, width_ - col);
   if (count <= 0) return;
+  breakAt(col);
+  breakAt(width_ - count);  // the cells pushed out at the end
   materialize(width_);
   std::move_backward(cells_.begin() + col, cells_.end() - count, cells_.end());
   std::fill(cells_.begin() + col, cells_.begin() + col + count, Cell{U' ', style});
@@ -61,6 +98,8 @@ void Line::Insert(int col, int count, Style style) {
 void Line::Delete(int col, int count, Style style) {
   count = std::min(count, width_ - col);
   if (count <= 0) return;
+  breakAt(col);
+  breakAt(col + count);
   materialize(width_);
   std::move(cells_.begin() + col + count, cells_.end(), cells_.begin() + col);
   std::fill(cells_.end() - count, cells_.end(), Cell{U' ', style});
@@ -68,6 +107,7 @@ void Line::Delete(int col, int count, Style style) {
 
 void Line::Remake(int width, Style fill) {
   if (width < width_) {
+    breakAt(width);
     if (static_cast<int>(cells_.size()) > width) cells_.resize(static_cast<std::size_t>(width));
   } else if (width > width_ && fill != fill_) {
     // The old blanks keep their style; only the new columns take fill.

@@ -26,7 +26,12 @@ class Line {
 
   // All blanks in fill at the given width; keeps the storage.
   void Reset(int width, Style fill);
-  void Set(int col, Cell cell);
+  // Writes a character of cell.width columns (2 for a wide one, whose second column becomes
+  // its continuation; the caller keeps both within the width). A wide character partly
+  // overwritten here, or by any operation below, leaves blanks in both its columns.
+  void Put(int col, const Cell& cell);
+  // Adds a combining mark to the character covering col.
+  void Combine(int col, char32_t mark);
   // Writes the bytes, each a printable ASCII character, from col on; the caller keeps
   // col + text size within the width.
   void PutASCII(int col, const char* text, int count, Style style);
@@ -43,10 +48,19 @@ class Line {
  private:
   // Stores the implicit blanks before column col, so cells up to col are explicit.
   void materialize(int col);
+  void set(int col, const Cell& cell);
+  // Blanks a wide character that straddles the boundary before column col.
+  void breakAt(int col) {
+    if (wide_) breakWide(col);
+  }
+  void breakWide(int col);
 
   std::vector<Cell> cells_;  // the explicit cells, at most width_ of them
   int width_ = 0;
   Style fill_;
+  // Whether a wide character was written since the row was last reset: until one is, no write
+  // can cut one, and plain text skips the checks.
+  bool wide_ = false;
 };
 
 }  // namespace zg::terminal

@@ -268,11 +268,13 @@ void Parser::selectGraphicRendition() {
       case 5:
       case 6: on(AttrBlink); break;
       case 7: on(AttrReverse); break;
+      case 9: on(AttrStrike); break;
       case 22: off(AttrBold); break;
       case 23: off(AttrItalic); break;
       case 24: off(AttrUnderline); break;
       case 25: off(AttrBlink); break;
       case 27: off(AttrReverse); break;
+      case 29: off(AttrStrike); break;
       case 39: st.fg = Color::Default(); break;
       case 49: st.bg = Color::Default(); break;
       case 38:
@@ -312,8 +314,7 @@ void Parser::selectGraphicRendition() {
         } else if (code >= 100 && code <= 107) {
           st.bg = Color::Palette(static_cast<std::uint8_t>(code - 100 + 8));
         }
-        // Strike-through (9, 29) has no attribute in the cell style; it and unknown codes
-        // change nothing.
+        // Unknown codes change nothing.
         break;
     }
     i = next;

@@ -87,7 +87,7 @@ TEST(Parser, BytesToCellsAndCursor) {
       {"intermediates change nothing", {"abc\x1b[1 D"}, {"abc"}, {0, 2}},
       {"strings are swallowed", {"a\x1bPq#0;1\x1b\\b\x1b_apc\x07" "c\x1b^pm\x1b\\d\x1bXsos\x07" "e"}, {"abcde"}, {0, 5}},
       {"an escape in a string starts a sequence", {"\x1b]0;t\x1b[2Cx"}, {"  x"}, {0, 3}},
-      {"UTF-8", {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {0, 7}},
+      {"UTF-8", {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {0, 8}},
       {"UTF-8 across writes", {"\xc3", "\xa9", "\xe2\x82", "\xac"}, {"\xc3\xa9\xe2\x82\xac"}, {0, 2}},
       {"four bytes that make nothing", {"\xff\x80\x80\x80"}, {"\xef\xbf\xbd"}, {0, 1}},
       {"an encoded replacement character", {"\xef\xbf\xbd"}, {"\xef\xbf\xbd"}, {0, 1}},
@@ -101,6 +101,46 @@ TEST(Parser, BytesToCellsAndCursor) {
     for (const auto& w : c.writes) f.feed(w);
     EXPECT_EQ(trimmedRows(f.screen), c.rows) << c.name;
     EXPECT_EQ(f.screen.CursorPos(), c.cursor) << c.name;
+  }
+}
+
+// The widths of a row's cells: 1, 2 for a wide character, 0 for the half that continues it.
+std::string widthsOf(const Screen& s, int row) {
+  std::string out;
+  for (int c = 0; c < s.Width(); ++c) out += static_cast<char>('0' + s.CellAt(row, c).width);
+  return out;
+}
+
+TEST(Parser, WideAndCombiningCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> rows;  // trimmed
+    Cursor cursor;
+    std::string firstRowWidths;
+  } cases[] = {
+      {"wide characters take two columns", "中文x", {"中文x"}, {0, 5}, "202011"},
+      {"emoji", "\xf0\x9f\x98\x80!", {"😀!"}, {0, 3}, "201111"},
+      {"filling the row exactly waits to wrap", "abcd中", {"abcd中"}, {0, 5}, "111120"},
+      {"no room in the last column wraps first", "abcde中", {"abcde", "中"}, {1, 2}, "111111"},
+      {"without auto-wrap it is a blank", "\x1b[?7labcde中", {"abcde"}, {0, 5}, "111111"},
+      {"a mark joins the character before the cursor", "cafe\xcc\x81!", {"cafe\xcc\x81!"}, {0, 5}, "111111"},
+      {"a mark after a wide character joins it", "中\xcc\x81x", {"中\xcc\x81x"}, {0, 3}, "201111"},
+      {"a mark with a wrap pending joins the last column", "abcdef\xcc\x81", {"abcdef\xcc\x81"}, {0, 5}, "111111"},
+      {"a mark with nothing before it is dropped", "\xcc\x81" "a", {"a"}, {0, 1}, "111111"},
+      {"writing the right half blanks the left", "中文\x1b[1;2Hx", {" x文"}, {0, 2}, "112011"},
+      {"writing the left half blanks the right", "中文\x1b[1;3Hx", {"中x"}, {0, 3}, "201111"},
+      {"deleting inside a wide character blanks it", "中文\x1b[1;2H\x1b[P", {" 文"}, {0, 1}, "120111"},
+      {"inserting pushes a wide character off the end", "ab中文\x1b[1;1H\x1b[@", {" ab中"}, {0, 0}, "111201"},
+      {"erasing half of a wide character blanks it", "中文\x1b[1;4H\x1b[K", {"中"}, {0, 3}, "201111"},
+  };
+
+  for (const auto& c : cases) {
+    Fed f(6, 3);
+    f.feed(c.bytes);
+    EXPECT_EQ(trimmedRows(f.screen), c.rows) << c.name;
+    EXPECT_EQ(f.screen.CursorPos(), c.cursor) << c.name;
+    EXPECT_EQ(widthsOf(f.screen, 0), c.firstRowWidths) << c.name;
   }
 }
 
@@ -147,7 +187,9 @@ TEST(Parser, SelectGraphicRendition) {
       {"38", base},
       {"1;38;5", base.With(AttrBold)},     // the list ends
       {"38;5;1;38;2;1;2", base.Foreground(Color::Palette(1))},  // too few for RGB: ends
-      {"9;29;53;99999999999999999999", base},  // not kept, or unknown
+      {"9", base.With(AttrStrike)},
+      {"9;29", base},
+      {"53;99999999999999999999", base},  // unknown
       {"1;", Style{}},                     // the empty last parameter is 0
   };
   for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "platform/unicode.hpp"
+
 namespace zg::terminal {
 namespace {
 
@@ -92,16 +94,35 @@ void Screen::wholeRegion() {
 }
 
 void Screen::WriteRune(char32_t r) {
+  int w = unicode::DisplayWidth(r);
+  if (w == 0) {
+    // A mark joins the character before the cursor, or the one in the last column when a
+    // wrap is pending; with nothing before it, it is dropped.
+    int col = wrapPending_ ? cursor_.Col : cursor_.Col - 1;
+    if (col >= 0) row(cursor_.Row).Combine(col, r);
+    return;
+  }
   if (wrapPending_ && autoWrap_) {
     cursor_.Col = 0;
     LineFeed();
   }
   wrapPending_ = false;
-  row(cursor_.Row).Set(cursor_.Col, Cell{r, style_});
-  if (cursor_.Col == width_ - 1) {
+  if (w == 2 && cursor_.Col == width_ - 1) {
+    if (autoWrap_ && width_ > 1) {
+      // No room for both halves: the character goes to the start of the next line.
+      cursor_.Col = 0;
+      LineFeed();
+    } else {
+      r = U' ';
+      w = 1;
+    }
+  }
+  row(cursor_.Row).Put(cursor_.Col, Cell{r, style_, static_cast<std::uint8_t>(w)});
+  if (cursor_.Col + w >= width_) {
+    cursor_.Col = width_ - 1;
     wrapPending_ = true;
   } else {
-    ++cursor_.Col;
+    cursor_.Col += w;
   }
 }
 
@@ -118,7 +139,7 @@ void Screen::WriteASCII(std::string_view text) {
     if (!autoWrap_ && text.size() > static_cast<std::size_t>(room)) {
       // Without wrapping, everything past the last column lands on it: the last byte stays.
       line.PutASCII(cursor_.Col, text.data(), count - 1, style_);
-      line.Set(width_ - 1, Cell{static_cast<char32_t>(text.back()), style_});
+      line.Put(width_ - 1, Cell{static_cast<char32_t>(text.back()), style_});
       cursor_.Col = width_ - 1;
       wrapPending_ = true;
       return;

@@ -9,9 +9,17 @@
 
 namespace zg::terminal {
 
+// Each character with its marks; the right half of a wide character adds nothing.
 inline std::string lineText(const Line& line) {
   std::string out;
-  for (int c = 0; c < line.Width(); ++c) unicode::AppendUTF8(out, line.At(c).rune);
+  for (int c = 0; c < line.Width(); ++c) {
+    Cell cell = line.At(c);
+    if (cell.Continuation()) continue;
+    unicode::AppendUTF8(out, cell.rune);
+    for (char32_t m : cell.marks) {
+      if (m != 0) unicode::AppendUTF8(out, m);
+    }
+  }
   return out;
 }
 

@@ -239,16 +239,21 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
     int n = std::min(line.Width(), bounds_.W);
     for (int c = 0; c < n; ++c) {
       Cell cell = line.At(c);
+      // The right half of a wide character is drawn with its left half.
+      if (cell.Continuation()) continue;
       // The child's default colours are the theme's.
       if (cell.style.fg.IsDefault()) cell.style.fg = base.fg;
       if (cell.style.bg.IsDefault()) cell.style.bg = base.bg;
       p.SetCell(c, r, cell.rune, cell.style);
+      for (char32_t m : cell.marks) {
+        if (m != 0) p.Combine(c, r, m);
+      }
     }
   }
 
   if (scrollOffset_ == 0 && screen_.CursorVisible() && focused_) {
     Cursor cursor = screen_.CursorPos();
-    p.SetCell(cursor.Col, cursor.Row, p.CellAt(cursor.Col, cursor.Row).rune, theme.Style("terminal.cursor"));
+    p.Restyle(cursor.Col, cursor.Row, theme.Style("terminal.cursor"));
     p.ShowCursor(cursor.Col, cursor.Row);
   }
 }

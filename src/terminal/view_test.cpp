@@ -46,15 +46,10 @@ std::shared_ptr<View> open(ViewOptions options) {
   return *view;
 }
 
-// Polls until the condition holds or the time is up; the child runs at its own pace.
+// The child runs at its own pace.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds timeout = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+bool eventually(Condition condition) {
+  return zg::testing::WaitUntil(condition, 20s);
 }
 
 // Draws the view as a frame of the loop does: the cursor hidden first, then the view.
@@ -113,6 +108,22 @@ TEST(View, DrawsTheChildsScreenInTheThemesColours) {
   draw(*hidden, small);
   EXPECT_EQ(keyed().KeyAt(small, 1, 0), "terminal.text");
   EXPECT_FALSE(small.CursorVisible());
+}
+
+// The child's wide characters and marks are drawn as the cells its screen holds, and never
+// reach past the view's right edge (where a window has its frame).
+TEST(View, DrawsWideAndCombiningCharactersWhole) {
+  auto view = open(shell("printf '\344\270\255\346\226\207\345\255\227 wide e\314\201'; read x", 5, 3));
+  view->SetBounds({1, 0, 5, 3});
+  ASSERT_TRUE(eventually([&] { return shows(*view, "e\xcc\x81"); }));
+  MemoryScreen screen(7, 3);
+  for (int y = 0; y < 3; ++y) screen.SetCell(6, y, U'│', {});
+  draw(*view, screen);
+  // 字 has no room in the first row's last column and wraps.
+  EXPECT_EQ(screen.RowText(0, 1, 5), "中文 ");
+  EXPECT_EQ(screen.RowText(1, 1, 5), "字 wi");
+  EXPECT_EQ(screen.RowText(2, 1, 5), "de e\xcc\x81 ");
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(screen.RowText(y, 6, 1), "│") << y;
 }
 
 TEST(View, NewBoundsResizeTheScreenAndTheChildsTerminal) {
@@ -340,7 +351,7 @@ TEST(View, FastOutputWakesTheLoopAtMostOncePerInterval) {
   auto start = std::chrono::steady_clock::now();
   auto view = open(std::move(options));
   view->SetBounds({0, 0, 80, 24});
-  ASSERT_TRUE(eventually([&] { return view->Exited(); }, 60s));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return view->Exited(); }, 60s));
   ASSERT_TRUE(view->Close().has_value());
   auto elapsed = std::chrono::steady_clock::now() - start;
   // About 50 reads of 8192 bytes; one wake-up per interval at most, and the last one at the end.

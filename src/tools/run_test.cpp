@@ -83,11 +83,7 @@ bool gone(pid_t pid) {
 }
 
 bool goneSoon(pid_t pid) {
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-    if (gone(pid)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return zg::testing::WaitUntil([&] { return gone(pid); });
 }
 
 TEST(Run, CapturesCombinedOutputAndTheExitCode) {
@@ -229,11 +225,7 @@ TEST(Run, CallsAreCoalescedUntilSomeoneLooks) {
   Waker waker;
   auto run = start("seq 1 100", waker);
   ASSERT_TRUE(run);
-  for (auto deadline = std::chrono::steady_clock::now() + 30s;
-       !run->Done().first && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(run->Done().first);
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return run->Done().first; }, 30s));
   // Nobody looked at the lines, so the first line's call stood for everything after it.
   EXPECT_EQ(waker.Calls(), 1);
   EXPECT_EQ(run->Lines().size(), 100u);

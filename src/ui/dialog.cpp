@@ -138,7 +138,7 @@ void Dialog::Draw(const Painter& painter, const theme::Theme& theme) {
   DrawFrame(panel, {0, 0, bounds_.W, bounds_.H}, FrameDouble, theme.Style("dialog.frame"));
   if (!title_.empty()) {
     std::u32string text = U" " + unicode::Decode(title_) + U" ";
-    int x = std::max(1, (bounds_.W - static_cast<int>(text.size())) / 2);
+    int x = std::max(1, (bounds_.W - unicode::StringWidth(text)) / 2);
     panel.Text(x, 0, text, theme.Style("dialog.title"));
   }
   for (const auto& c : controls_) c->Draw(panel, theme);

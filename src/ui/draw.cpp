@@ -84,17 +84,16 @@ std::string PlainLabel(std::string_view label) {
   return out;
 }
 
-int LabelWidth(std::string_view label) {
-  return static_cast<int>(unicode::RuneCount(PlainLabel(label)));
-}
+int LabelWidth(std::string_view label) { return unicode::StringWidth(PlainLabel(label)); }
 
 int DrawLabel(const Painter& p, int x, int y, std::string_view label, const LabelStyles& styles) {
   HotKey hk = SplitHotKey(label);
-  for (std::size_t i = 0; i < hk.plain.size(); ++i) {
-    p.SetCell(x + static_cast<int>(i), y, hk.plain[i],
-              static_cast<int>(i) == hk.index ? styles.hot : styles.normal);
-  }
-  return x + static_cast<int>(hk.plain.size());
+  if (hk.index < 0) return p.Text(x, y, hk.plain, styles.normal);
+  std::u32string_view plain = hk.plain;
+  auto at = static_cast<std::size_t>(hk.index);
+  x = p.Text(x, y, plain.substr(0, at), styles.normal);
+  x = p.Text(x, y, plain.substr(at, 1), styles.hot);
+  return p.Text(x, y, plain.substr(at + 1), styles.normal);
 }
 
 bool MatchesHotKey(std::string_view label, char32_t rune) {

@@ -68,10 +68,15 @@ std::shared_ptr<FileDialog> NewFileDialog(std::string title, const std::string& 
 
 void FileDialog::readDirectory() {
   std::string shown = directory_;
-  int room = titleRoom - static_cast<int>(title_.size());
+  int room = titleRoom - unicode::StringWidth(title_);
   std::u32string runes = unicode::Decode(directory_);
-  if (room > 3 && static_cast<int>(runes.size()) > room) {
-    shown = "…" + unicode::Encode(std::u32string_view(runes).substr(runes.size() - (room - 1)));
+  if (room > 3 && unicode::StringWidth(runes) > room) {
+    // "…" and the tail of the path that fits in the cells left.
+    std::size_t from = runes.size();
+    for (int cells = 0; from > 0 && cells + unicode::DisplayWidth(runes[from - 1]) <= room - 1;) {
+      cells += unicode::DisplayWidth(runes[--from]);
+    }
+    shown = "…" + unicode::Encode(std::u32string_view(runes).substr(from));
   }
   SetTitle(title_ + " — " + shown);
 

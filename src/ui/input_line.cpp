@@ -27,19 +27,26 @@ void InputLine::Draw(const Painter& painter, const theme::Theme& theme) {
   Painter p = painter.Sub(bounds_);
   Style style = theme.Style(focused_ ? "input.focused" : "input");
   p.Clear(style);
-  int width = bounds_.W;
-  if (width > 0) {
-    offset_ = std::min(offset_, cursor_);
-    if (cursor_ - offset_ >= width) offset_ = cursor_ - width + 1;
+  const int width = bounds_.W;
+  const std::u32string_view text = text_;
+  // The cursor's cell and the whole character under it stay inside the field. Only what fits
+  // is visited, however long the text.
+  offset_ = std::min(offset_, cursor_);
+  const int need = cursor_ < length() ? std::max(unicode::DisplayWidth(text_[cursor_]), 1) : 1;
+  int before = 0;
+  for (int i = offset_; i < cursor_ && before + need <= width; ++i) before += unicode::DisplayWidth(text_[i]);
+  if (before + need > width) {
+    before = 0;
+    for (offset_ = cursor_; offset_ > 0;) {
+      int w = unicode::DisplayWidth(text_[offset_ - 1]);
+      if (before + w + need > width) break;
+      before += w;
+      --offset_;
+    }
   }
-  // Only what fits is visited, however long the text.
-  int shown = std::clamp(length() - offset_, 0, std::max(width, 0));
-  if (shown > 0) {
-    p.Text(0, 0, std::u32string_view(text_).substr(static_cast<std::size_t>(offset_),
-                                                    static_cast<std::size_t>(shown)),
-           style);
-  }
-  if (focused_) p.ShowCursor(cursor_ - offset_, 0);
+  std::u32string_view shown = text.substr(static_cast<std::size_t>(offset_));
+  p.Text(0, 0, shown.substr(0, unicode::FitWidth(shown, std::max(width, 0))), style);
+  if (focused_) p.ShowCursor(before, 0);
 }
 
 bool InputLine::HandleKey(const KeyEvent& key) {
@@ -86,7 +93,11 @@ bool InputLine::HandleKey(const KeyEvent& key) {
 
 bool InputLine::HandleMouse(const MouseEvent& e) {
   if (!hit(e)) return false;
-  if (e.buttons == ButtonPrimary) cursor_ = std::min(offset_ + (e.x - bounds_.X), length());
+  if (e.buttons == ButtonPrimary) {
+    // A click on either half of a wide character lands before it.
+    std::u32string_view shown = std::u32string_view(text_).substr(static_cast<std::size_t>(offset_));
+    cursor_ = offset_ + static_cast<int>(unicode::FitWidth(shown, e.x - bounds_.X));
+  }
   return true;
 }
 

@@ -85,6 +85,22 @@ TEST(InputLine, LeavesOtherKeysToTheDialog) {
   EXPECT_EQ(line->Text(), "ab");
 }
 
+TEST(InputLine, WideCharactersScrollAndTakeClicksByCells) {
+  MemoryScreen screen(20, 3);
+  auto line = focusedLine("日本語テキスト", 6);
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(1, 2, 6), "スト  ");
+  EXPECT_EQ(screen.CursorX(), 2 + 4);
+  EXPECT_TRUE(line->HandleMouse(Click(2 + 1, 1)));
+  EXPECT_EQ(line->Cursor(), 5) << "the right half of ス lands before it";
+  EXPECT_TRUE(line->HandleMouse(Click(2 + 2, 1)));
+  EXPECT_EQ(line->Cursor(), 6);
+  line->HandleKey(Press(Key::Home));
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(1, 2, 6), "日本語");
+  EXPECT_EQ(screen.CursorX(), 2);
+}
+
 TEST(InputLine, ClickPlacesTheCursor) {
   MemoryScreen screen(20, 3);
   auto line = focusedLine("abcdefghijklmnopqrstuvwxy", 10);

@@ -37,7 +37,7 @@ bool MenuItem::Usable() const {
 int MenuItem::Width() const {
   if (Separator) return 0;
   int width = LabelWidth(Label);
-  if (!Shortcut.empty()) return width + static_cast<int>(unicode::RuneCount(Shortcut)) + 3;
+  if (!Shortcut.empty()) return width + unicode::StringWidth(Shortcut) + 3;
   if (!Items.empty()) return width + 3;
   return width;
 }

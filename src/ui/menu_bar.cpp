@@ -62,8 +62,7 @@ void drawItem(const Painter& box, const theme::Theme& theme, const MenuItem* ite
   box.Fill({1, row, width - 2, 1}, U' ', styles.normal);
   DrawLabel(box, 2, row, item->Label, styles);
   if (!item->Shortcut.empty()) {
-    int length = static_cast<int>(unicode::RuneCount(item->Shortcut));
-    box.Text(width - 2 - length, row, item->Shortcut, styles.normal);
+    box.Text(width - 2 - unicode::StringWidth(item->Shortcut), row, item->Shortcut, styles.normal);
   } else if (!item->Items.empty()) {
     box.SetCell(width - 3, row, submenuMarker, styles.normal);
   }

@@ -20,14 +20,32 @@ class Painter {
   int OriginX() const { return originX_; }
   int OriginY() const { return originY_; }
 
+  // A wide character needs both its cells inside the clip: where only one of them is, that
+  // one shows a blank.
   void SetCell(int x, int y, char32_t rune, const Style& style) const;
+  // Adds a combining mark to the character at (x, y), inside the clip.
+  void Combine(int x, int y, char32_t mark) const;
+  // Gives the cell at (x, y) another style, keeping what it shows.
+  void Restyle(int x, int y, const Style& style) const;
   Cell CellAt(int x, int y) const;
-  // One cell per rune; returns the column after the last one.
+  // Each rune at the next column, as many cells as it is wide (unicode::DisplayWidth); a
+  // zero-width rune joins the character before it. Returns the column after the last cell.
   int Text(int x, int y, std::u32string_view text, const Style& style) const;
   int Text(int x, int y, std::string_view utf8, const Style& style) const;
-  // At most width cells: a longer text is cut to width - 1 runes and "…".
+  // At most width cells: a wider text is cut to what fits in width - 1 cells and "…", padded
+  // with a blank when a wide character left a cell over.
   int TextLimited(int x, int y, int width, std::u32string_view text, const Style& style) const;
   int TextLimited(int x, int y, int width, std::string_view utf8, const Style& style) const;
+  // Text whose rune i is drawn in styleOf(i): each run of runes in one style as one Text.
+  template <class StyleOf>
+  int StyledText(int x, int y, std::u32string_view text, StyleOf styleOf) const {
+    for (std::size_t from = 0, to; from < text.size(); from = to) {
+      Style style = styleOf(from);
+      for (to = from + 1; to < text.size() && styleOf(to) == style;) ++to;
+      x = Text(x, y, text.substr(from, to - from), style);
+    }
+    return x;
+  }
   void Fill(const Rect& r, char32_t rune, const Style& style) const;
   void Clear(const Style& style) const { Fill(size_, U' ', style); }
   void HLine(int x, int y, int n, char32_t rune, const Style& style) const;
@@ -38,6 +56,9 @@ class Painter {
   void ShowCursor(int x, int y) const;
 
  private:
+  template <class Runes>
+  int text(int x, int y, const Runes& runes, const Style& style) const;
+
   Screen* screen_;
   int originX_ = 0, originY_ = 0;
   Rect clip_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unicode.hpp"
+#include "ui/draw.hpp"
 #include "ui/test_support.hpp"
 
 namespace zg::ui {
@@ -110,18 +111,55 @@ TEST(Painter, TextLimited) {
       {0, "ab", "", 2},         {-3, "ab", "", 2},        {1, "ab", "…", 3},
       {2, "ab", "ab", 4},       {3, "ab", "ab", 4},       {4, "éèêëa", "éèê…", 6},
       {5, "éèêëa", "éèêëa", 7}, {3, "a\xff\xfe" "b", "a\uFFFD…", 5},
+      // Widths count cells: a wide character that does not fit leaves a blank after "…".
+      {4, "日本語", "日… ", 6},   {5, "日本語", "日本…", 7},  {6, "日本語", "日本語", 8},
+      {2, "日本", "… ", 4},       {3, "e\xcc\x81xyz", "e\xcc\x81x…", 5},
   };
   for (const Case& c : cases) {
     MemoryScreen screen(12, 1);
     int next = Painter(screen).TextLimited(2, 0, c.width, c.text, red);
     EXPECT_EQ(next, c.next) << c.text << " in " << c.width;
-    EXPECT_EQ(screen.RowText(0, 2, static_cast<int>(unicode::RuneCount(c.drawn))), c.drawn)
+    EXPECT_EQ(screen.RowText(0, 2, unicode::StringWidth(c.drawn)), c.drawn)
         << c.text << " in " << c.width;
     EXPECT_EQ(screen.GetCell(next, 0), Cell{}) << "nothing past the width";
   }
   MemoryScreen screen(12, 1);
   EXPECT_EQ(Painter(screen).TextLimited(0, 0, 3, std::u32string_view(U"abcd"), red), 3);
   EXPECT_EQ(screen.RowText(0, 0, 3), "ab…");
+}
+
+TEST(Painter, TextTakesTheCellsTheTerminalGivesEachCharacter) {
+  struct Case {
+    const char* text;
+    Rect clip;  // of the painter drawing, in screen coordinates
+    int x;
+    std::string row;  // the screen's row afterwards, '.' where nothing was drawn
+    int next;
+  } cases[] = {
+      {"ab", {0, 0, 10, 1}, 0, "ab........", 2},
+      {"日本語x", {0, 0, 10, 1}, 0, "日本語x...", 7},
+      {"\"é😀\",x", {0, 0, 10, 1}, 0, "\"é😀\",x...", 7},
+      {"cafe\xcc\x81!", {0, 0, 10, 1}, 0, "cafe\xcc\x81!.....", 5},
+      {"\xcc\x81" "ab", {0, 0, 10, 1}, 0, "ab........", 2},  // a mark with nothing to join
+      {"abcd日", {0, 0, 5, 1}, 0, "abcd .....", 6},       // cut by the clip's right edge
+      {"日x", {2, 0, 8, 1}, -1, ".. x......", 2},         // cut by its left edge
+      {"abcdefghi日", {0, 0, 10, 1}, 0, "abcdefghi ", 11},  // no room at the screen's edge
+  };
+  for (const Case& c : cases) {
+    MemoryScreen screen(10, 1);
+    Painter root(screen);
+    root.Fill({0, 0, 10, 1}, U'.', {});
+    EXPECT_EQ(root.Sub(c.clip).Text(c.x, 0, std::string_view(c.text), red), c.next) << c.text;
+    EXPECT_EQ(screen.RowText(0), c.row) << c.text;
+  }
+
+  // Inside a framed box, a wide character at the interior's last column leaves the frame alone.
+  MemoryScreen screen(7, 3);
+  Painter root(screen);
+  DrawFrame(root, {0, 0, 7, 3}, FrameSingle, blue);
+  root.Sub({1, 1, 5, 1}).Text(0, 0, std::string_view("ab日本"), red);
+  EXPECT_EQ(screen.RowText(1), "│ab日 │");
+  EXPECT_EQ(screen.GetCell(6, 1), (Cell{U'│', blue}));
 }
 
 TEST(Painter, FillLinesAndClear) {

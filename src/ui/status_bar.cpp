@@ -8,7 +8,7 @@
 namespace zg::ui {
 
 int StatusItem::Width() const {
-  return static_cast<int>(unicode::RuneCount(Key) + unicode::RuneCount(Label)) + 3;
+  return unicode::StringWidth(Key) + unicode::StringWidth(Label) + 3;
 }
 
 void StatusBar::Draw(const Painter& painter, const theme::Theme& theme) {
@@ -20,12 +20,11 @@ void StatusBar::Draw(const Painter& painter, const theme::Theme& theme) {
   int limit = width;
   if (!extra_.empty()) {
     std::u32string extra = unicode::Decode(extra_);
-    int length = static_cast<int>(extra.size());
+    int length = unicode::StringWidth(extra);
     // Right-aligned to end one column short of the edge; a text too wide for that starts at
     // the left edge and loses its tail.
-    int shown = std::clamp(width - 2, 0, length);
     limit = std::max(width - length - 1, 0);
-    bar.Text(limit, 0, std::u32string_view(extra).substr(0, static_cast<std::size_t>(shown)),
+    bar.Text(limit, 0, std::u32string_view(extra).substr(0, unicode::FitWidth(extra, width - 2)),
              theme.Style("statusbar.hint"));
   }
 

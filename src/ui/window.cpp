@@ -59,10 +59,10 @@ void Window::Draw(const Painter& painter, const theme::Theme& theme) {
   if (!title_.empty() && room >= 4) {
     std::u32string title = unicode::Decode(title_);
     std::u32string text = U" " + title + U" ";
-    if (static_cast<int>(text.size()) > room) {
-      text = U" " + title.substr(0, static_cast<std::size_t>(b.W - 14)) + U"… ";
+    if (unicode::StringWidth(text) > room) {
+      text = U" " + title.substr(0, unicode::FitWidth(title, b.W - 14)) + U"… ";
     }
-    frame.Text((b.W - static_cast<int>(text.size())) / 2, 0, text,
+    frame.Text((b.W - unicode::StringWidth(text)) / 2, 0, text,
                theme.Style(active_ ? "window.title.active" : "window.title.inactive"));
   }
   if (number_ >= 1 && number_ <= 9 && b.W >= 10) {

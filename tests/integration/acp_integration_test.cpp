@@ -35,14 +35,9 @@ std::string missing() {
   return {};
 }
 
-// Polls until pred holds; false after 20 seconds.
 template <class Pred>
 bool eventually(Pred pred) {
-  for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return pred();
+  return zg::testing::WaitUntil(pred, 20s);
 }
 
 // The application's side: files served from disk, permissions queued for the test to answer.

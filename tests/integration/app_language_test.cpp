@@ -54,12 +54,12 @@ class AppLanguage : public ::testing::Test {
   // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-      EXPECT_TRUE(app_->Run());
-      if (pred()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return zg::testing::WaitUntil(
+        [&] {
+          EXPECT_TRUE(app_->Run());
+          return pred();
+        },
+        20s);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
