@@ -6,8 +6,9 @@
 //   (updates with output, writes fixed.golo through the client) or reports it rejected;
 //   the first chunk describes the prompt's content blocks as the SDK parsed them.
 // - "wait": streams one chunk and holds the turn until the client cancels it.
-// - "term": asks permission to run a command, runs it in a terminal of the client's that a
-//   tool call embeds, waits for it, reads its output, releases it and says what it got.
+// - "term": asks permission to run a command (sh -c with the rest of the prompt, or a short
+//   script of its own), runs it in a terminal of the client's that a tool call embeds, waits
+//   for it, reads its output, releases it and says what it got.
 // - anything else: one chunk echoing the text.
 'use strict';
 
@@ -29,7 +30,7 @@ async function main() {
     }
   };
 
-  const runInTerminal = async (sessionId, client, update, say) => {
+  const runInTerminal = async (sessionId, client, update, say, script) => {
     const title = 'Count';
     await update({ sessionUpdate: 'tool_call', toolCallId: 'call-t', title, kind: 'execute', status: 'pending' });
     const answer = await client.request(methods.client.session.requestPermission, {
@@ -42,7 +43,7 @@ async function main() {
     });
     if (answer.outcome.outcome !== 'selected' || answer.outcome.optionId !== 'allow') return { stopReason: 'refusal' };
     const { terminalId } = await client.request(methods.client.terminal.create, {
-      sessionId, command: 'sh', args: ['-c', 'echo one; echo "$WORD"; exit 4'],
+      sessionId, command: 'sh', args: ['-c', script],
       env: [{ name: 'WORD', value: 'two' }], cwd, outputByteLimit: 1000,
     });
     await update({ sessionUpdate: 'tool_call_update', toolCallId: 'call-t', status: 'in_progress',
@@ -87,7 +88,10 @@ async function main() {
         cancelled.delete(sessionId);
         return { stopReason: 'cancelled' };
       }
-      if (word === 'term') return runInTerminal(sessionId, client, update, say);
+      if (word === 'term') {
+        const script = first.text.trim().slice(word.length).trim() || 'echo one; echo "$WORD"; exit 4';
+        return runInTerminal(sessionId, client, update, say, script);
+      }
       if (word !== 'fix') {
         await say(`echo: ${params.prompt.map(describe).join(' ')}`);
         return { stopReason: 'end_turn' };
