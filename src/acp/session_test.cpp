@@ -523,7 +523,7 @@ TEST(Session, AMessageOverTheLimitEndsTheConversation) {
   std::thread flood([&] { agent.Raw(std::string(MaxMessageBytes + 100, 'x')); });
   ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }, 60s));
   EXPECT_TRUE(Is(*session->Err(), ErrMessageTooLarge));
-  session->Close();
+  (void)session->Close();
   flood.join();
 }
 
