@@ -192,12 +192,18 @@ TEST(Session, ExitEndsTheReadsAndCloseStillSucceeds) {
   EXPECT_FALSE(s.Resize(10, 10).has_value());
 }
 
+// Waits for the script's words "<label> <pid> end"; the pid, or 0 when they never came.
+pid_t printedPid(Reader& reader, const std::string& label) {
+  if (!reader.WaitFor(" end")) return 0;
+  std::string out = reader.Output();
+  return std::stoi(out.substr(out.find(label + " ") + label.size() + 1));
+}
+
 TEST(Session, CloseKillsAChildThatIgnoresHangUpsAndReapsIt) {
   Session s = start({.Shell = "/bin/sh", .Args = {"-c", "trap '' HUP; echo pid $$ end; exec sleep 30"}});
   Reader reader(s);
-  ASSERT_TRUE(reader.WaitFor(" end"));
-  std::string out = reader.Output();
-  pid_t pid = std::stoi(out.substr(out.find("pid ") + 4));
+  pid_t pid = printedPid(reader, "pid");
+  ASSERT_NE(pid, 0);
   ASSERT_EQ(::kill(pid, 0), 0);
   // The reader is blocked in a read; Close ends it.
   EXPECT_TRUE(s.Close().has_value());
@@ -242,9 +248,8 @@ TEST(Session, KillEndsTheWholeGroupAndLeavesTheTerminalReadable) {
   // hang-ups, it would outlive a kill of the shell alone.
   Session s = start({.Shell = "/bin/sh", .Args = {"-c", "trap '' HUP; sleep 30 & echo bg $! end; wait"}});
   Reader reader(s);
-  ASSERT_TRUE(reader.WaitFor(" end"));
-  std::string out = reader.Output();
-  pid_t background = std::stoi(out.substr(out.find("bg ") + 3));
+  pid_t background = printedPid(reader, "bg");
+  ASSERT_NE(background, 0);
   ASSERT_EQ(::kill(background, 0), 0);
 
   EXPECT_TRUE(s.Kill().has_value());

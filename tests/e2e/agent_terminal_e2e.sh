@@ -5,20 +5,7 @@
 # agent gets the output. Leaving the editor ends a command that is still running.
 source "$(dirname "$0")/lib.sh"
 
-PEERS=$(realpath "$(dirname "$0")/../integration")
-if ! command -v node >/dev/null || [[ ! -d "$PEERS/node_modules/@agentclientprotocol/sdk" ]]; then
-  echo "SKIP: node or the agent SDK is missing (scripts/install-test-deps.sh installs it)"
-  exit 0
-fi
-
-mkdir -p "$WORK/.zarvo-golo"
-cat >"$WORK/.zarvo-golo/acp.toml" <<TOML
-[[agent]]
-name = "Golo agent"
-command = "node"
-args = ["$PEERS/golo_agent.js", "e2e-$$"]
-env = { NODE_PATH = "$PEERS/node_modules" }
-TOML
+use_agent_peer
 
 TITLE='Golo agent: sh -c echo ready; read x; echo got $x'
 start 110 34
@@ -56,15 +43,7 @@ wait_for "$REPLY"
 keys "term sleep 77$$" Enter
 wait_for "Allow"
 keys Enter
-for ((i = 0; i < 200; i++)); do
-  pgrep -f "sleep 77$$" >/dev/null && break
-  sleep 0.05
-done
-pgrep -f "sleep 77$$" >/dev/null || fail "the command did not start"
+running "sleep 77$$" || fail "the command did not start"
 keys M-x
 wait_for "EDITOR-EXITED-0"
-for ((i = 0; i < 100; i++)); do
-  pgrep -f "sleep 77$$" >/dev/null || exit 0
-  sleep 0.05
-done
-fail "the agent's command is still running after the editor exited"
+running "sleep 77$$" no 5 || fail "the agent's command is still running after the editor exited"

@@ -2,7 +2,6 @@
 // window of the application: asked permission, created, waited for, read and released.
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,12 +9,11 @@
 #include "agent_peer.hpp"
 #include "app/agent_terminals.hpp"
 #include "app/app.hpp"
+#include "app_turns.hpp"
 #include "platform/test_support.hpp"
 
 namespace zg::app {
 namespace {
-
-using namespace std::chrono_literals;
 
 class AppAgent : public ::testing::Test {
  protected:
@@ -42,12 +40,7 @@ class AppAgent : public ::testing::Test {
 
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::WaitUntil(
-        [&] {
-          EXPECT_TRUE(app_->Run());
-          return pred();
-        },
-        20s);
+    return zg::testing::TurnUntil(*app_, pred);
   }
   template <class P>
   P* pane() {
