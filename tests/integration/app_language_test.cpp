@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app_turns.hpp"
 #include "golo_peer.hpp"
 #include "platform/test_support.hpp"
 #include "ui/list_box.hpp"
@@ -56,12 +57,7 @@ class AppLanguage : public ::testing::Test {
   // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::WaitUntil(
-        [&] {
-          EXPECT_TRUE(app_->Run());
-          return pred();
-        },
-        20s);
+    return zg::testing::TurnUntil(*app_, pred);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
