@@ -121,6 +121,14 @@ void timeBatches(benchmark::State& state, Buffer& buf, int batch, Setup setup, O
   state.SetLabel(whereName(static_cast<int>(state.range(0))));
 }
 
+// Types n runes at p, each its own undo step: moving the cursor breaks the typing group.
+void typeApart(Buffer& buf, Position p, int n) {
+  for (int i = 0; i < n; ++i) {
+    buf.SetCursor(p);
+    buf.InsertRune('x');
+  }
+}
+
 void undoAll(Buffer& buf) {
   while (buf.Undo()) {
   }
@@ -157,12 +165,7 @@ void BM_UndoTyping(benchmark::State& state) {
   int line = lineAt(static_cast<int>(state.range(0)));
   timeBatches(
       state, shared(), 50,
-      [&](Buffer& b) {
-        for (int i = 0; i < 50; ++i) {
-          b.SetCursor({line, 4});  // breaks the typing group: one step per rune
-          b.InsertRune('x');
-        }
-      },
+      [&](Buffer& b) { typeApart(b, {line, 4}, 50); },
       [](Buffer& b) { b.Undo(); }, undoAll);
 }
 
@@ -296,12 +299,7 @@ void BM_LongLineUndoTyping(benchmark::State& state) {
   int col = columnAt(static_cast<int>(state.range(0)));
   timeBatches(
       state, longLine(), 20,
-      [&](Buffer& b) {
-        for (int i = 0; i < 20; ++i) {
-          b.SetCursor({0, col});
-          b.InsertRune('x');
-        }
-      },
+      [&](Buffer& b) { typeApart(b, {0, col}, 20); },
       [](Buffer& b) { b.Undo(); }, undoAll);
 }
 
@@ -310,10 +308,7 @@ void BM_LongLineRedoTyping(benchmark::State& state) {
   timeBatches(
       state, longLine(), 20,
       [&](Buffer& b) {
-        for (int i = 0; i < 20; ++i) {
-          b.SetCursor({0, col});
-          b.InsertRune('x');
-        }
+        typeApart(b, {0, col}, 20);
         undoAll(b);
       },
       [](Buffer& b) { b.Redo(); }, undoAll);

@@ -76,13 +76,19 @@ use_agent_peer() {
     echo "SKIP: node or the agent SDK is missing (scripts/install-test-deps.sh installs it)"
     exit 0
   fi
+  project_agent "Golo agent" node "\"$peers/golo_agent.js\", \"e2e-$$\"" "NODE_PATH = \"$peers/node_modules\""
+}
+
+# project_agent NAME COMMAND ARGS [ENV]: the project's agents file names one agent; ARGS and
+# ENV are written as they stand inside the TOML array and inline table.
+project_agent() {
   mkdir -p "$WORK/.zarvo-golo"
   cat >"$WORK/.zarvo-golo/acp.toml" <<TOML
 [[agent]]
-name = "Golo agent"
-command = "node"
-args = ["$peers/golo_agent.js", "e2e-$$"]
-env = { NODE_PATH = "$peers/node_modules" }
+name = "$1"
+command = "$2"
+args = [$3]
+env = { ${4:-} }
 TOML
 }
 
