@@ -261,7 +261,6 @@ TEST_F(Agents, AWindowOfAnAgentThatEndsShowsItStoppedWithWhatItSaid) {
   EXPECT_TRUE(app_->desktop().Windows().empty());
 }
 
-
 // Agent terminals.
 
 class AgentTerminals : public ScriptedAgents {

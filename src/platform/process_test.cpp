@@ -147,12 +147,19 @@ TEST(Process, ChildrenGetOnlyTheirStandardDescriptors) {
   c.Stdin = c.Stdout = Stdio::Pipe;
   auto p = Process::Start(c);
   ASSERT_TRUE(p);
-  // A descriptor of ours without close-on-exec would show up here.
-  auto entries = ListDir(fmt::format("/proc/{}/fd", p->Pid()));
-  ASSERT_TRUE(entries);
+  // A descriptor of ours without close-on-exec would stay here for good. The child's dynamic
+  // loader opens and closes a few of its own while the program starts, so wait for those.
+  const std::vector<std::string> standard{"0", "1", "2"};
   std::vector<std::string> names;
-  for (const auto& e : *entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2"}));
+  bool settled = zg::testing::WaitUntil([&] {
+    auto entries = ListDir(fmt::format("/proc/{}/fd", p->Pid()));
+    if (!entries) return false;
+    names.clear();
+    for (const auto& e : *entries) names.push_back(e.name);
+    return names == standard;
+  });
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(names, standard);
 }
 
 TEST(Process, GroupsAndSessions) {
