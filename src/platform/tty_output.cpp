@@ -1,7 +1,9 @@
 #include "platform/tty_output.hpp"
 
 #include <charconv>
+#include <cstdlib>
 
+#include "platform/tty_scroll.hpp"
 #include "platform/unicode.hpp"
 
 namespace zg {
@@ -21,6 +23,7 @@ struct Move {
     for (char c : s) bytes[size++] = c;
     return *this;
   }
+  Move& add(const Move& m) { return add(std::string_view(m.bytes, m.size)); }
   Move& num(int v) {
     size = static_cast<int>(std::to_chars(bytes + size, bytes + sizeof bytes, v).ptr - bytes);
     return *this;
@@ -77,6 +80,13 @@ constexpr struct {
     {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'}, {AttrStrike, '9'},
 };
 
+// Attributes that show on a space; without them a space shows only its background.
+constexpr std::uint8_t kShowOnBlank = AttrReverse | AttrUnderline | AttrStrike;
+
+bool plainBlank(const Cell& c) {
+  return c.rune == ' ' && c.width == 1 && c.marks[0] == 0 && !(c.style.attrs & kShowOnBlank);
+}
+
 }  // namespace
 
 void TtyOutput::Invalidate() {
@@ -100,6 +110,8 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     tx_ = 0;
     ty_ = 0;
     full_ = false;
+  } else {
+    scroll(next, out);
   }
   prevStarts_.resize(width);
   nextStarts_.resize(width);
@@ -112,6 +124,33 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursorVisible_ = visible;
   }
+}
+
+void TtyOutput::scroll(const CellGrid& next, std::string& out) {
+  auto s = FindScroll(shown_, next);
+  if (!s) return;
+  // Terminals bring blank rows in with the pen's background or with the default one; with the
+  // default background they agree.
+  if (!pen_.bg.IsDefault() || (pen_.attrs & kShowOnBlank)) {
+    out += "\x1b[0m";
+    pen_ = Style{};
+  }
+  const bool whole = s->top == 0 && s->bottom == next.Height() - 1;
+  if (!whole) {
+    out += "\x1b[";
+    appendInt(out, s->top + 1);
+    out += ';';
+    appendInt(out, s->bottom + 1);
+    out += 'r';
+  }
+  Move m = Move::Relative(std::abs(s->by), s->by > 0 ? 'S' : 'T');
+  out.append(m.bytes, m.size);
+  if (!whole) {
+    out += "\x1b[r";  // setting the region also puts the cursor home
+    tx_ = 0;
+    ty_ = 0;
+  }
+  ApplyScroll(shown_, *s);
 }
 
 void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
@@ -128,15 +167,58 @@ void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
   unitStarts(next, y, nextStarts_);
   for (x = 0; x < width;) {
     int unit = x + 1 < width && nextStarts_[x + 1] == x ? 2 : 1;
-    bool dirty = false;
-    for (int c = x; c < x + unit && !dirty; ++c) {
-      int p = prevStarts_[c], n = nextStarts_[c];
-      dirty = p != n || !(shown_.At(p, y) == next.At(n, y));
+    if (!dirty(next, x, y, unit)) {
+      x += unit;
+      continue;
     }
-    if (dirty) writeUnit(next, x, y, unit, out);
+    // A long run of blanks is erased: to the end of the row, or so many cells.
+    int end = blankRun(next, x, y);
+    if ((end == width && end - x > 3) || end - x > 8) {
+      moveTo(&next, x, y, out);
+      blankPen(next.At(x, y).style, out);
+      if (end == width) {
+        out += "\x1b[K";
+      } else {
+        out += "\x1b[";
+        appendInt(out, end - x);
+        out += 'X';
+      }
+      x = end;
+      continue;
+    }
+    writeUnit(next, x, y, unit, out);
     x += unit;
   }
   for (x = 0; x < width; ++x) shown_.At(x, y) = next.At(x, y);
+}
+
+// Whether the terminal must draw the unit at x again: what it shows there changed, apart from
+// the foreground of a blank, which does not show.
+bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
+  for (int c = x; c < x + unit; ++c) {
+    int p = prevStarts_[c], n = nextStarts_[c];
+    if (p != n) return true;
+    const Cell& was = shown_.At(p, y);
+    const Cell& is = next.At(n, y);
+    if (!(was == is) && !(plainBlank(was) && plainBlank(is) &&
+                          ColorFor(mode_, was.style.bg) == ColorFor(mode_, is.style.bg))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The end of the run of blanks with one background that starts at x, or x when x is no blank.
+int TtyOutput::blankRun(const CellGrid& next, int x, int y) const {
+  const Cell& first = next.At(x, y);
+  if (!plainBlank(first) || nextStarts_[x] != x) return x;
+  const Color bg = ColorFor(mode_, first.style.bg);
+  int end = x + 1;
+  while (end < next.Width() && nextStarts_[end] == end && plainBlank(next.At(end, y)) &&
+         (next.At(end, y).style.bg == first.style.bg || ColorFor(mode_, next.At(end, y).style.bg) == bg)) {
+    ++end;
+  }
+  return end;
 }
 
 // starts[x] is the column where the character showing in column x begins: x itself, or x - 1
@@ -157,7 +239,11 @@ void TtyOutput::unitStarts(const CellGrid& grid, int y, std::vector<int>& starts
 void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::string& out) {
   moveTo(&next, x, y, out);
   const Cell& cell = next.At(x, y);
-  setPen(cell.style, out);
+  if (plainBlank(cell)) {
+    blankPen(cell.style, out);
+  } else {
+    setPen(cell.style, out);
+  }
   // Whatever a cell holds, only visible characters reach the terminal.
   char32_t r = VisibleRune(cell.rune);
   int w = unicode::DisplayWidth(r);
@@ -208,7 +294,8 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
         const Cell& cell = next->At(c, y);
         char32_t r = VisibleRune(cell.rune);
         plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
-                r >= 0x20 && r < 0x7F && cell.marks[0] == 0 && mapped(cell.style) == pen_;
+                r >= 0x20 && r < 0x7F && cell.marks[0] == 0 &&
+                (plainBlank(cell) ? penShowsBlank(cell.style) : mapped(cell.style) == pen_);
       }
       if (plain) {
         for (int c = tx_; c < x; ++c) out += static_cast<char>(next->At(c, y).rune);
@@ -217,10 +304,15 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
       }
     }
   } else if (tx_ >= 0) {
-    // A line feed moves straight down; it cannot scroll here, since y is a row below ty_.
-    if (y == ty_ + 1 && x == tx_) consider(Move().add("\n"));
-    if (y == ty_ + 1 && x == 0) consider(Move().add("\r\n"));
-    if (x == tx_) consider(y > ty_ ? Move::Relative(y - ty_, 'B') : Move::Relative(ty_ - y, 'A'));
+    // Up or down, then along the row. A line feed moves straight down; it cannot scroll here,
+    // since y is a row below ty_.
+    Move m = y == ty_ + 1 ? Move().add("\n") : y > ty_ ? Move::Relative(y - ty_, 'B') : Move::Relative(ty_ - y, 'A');
+    if (x == 0 && tx_ != 0) {
+      m.add("\r");
+    } else if (x != tx_) {
+      m.add(x > tx_ ? Move::Relative(x - tx_, 'C') : Move::Relative(tx_ - x, 'D'));
+    }
+    consider(m);
   }
   out.append(best.bytes, best.size);
   tx_ = x;
@@ -269,6 +361,14 @@ void TtyOutput::setPen(const Style& style, std::string& out) {
   }
   out += 'm';
   pen_ = s;
+}
+
+bool TtyOutput::penShowsBlank(const Style& style) {
+  return !(pen_.attrs & kShowOnBlank) && pen_.bg == mapped(style).bg;
+}
+
+void TtyOutput::blankPen(const Style& style, std::string& out) {
+  if (!penShowsBlank(style)) setPen(style, out);
 }
 
 void TtyOutput::cursorStyle(const CursorState& cursor, std::string& out) {
