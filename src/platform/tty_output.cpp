@@ -87,6 +87,41 @@ bool plainBlank(const Cell& c) {
   return c.rune == ' ' && c.width == 1 && c.marks[0] == 0 && !(c.style.attrs & kShowOnBlank);
 }
 
+// Appends the SGR parameters that change the pen from `from` to `to`, ending bold, dim,
+// underline, blink and reverse by their own codes; `to` keeps no italic or strike-through that
+// `from` has.
+void appendPenChange(std::string& p, const Style& from, const Style& to) {
+  auto separate = [&p] {
+    if (!p.empty()) p += ';';
+  };
+  std::uint8_t gone = from.attrs & ~to.attrs, add = to.attrs & ~from.attrs;
+  if (gone & (AttrBold | AttrDim)) {
+    separate();
+    p += "22";  // ends both
+    add |= to.attrs & (AttrBold | AttrDim);
+  }
+  for (auto [attr, code] : {std::pair{AttrUnderline, "24"}, {AttrBlink, "25"}, {AttrReverse, "27"}}) {
+    if (gone & attr) {
+      separate();
+      p += code;
+    }
+  }
+  for (const auto& a : kAttrCodes) {
+    if (add & a.attr) {
+      separate();
+      p += a.code;
+    }
+  }
+  if (to.fg != from.fg) {
+    separate();
+    appendColor(p, to.fg, false);
+  }
+  if (to.bg != from.bg) {
+    separate();
+    appendColor(p, to.bg, true);
+  }
+}
+
 }  // namespace
 
 void TtyOutput::Invalidate() {
@@ -330,35 +365,18 @@ Style TtyOutput::mapped(const Style& style) {
 void TtyOutput::setPen(const Style& style, std::string& out) {
   Style s = mapped(style);
   if (s == pen_) return;
+  // Attributes go away by their own codes or by a reset that sets everything again, whichever
+  // is shorter. Italic and strike-through have no code to end them that every terminal knows.
+  params_.clear();
+  std::uint8_t gone = pen_.attrs & ~s.attrs;
+  if (!(gone & (AttrItalic | AttrStrike))) appendPenChange(params_, pen_, s);
+  if (gone) {
+    resetParams_ = "0";
+    appendPenChange(resetParams_, Style{}, s);
+    if (params_.empty() || resetParams_.size() < params_.size()) params_.swap(resetParams_);
+  }
   out += "\x1b[";
-  bool first = true;
-  auto separate = [&] {
-    if (!first) out += ';';
-    first = false;
-  };
-  std::uint8_t add = s.attrs & ~pen_.attrs;
-  Color fgWas = pen_.fg, bgWas = pen_.bg;
-  if (pen_.attrs & ~s.attrs) {
-    // An attribute goes away: only a reset turns them all off everywhere.
-    separate();
-    out += '0';
-    add = s.attrs;
-    fgWas = bgWas = Color();
-  }
-  for (const auto& a : kAttrCodes) {
-    if (add & a.attr) {
-      separate();
-      out += a.code;
-    }
-  }
-  if (s.fg != fgWas) {
-    separate();
-    appendColor(out, s.fg, false);
-  }
-  if (s.bg != bgWas) {
-    separate();
-    appendColor(out, s.bg, true);
-  }
+  out += params_;
   out += 'm';
   pen_ = s;
 }

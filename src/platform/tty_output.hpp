@@ -71,6 +71,7 @@ class TtyOutput {
   bool styleKnown_ = false;
   CursorShape shape_ = CursorShape::Default;
   Color cursorColor_;
+  std::string params_, resetParams_;  // SGR parameters being chosen
   Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
   std::vector<int> prevStarts_, nextStarts_;
 };

@@ -222,6 +222,10 @@ class Terminal {
       else if (c == 5) pen_.attrs |= AttrBlink;
       else if (c == 7) pen_.attrs |= AttrReverse;
       else if (c == 9) pen_.attrs |= AttrStrike;
+      else if (c == 22) pen_.attrs &= ~(AttrBold | AttrDim);
+      else if (c == 24) pen_.attrs &= ~AttrUnderline;
+      else if (c == 25) pen_.attrs &= ~AttrBlink;
+      else if (c == 27) pen_.attrs &= ~AttrReverse;
       else if (c >= 30 && c <= 37) pen_.fg = Color::Palette(c - 30);
       else if (c >= 90 && c <= 97) pen_.fg = Color::Palette(c - 90 + 8);
       else if (c == 39) pen_.fg = Color();
@@ -350,6 +354,18 @@ TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
     g.At(1, 0).style = Style{};
     EXPECT_EQ(frame(o, g), "\r\x1b[32ma" + c.back + "b") << c.want.substr(1);
   }
+
+  // Bold ends by its own code when the colours stay; italic only by a reset.
+  TtyOutput o(ColorMode::Colors256);
+  CellGrid g = grid(3, 1);
+  frame(o, g);
+  const Color fg = Color::Palette(3), bg = Color::Palette(4);
+  g.At(0, 0) = Cell{'a', Style{fg, bg, AttrBold}};
+  g.At(1, 0) = Cell{'b', Style{fg, bg, AttrNone}};
+  g.At(2, 0) = Cell{'c', Style{fg, bg, AttrItalic}};
+  EXPECT_EQ(frame(o, g), "\x1b[1;33;44ma\x1b[22mb\x1b[3mc");
+  g.At(2, 0).style = Style{fg, bg, AttrNone};
+  EXPECT_EQ(frame(o, g), "\x1b[1;3H\x1b[0;33;44mc");  // after the last column the place is not sure
 }
 
 TEST(TtyOutput, ColoursReduceToWhatTheTerminalShows) {
