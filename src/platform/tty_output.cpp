@@ -84,7 +84,7 @@ constexpr struct {
 constexpr std::uint8_t kShowOnBlank = AttrReverse | AttrUnderline | AttrStrike;
 
 bool plainBlank(const Cell& c) {
-  return c.rune == ' ' && c.width == 1 && c.marks[0] == 0 && !(c.style.attrs & kShowOnBlank);
+  return c.rune == ' ' && c.width == 1 && c.marks == 0 && !(c.style.attrs & kShowOnBlank);
 }
 
 // Appends the SGR parameters that change the pen from `from` to `to`, ending bold, dim,
@@ -298,7 +298,7 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
   }
   // Marks go out with their character. Zero-width format characters (joiners, direction
   // marks) stay in the cell but are not sent: they could make a terminal join or reorder cells.
-  for (char32_t m : cell.marks) {
+  for (char32_t m : cell.MarkRunes()) {
     if (m != 0 && unicode::IsMark(m)) {
       unicode::AppendUTF8(out, m);
       tx_ = -1;  // some terminals give a mark a cell of its own
@@ -329,7 +329,7 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
         const Cell& cell = next->At(c, y);
         char32_t r = VisibleRune(cell.rune);
         plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
-                r >= 0x20 && r < 0x7F && cell.marks[0] == 0 &&
+                r >= 0x20 && r < 0x7F && cell.marks == 0 &&
                 (plainBlank(cell) ? penShowsBlank(cell.style) : mapped(cell.style) == pen_);
       }
       if (plain) {

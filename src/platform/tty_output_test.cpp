@@ -257,7 +257,7 @@ std::string mismatch(const Terminal& t, const CellGrid& g, ColorMode mode) {
       std::u32string want(1, r);
       if (w == 0 || unicode::DisplayWidth(r) != w) want = U" ";
       if (w == 1 && unicode::DisplayWidth(r) == 0 && unicode::IsMark(r)) want += r;
-      for (char32_t m : cell.marks) {
+      for (char32_t m : cell.MarkRunes()) {
         if (m != 0 && unicode::IsMark(m)) want += m;
       }
       Style style{ColorFor(mode, cell.style.fg), ColorFor(mode, cell.style.bg), cell.style.attrs};

@@ -34,9 +34,8 @@ std::uint64_t rowHash(const CellGrid& g, int y) {
   for (int x = 0; x < g.Width(); ++x) {
     const Cell& c = g.At(x, y);
     mix(c.rune);
-    mix(c.marks[0] | std::uint64_t(c.marks[1]) << 32);
     mix(c.style.fg.Hex() | std::uint64_t(c.style.bg.Hex()) << 32);
-    mix(c.style.attrs | c.width << 8);
+    mix(c.style.attrs | c.width << 8 | c.marks << 16);
   }
   return h;
 }
