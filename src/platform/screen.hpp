@@ -67,6 +67,10 @@ class CellGrid {
   const Cell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   Cell& At(int x, int y) { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   void Fill(const Cell& c);
+  // Whether row y here holds the same cells as row yo of other, which has the same width.
+  bool RowEquals(int y, const CellGrid& other, int yo) const {
+    return std::memcmp(&At(0, y), &other.At(0, yo), sizeof(Cell) * static_cast<std::size_t>(width_)) == 0;
+  }
 
   // Writes the character VisibleRune(rune) at (x, y), with no marks; nothing outside the grid.
   void Put(int x, int y, char32_t rune, const Style& style);

@@ -136,6 +136,7 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     shown_.Resize(width, next.Height());
     full_ = true;
   }
+  const bool cleared = full_;
   if (full_) {
     // After a reset and a clear the terminal shows blanks in the default style, so the cells
     // that are blank need no drawing.
@@ -145,12 +146,19 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     tx_ = 0;
     ty_ = 0;
     full_ = false;
-  } else {
-    scroll(next, out);
   }
+  changed_.assign(next.Height(), false);
+  int changed = 0;
+  for (int y = 0; y < next.Height(); ++y) {
+    changed_[y] = width > 0 && !next.RowEquals(y, shown_, y);
+    changed += changed_[y];
+  }
+  if (!cleared && changed >= 2) scroll(next, out);
   prevStarts_.resize(width);
   nextStarts_.resize(width);
-  for (int y = 0; y < next.Height(); ++y) row(next, y, out);
+  for (int y = 0; y < next.Height(); ++y) {
+    if (changed_[y]) row(next, y, out);
+  }
 
   cursorStyle(cursor, out);
   bool visible = cursor.visible && next.Inside(cursor.x, cursor.y);
@@ -162,7 +170,7 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
 }
 
 void TtyOutput::scroll(const CellGrid& next, std::string& out) {
-  auto s = FindScroll(shown_, next);
+  auto s = FindScroll(shown_, next, changed_);
   if (!s) return;
   // Terminals bring blank rows in with the pen's background or with the default one; with the
   // default background they agree.
@@ -186,13 +194,12 @@ void TtyOutput::scroll(const CellGrid& next, std::string& out) {
     ty_ = 0;
   }
   ApplyScroll(shown_, *s);
+  std::fill(changed_.begin() + s->top, changed_.begin() + s->bottom + 1, true);
 }
 
 void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
   const int width = next.Width();
   int x = 0;
-  while (x < width && next.At(x, y) == shown_.At(x, y)) ++x;
-  if (x == width) return;
 
   // A column must be drawn again when the cell it shows changed, including when it goes from
   // being the right half of a wide character to a cell of its own or back. Drawing one half of
@@ -236,7 +243,7 @@ bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
     const Cell& was = shown_.At(p, y);
     const Cell& is = next.At(n, y);
     if (!(was == is) && !(plainBlank(was) && plainBlank(is) &&
-                          ColorFor(mode_, was.style.bg) == ColorFor(mode_, is.style.bg))) {
+                          (was.style.bg == is.style.bg || ColorFor(mode_, was.style.bg) == ColorFor(mode_, is.style.bg)))) {
       return true;
     }
   }
@@ -244,13 +251,13 @@ bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
 }
 
 // The end of the run of blanks with one background that starts at x, or x when x is no blank.
-int TtyOutput::blankRun(const CellGrid& next, int x, int y) const {
+int TtyOutput::blankRun(const CellGrid& next, int x, int y) {
   const Cell& first = next.At(x, y);
   if (!plainBlank(first) || nextStarts_[x] != x) return x;
-  const Color bg = ColorFor(mode_, first.style.bg);
+  const Color bg = mapped(first.style).bg;
   int end = x + 1;
   while (end < next.Width() && nextStarts_[end] == end && plainBlank(next.At(end, y)) &&
-         (next.At(end, y).style.bg == first.style.bg || ColorFor(mode_, next.At(end, y).style.bg) == bg)) {
+         (next.At(end, y).style.bg == first.style.bg || mapped(next.At(end, y).style).bg == bg)) {
     ++end;
   }
   return end;

@@ -51,7 +51,7 @@ class TtyOutput {
   void scroll(const CellGrid& next, std::string& out);
   void row(const CellGrid& next, int y, std::string& out);
   bool dirty(const CellGrid& next, int x, int y, int unit) const;
-  int blankRun(const CellGrid& next, int x, int y) const;
+  int blankRun(const CellGrid& next, int x, int y);
   void unitStarts(const CellGrid& grid, int y, std::vector<int>& starts) const;
   void writeUnit(const CellGrid& next, int x, int y, int width, std::string& out);
   void moveTo(const CellGrid* next, int x, int y, std::string& out);
@@ -74,6 +74,7 @@ class TtyOutput {
   std::string params_, resetParams_;  // SGR parameters being chosen
   Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
   std::vector<int> prevStarts_, nextStarts_;
+  std::vector<bool> changed_;  // rows of the frame that differ from what the terminal shows
 };
 
 // The OSC 52 sequence that puts text on the system clipboard.

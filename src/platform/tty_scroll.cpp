@@ -11,13 +11,6 @@ namespace {
 // About what a scroll costs in bytes (region, scroll, region reset), counted as cells to draw.
 constexpr int kScrollCost = 16;
 
-bool rowsEqual(const CellGrid& a, int ya, const CellGrid& b, int yb) {
-  for (int x = 0; x < a.Width(); ++x) {
-    if (!(a.At(x, ya) == b.At(x, yb))) return false;
-  }
-  return true;
-}
-
 // Cells of row y of next that differ from row ys of shown, or from a blank row when ys is out
 // of the grid.
 int differing(const CellGrid& next, int y, const CellGrid& shown, int ys) {
@@ -40,22 +33,22 @@ std::uint64_t rowHash(const CellGrid& g, int y) {
   return h;
 }
 
-// The shift most rows of next agree on: a row votes for the place of the one shown row with
-// its content, so that repeated rows (blank ones above all) do not vote.
-int likelyShift(const CellGrid& shown, const CellGrid& next, std::vector<std::uint64_t>& nextHashes) {
+// The shift most changed rows of next agree on: a row votes for the place of the one changed
+// shown row with its content, so that repeated rows (blank ones above all) do not vote. A row
+// that does not change cannot be the source of one that does, unless they are repeats.
+int likelyShift(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed) {
   const int h = next.Height();
-  std::vector<std::pair<std::uint64_t, int>> shownRows(h);
-  nextHashes.resize(h);
+  std::vector<std::pair<std::uint64_t, int>> shownRows;
   for (int y = 0; y < h; ++y) {
-    shownRows[y] = {rowHash(shown, y), y};
-    nextHashes[y] = rowHash(next, y);
+    if (changed[y]) shownRows.emplace_back(rowHash(shown, y), y);
   }
   std::sort(shownRows.begin(), shownRows.end());
   std::vector<int> votes(2 * h + 1);
   for (int y = 0; y < h; ++y) {
-    auto [from, to] = std::equal_range(shownRows.begin(), shownRows.end(), std::pair(nextHashes[y], -1),
+    if (!changed[y]) continue;
+    auto [from, to] = std::equal_range(shownRows.begin(), shownRows.end(), std::pair(rowHash(next, y), -1),
                                        [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (to - from == 1 && from->second != y && rowsEqual(next, y, shown, from->second)) {
+    if (to - from == 1 && from->second != y && next.RowEquals(y, shown, from->second)) {
       ++votes[from->second - y + h];
     }
   }
@@ -65,20 +58,15 @@ int likelyShift(const CellGrid& shown, const CellGrid& next, std::vector<std::ui
 
 }  // namespace
 
-std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next) {
+std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed) {
   const int h = next.Height();
-  int changed = 0;
-  for (int y = 0; y < h && changed < 2; ++y) changed += !rowsEqual(next, y, shown, y);
-  if (changed < 2) return std::nullopt;
-
-  std::vector<std::uint64_t> hashes;
-  const int k = likelyShift(shown, next, hashes);
+  const int k = likelyShift(shown, next, changed);
   if (k == 0) return std::nullopt;
 
   // The longest run of rows that the shift brings over exactly.
   int bestA = 0, bestLen = 0;
   for (int y = std::max(0, -k), run = 0; y < std::min(h, h - k); ++y) {
-    run = rowsEqual(next, y, shown, y + k) ? run + 1 : 0;
+    run = next.RowEquals(y, shown, y + k) ? run + 1 : 0;
     if (run > bestLen) {
       bestLen = run;
       bestA = y - run + 1;

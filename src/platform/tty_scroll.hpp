@@ -5,6 +5,7 @@
 // last row, the wheel or a terminal window's output all come out as rows shifted by whole lines.
 
 #include <optional>
+#include <vector>
 
 #include "platform/screen.hpp"
 
@@ -20,10 +21,11 @@ struct RowScroll {
 };
 
 // The scroll that leaves the fewest cells of next still to draw over shown, when it saves more
-// than the escape sequences cost; the grids have the same size. Only shifts that bring at least
-// two rows over exactly are considered, and the band grows over neighbouring rows that come
-// closer to next by moving with it.
-std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next);
+// than the escape sequences cost; the grids have the same size, and changed[y] says whether
+// their rows y differ. Only shifts that bring at least two changed rows over exactly from rows
+// that change too are considered, and the band grows over neighbouring rows that come closer
+// to next by moving with it.
+std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed);
 
 // What a terminal does to its cells for the scroll: rows move, full width, and blank rows in the
 // default style come in.
