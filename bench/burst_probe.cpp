@@ -164,6 +164,21 @@ class Editor {
   Clock::time_point lastRead_{};
 };
 
+// Keys typed a gap apart while something else happens: each key's time to its frame, and how
+// many frames were drawn meanwhile.
+void keysDuring(Editor& e, const std::string& what, int samples, std::chrono::milliseconds gap) {
+  std::size_t writes = e.Writes();
+  auto start = Clock::now();
+  std::vector<double> keys;
+  for (int i = 0; i < samples; ++i) {
+    keys.push_back(e.Latency("Q", "Q"));
+    e.Pump(gap);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  report("a key while " + what + ", to its frame", keys);
+  std::printf("frames meanwhile: %.0f per second\n", static_cast<double>(e.Writes() - writes) / seconds);
+}
+
 struct Scratch {
   fs::path dir;
   Scratch() {
@@ -289,16 +304,7 @@ void agentStream(const std::string& binary, int chunks) {
   offset = e.Out().size();
   e.Send("go\r");
   if (!e.WaitFor("12 13 14", offset)) fail("no streamed reply");
-  std::size_t writes = e.Writes();
-  auto start = Clock::now();
-  std::vector<double> keys;
-  for (int i = 0; i < 40; ++i) {
-    keys.push_back(e.Latency("Q", "Q"));
-    e.Pump(50ms);
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  report("a key while the agent streams, to its frame", keys);
-  std::printf("frames while streaming: %.0f per second\n", static_cast<double>(e.Writes() - writes) / seconds);
+  keysDuring(e, "the agent streams", 40, 50ms);
   auto sent = wallMs();
   e.Send("\x1b");
   for (auto until = Clock::now() + 10s; Clock::now() < until;) {
@@ -354,16 +360,7 @@ void diagnostics(const std::string& binary, int files) {
   std::string path = goloOnPath(s, (s.dir / "server.js").string(), std::to_string(files));
   Editor e(binary, s.dir, {"main.golo"}, {path});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
-  std::size_t writes = e.Writes();
-  auto start = Clock::now();
-  std::vector<double> keys;
-  for (int i = 0; i < 60; ++i) {
-    keys.push_back(e.Latency("Q", "Q"));
-    e.Pump(20ms);
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  report("a key while the server publishes for " + std::to_string(files) + " files, to its frame", keys);
-  std::printf("frames meanwhile: %.0f per second\n", static_cast<double>(e.Writes() - writes) / seconds);
+  keysDuring(e, "the server publishes for " + std::to_string(files) + " files", 60, 20ms);
 }
 
 void typing(const std::string& binary, int lines, bool server, const std::string& integrationDir) {

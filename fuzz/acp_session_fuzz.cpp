@@ -81,6 +81,18 @@ void runSession(std::string_view data) {
     return std::string("one\r\ntwo\nthree");
   };
   options.WriteTextFile = [](const Context&, const std::string&, const std::string&) -> Result<void> { return {}; };
+  // Every command writes its line and runs until it is killed; one that names no program the
+  // machine has cannot start.
+  options.CreateTerminal = [](const Context&, const acp::TerminalCommand& command,
+                              const std::shared_ptr<acp::AgentTerminal>& terminal) -> Result<void> {
+    if (command.Command == "missing") return Fail(Error("missing: executable file not found in $PATH"));
+    terminal->Write(command.CommandLine() + "\r\n");
+    std::weak_ptr<acp::AgentTerminal> weak = terminal;
+    terminal->SetKill([weak] {
+      if (auto t = weak.lock()) t->Exited(ExitStatus{.Signal = 9});
+    });
+    return {};
+  };
   options.Handshake = 2s;
   auto session = acp::NewSession(input, "/project", acp::Agent{.Name = "Fuzz", .Command = "fuzz"}, std::move(options));
   // The reading loop ends at the end of the input or at a line it cannot read; either way the
@@ -94,6 +106,8 @@ void runSession(std::string_view data) {
   render(entries, session->AgentName(), 40);
   (void)session->Commands();
   (void)session->Unreadable();
+  session->ShowTerminal("term-1", {"last", "lines"});
+  render(session->Entries(), session->AgentName(), 40);
   session.reset();
 }
 

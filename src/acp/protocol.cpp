@@ -132,6 +132,7 @@ ToolCallContent toolCallContent(const Json& j, const std::string& path) {
   c.Path = o.String("path");
   c.OldText = o.String("oldText");
   c.NewText = o.String("newText");
+  c.TerminalID = o.String("terminalId");
   return c;
 }
 
@@ -237,6 +238,36 @@ Result<WriteTextFileParams> DecodeWriteTextFileParams(const Json& j) {
   });
 }
 
+Result<CreateTerminalParams> DecodeCreateTerminalParams(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    CreateTerminalParams p;
+    p.SessionID = o.String("sessionId");
+    p.Command = o.String("command");
+    p.Args = o.List("args", [](const Json& item, const std::string& path) {
+      if (!item.is_string()) wrongType(path, "a string", item);
+      return item.get<std::string>();
+    });
+    p.Env = o.List("env", [](const Json& item, const std::string& path) {
+      Object v(item, path);
+      return EnvVariable{v.String("name"), v.String("value")};
+    });
+    p.Cwd = o.String("cwd");
+    p.OutputByteLimit = o.Int("outputByteLimit");
+    if (p.OutputByteLimit && *p.OutputByteLimit < 0) {
+      throw DecodeError(fmt::format("outputByteLimit: expected a number of bytes, not {}", *p.OutputByteLimit));
+    }
+    return p;
+  });
+}
+
+Result<TerminalParams> DecodeTerminalParams(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    return TerminalParams{o.String("sessionId"), o.String("terminalId")};
+  });
+}
+
 bool EmbedsContext(const Json& agentCapabilities) {
   auto embeds = decode([&] {
     Object prompt = Object(agentCapabilities, "agentCapabilities").Sub("promptCapabilities");
@@ -266,6 +297,12 @@ Json Encode(const ContentBlock& b) {
     j["resource"] = std::move(r);
   }
   return j;
+}
+
+Json Encode(const ExitStatus& s) {
+  Json code = s.Signal == 0 && s.Code >= 0 ? Json(s.Code) : Json();
+  Json signal = s.Signal != 0 ? Json(s.SignalName()) : Json();
+  return Json{{"exitCode", code}, {"signal", signal}};
 }
 
 }  // namespace zg::acp

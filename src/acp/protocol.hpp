@@ -10,11 +10,14 @@
 
 #include "platform/error.hpp"
 #include "platform/json.hpp"
+#include "platform/process.hpp"
 
 namespace zg::acp {
 
 // The protocol version this editor speaks.
 inline constexpr std::int64_t ProtocolVersion = 1;
+// The error code of a request naming something the editor does not have, such as a terminal.
+inline constexpr std::int64_t CodeResourceNotFound = -32002;
 
 struct Implementation {
   std::string Name;
@@ -88,11 +91,12 @@ struct SessionNotification {
 };
 
 struct ToolCallContent {
-  std::string Type;  // "content", "diff", ...
+  std::string Type;  // "content", "diff", "terminal", ...
   ContentBlock Content;
   std::string Path;
   std::string OldText;
   std::string NewText;
+  std::string TerminalID;  // of a "terminal" item
 };
 
 struct ToolCallUpdate {
@@ -129,6 +133,27 @@ struct WriteTextFileParams {
   std::string Content;
 };
 
+struct EnvVariable {
+  std::string Name;
+  std::string Value;
+  friend bool operator==(const EnvVariable&, const EnvVariable&) = default;
+};
+
+struct CreateTerminalParams {
+  std::string SessionID;
+  std::string Command;
+  std::vector<std::string> Args;
+  std::vector<EnvVariable> Env;
+  std::string Cwd;
+  std::optional<std::int64_t> OutputByteLimit;  // never negative
+};
+
+// The parameters of the requests about one terminal: output, wait_for_exit, kill, release.
+struct TerminalParams {
+  std::string SessionID;
+  std::string TerminalID;
+};
+
 // Decoders: the error names the member that does not fit ("update.used: expected an integer,
 // not a string").
 Result<InitializeResult> DecodeInitializeResult(const Json& j);
@@ -140,11 +165,16 @@ Result<std::vector<ToolCallContent>> DecodeToolCallContents(const Json& j);
 Result<RequestPermissionParams> DecodeRequestPermissionParams(const Json& j);
 Result<ReadTextFileParams> DecodeReadTextFileParams(const Json& j);
 Result<WriteTextFileParams> DecodeWriteTextFileParams(const Json& j);
+Result<CreateTerminalParams> DecodeCreateTerminalParams(const Json& j);
+Result<TerminalParams> DecodeTerminalParams(const Json& j);
 // Whether agentCapabilities.promptCapabilities.embeddedContext is true; false for capabilities
 // that do not decode.
 bool EmbedsContext(const Json& agentCapabilities);
 
 Json Encode(const Implementation& i);
 Json Encode(const ContentBlock& b);
+// A terminal's exit status: "exitCode" and "signal", each null when it does not apply (or,
+// for the code, is not known).
+Json Encode(const ExitStatus& s);
 
 }  // namespace zg::acp

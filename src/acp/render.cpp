@@ -172,6 +172,10 @@ class Renderer {
     emit(cut(heading, width_), entry.Status == "failed" ? errorStyle : typeStyle, {}, false);
     // A call without output shows as its heading alone.
     if (!entry.Text.empty()) prose(entry.Text, commentStyle, true);
+    // The end of its terminals' screens, as they show it: not wrapped, cut at the view's edge.
+    for (std::size_t i = 0; i < entry.TerminalLines.size(); ++i) {
+      emit("  " + entry.TerminalLines[i], commentStyle, {}, i == 0);
+    }
   }
 
   int width_;

@@ -130,6 +130,19 @@ TEST(Lines, EveryKindOfEntry) {
   EXPECT_EQ(show(Lines(entries, "Agent", 20)), want);
 }
 
+TEST(Lines, AToolCallShowsItsTerminalsLastLinesUnwrapped) {
+  Entry call{.Kind = EntryTool, .Speaker = "Run", .Text = "started", .Status = "in_progress"};
+  call.TerminalLines = {"a line far longer than the view is wide", "", "$ done"};
+  std::vector<std::string> want = {
+      "0|syntax.type|\u2023 Run  \u2026 running",
+      "1|syntax.comment|  started",
+      "2|syntax.comment|  a line far longer than the view is wide",
+      "2|syntax.comment|  ",
+      "2|syntax.comment|  $ done",
+  };
+  EXPECT_EQ(show(Lines({call}, "A", 20)), want);
+}
+
 TEST(Lines, EmptyAndNarrow) {
   EXPECT_TRUE(Lines({}, "A", 80).empty());
   std::vector<Entry> two = {{.Kind = EntryNotice, .Text = "a"}, {.Kind = EntryNotice, .Text = "b"}};

@@ -57,12 +57,13 @@ Session::~Session() {
 }
 
 void Session::open(std::shared_ptr<jsonrpc::Stream> stream, const std::string& cwd) {
+  cwd_ = AbsolutePath(cwd);
   conn_ = std::make_unique<jsonrpc::Conn>(
       std::move(stream), std::make_unique<Framing>(),
       [this](const std::string& method, const Json& params) { onNotification(method, params); },
       [this](jsonrpc::Request request) { onRequest(std::move(request)); });
   reader_ = std::jthread([this] { readingEnded(conn_->Run()); });
-  handshaker_ = std::jthread([this, cwd] { handshake(cwd); });
+  handshaker_ = std::jthread([this] { handshake(); });
 }
 
 std::unique_ptr<Session> NewSession(std::shared_ptr<jsonrpc::Stream> stream, const std::string& cwd,
@@ -95,8 +96,8 @@ void Session::notice(std::string text) {
 
 // ---- handshake
 
-void Session::handshake(const std::string& cwd) {
-  auto prompts = handshakeSteps(cwd);
+void Session::handshake() {
+  auto prompts = handshakeSteps();
   if (!prompts) {
     awaitLastWords();
     {
@@ -112,12 +113,13 @@ void Session::handshake(const std::string& cwd) {
   for (const Prompt& prompt : *prompts) send(prompt);
 }
 
-Result<std::vector<Session::Prompt>> Session::handshakeSteps(const std::string& cwd) {
+Result<std::vector<Session::Prompt>> Session::handshakeSteps() {
   // One deadline for both requests; closing the session ends the wait too.
   Context ctx = closing_.WithTimeout(options_.Handshake);
   Json init = {{"protocolVersion", ProtocolVersion},
                {"clientCapabilities", {{"fs", {{"readTextFile", true}, {"writeTextFile", true}}}}},
                {"clientInfo", Encode(options_.Client)}};
+  if (options_.CreateTerminal) init["clientCapabilities"]["terminal"] = true;
   auto reply = conn_->Call(ctx, "initialize", init);
   Result<InitializeResult> result = reply ? DecodeInitializeResult(*reply) : Fail(reply.error());
   if (!result) {
@@ -138,8 +140,7 @@ Result<std::vector<Session::Prompt>> Session::handshakeSteps(const std::string& 
     embeds_ = acp::EmbedsContext(result->AgentCapabilities);
   }
 
-  std::string absolute = AbsolutePath(cwd);
-  auto opened = conn_->Call(ctx, "session/new", Json{{"cwd", absolute}, {"mcpServers", Json::array()}});
+  auto opened = conn_->Call(ctx, "session/new", Json{{"cwd", cwd_}, {"mcpServers", Json::array()}});
   Result<std::string> id = opened ? DecodeNewSessionResult(*opened) : Fail(opened.error());
   if (!id) {
     Error cause = opened ? Wrapf(id.error(), "jsonrpc: unreadable result") : id.error();
@@ -256,6 +257,7 @@ Result<void> Session::Close() {
     closed_ = true;
   }
   closing_.Cancel();
+  killTerminals();
   auto closed = conn_->Close();
   if (process_) {
     if (auto stopped = process_->Stop(); !stopped && closed) closed = stopped;
@@ -312,6 +314,8 @@ void Session::onRequest(jsonrpc::Request request) {
     writeTextFile(request);
   } else if (request.Method == "session/request_permission") {
     requestPermission(request);
+  } else if (options_.CreateTerminal && request.Method.starts_with("terminal/")) {
+    terminalRequest(request);
   } else {
     request.Reply(Fail(jsonrpc::ResponseError{jsonrpc::CodeMethodNotFound, request.Method, {}}.ToError()));
   }

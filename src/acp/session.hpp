@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "acp/agent.hpp"
+#include "acp/agent_terminal.hpp"
 #include "acp/process.hpp"
 #include "acp/prompt.hpp"
 #include "acp/protocol.hpp"
@@ -86,6 +88,12 @@ struct Options {
   std::function<Result<std::string>(const Context& closing, const std::string& path)> ReadTextFile;
   std::function<Result<void>(const Context& closing, const std::string& path, const std::string& content)>
       WriteTextFile;
+  // Starts the agent's command in a terminal that feeds terminal its output and exit status and
+  // gives it the means to kill the command; on the reading thread, giving up once `closing` is
+  // cancelled, like the file callbacks. Empty: the agent is not offered terminals.
+  std::function<Result<void>(const Context& closing, const TerminalCommand& command,
+                             const std::shared_ptr<AgentTerminal>& terminal)>
+      CreateTerminal;
   // Gets each line of the agent's standard error, on the collecting thread. May be empty.
   LogFunc OnLog;
   // The handshake's deadline; tests shorten it.
@@ -110,9 +118,12 @@ class Session {
                   const std::vector<Mention>& mentions = {});
   // Asks the agent to end the running turn; the turn ends when the agent answers the prompt.
   void Cancel();
-  // Closes the connection and stops the agent's process. Does not wait for the session's
-  // threads (the destructor does), so it may be called while a callback waits for the caller.
+  // Closes the connection, stops the agent's process and kills the commands it runs in
+  // terminals. Does not wait for the session's threads (the destructor does), so it may be
+  // called while a callback waits for the caller.
   Result<void> Close();
+  // Shows what the agent's terminal of that id shows now in the tool calls that embed it.
+  void ShowTerminal(const std::string& id, std::vector<std::string> lines);
 
   std::vector<Entry> Entries() const;
   // The transcript's revision: Entries and AgentName are unchanged while it stays the same.
@@ -147,8 +158,8 @@ class Session {
 
   void update() const;
   void notice(std::string text);
-  void handshake(const std::string& cwd);
-  Result<std::vector<Prompt>> handshakeSteps(const std::string& cwd);
+  void handshake();
+  Result<std::vector<Prompt>> handshakeSteps();
   void send(const Prompt& prompt);
   void readingEnded(const Result<void>& outcome);
   void awaitLastWords() const;
@@ -158,6 +169,12 @@ class Session {
   void readTextFile(const jsonrpc::Request& request);
   void writeTextFile(const jsonrpc::Request& request);
   void requestPermission(const jsonrpc::Request& request);
+  void terminalRequest(const jsonrpc::Request& request);
+  void createTerminal(const jsonrpc::Request& request);
+  // The terminal the request names, or nullptr after answering that there is none; release
+  // takes it out of the session.
+  std::shared_ptr<AgentTerminal> namedTerminal(const jsonrpc::Request& request, bool release);
+  void killTerminals();
 
   const acp::Agent agent_;
   const Options options_;
@@ -165,6 +182,7 @@ class Session {
   std::unique_ptr<jsonrpc::Conn> conn_;
   Context closing_;
   std::shared_ptr<TaskGroup> tasks_;
+  std::string cwd_;  // absolute
 
   mutable std::mutex mu_;  // guards everything below but the threads
   Transcript transcript_;
@@ -181,6 +199,9 @@ class Session {
   Implementation agentInfo_;
   std::int64_t unknown_ = 0;
   std::string unreadable_;
+  // The terminals the agent holds, by id.
+  std::map<std::string, std::shared_ptr<AgentTerminal>> terminals_;
+  std::uint64_t terminalsMade_ = 0;
 
   std::jthread reader_;
   std::jthread handshaker_;

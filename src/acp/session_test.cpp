@@ -1,6 +1,9 @@
 #include "acp/session.hpp"
 
 #include <dirent.h>
+#include <signal.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,140 @@ TEST(Session, AgentRequests) {
             Json::parse(R"({"code":-32601,"message":"terminal/create"})"));
 }
 
+// The application's side of agent terminals: commands recorded, their terminals kept for the
+// test to feed, and a kill that ends the command at once.
+struct Terminals {
+  std::mutex mu;
+  std::vector<TerminalCommand> commands;
+  std::vector<std::shared_ptr<AgentTerminal>> made;
+  std::vector<std::string> killed;
+
+  Options options(App& app) {
+    Options o = app.options();
+    o.CreateTerminal = [this](const Context&, const TerminalCommand& command,
+                              const std::shared_ptr<AgentTerminal>& terminal) -> Result<void> {
+      if (command.Command == "missing") return Fail(Error("missing: executable file not found in $PATH"));
+      std::weak_ptr<AgentTerminal> weak = terminal;
+      terminal->SetKill([this, weak] {
+        auto t = weak.lock();
+        {
+          std::lock_guard lock(mu);
+          killed.push_back(t->Id());
+        }
+        t->Exited(ExitStatus{.Signal = SIGKILL});
+      });
+      std::lock_guard lock(mu);
+      commands.push_back(command);
+      made.push_back(terminal);
+      return {};
+    };
+    return o;
+  }
+  std::shared_ptr<AgentTerminal> terminal(std::size_t i) {
+    std::lock_guard lock(mu);
+    return made.at(i);
+  }
+  std::vector<std::string> kills() {
+    std::lock_guard lock(mu);
+    return killed;
+  }
+};
+
+TEST(Session, TerminalRequests) {
+  App app;
+  Terminals terminals;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, terminals.options(app));
+  Json init = agent.Expect("initialize");
+  EXPECT_EQ(init["params"]["clientCapabilities"],
+            Json::parse(R"({"fs":{"readTextFile":true,"writeTextFile":true},"terminal":true})"));
+  agent.Reply(init, Json{{"protocolVersion", 1}, {"agentInfo", {{"name", "scripted"}}}});
+  agent.Reply(agent.Expect("session/new"), Json{{"sessionId", "s1"}});
+  auto reply = [&](const std::string& method, const Json& params) { return agent.ReplyTo(agent.Request(method, params)); };
+  auto on = [](const std::string& id) { return Json{{"sessionId", "s1"}, {"terminalId", id}}; };
+
+  Json created = reply("terminal/create", {{"sessionId", "s1"},
+                                           {"command", "make"},
+                                           {"args", {"test", "-k"}},
+                                           {"env", {{{"name", "CC"}, {"value", "gcc"}}}},
+                                           {"cwd", "sub/../build"},
+                                           {"outputByteLimit", 6}});
+  EXPECT_EQ(created["result"], Json::parse(R"({"terminalId":"term-1"})"));
+  {
+    std::lock_guard lock(terminals.mu);
+    ASSERT_EQ(terminals.commands.size(), 1u);
+    const TerminalCommand& c = terminals.commands[0];
+    EXPECT_EQ(c.CommandLine(), "make test -k");
+    EXPECT_EQ(c.Env, (std::vector<std::pair<std::string, std::string>>{{"CC", "gcc"}}));
+    EXPECT_EQ(c.Cwd, "/p/build");  // relative to the project
+  }
+  auto build = terminals.terminal(0);
+  build->Write("compiling\r\nok\r\n");
+  EXPECT_EQ(reply("terminal/output", on("term-1"))["result"], Json::parse(R"({"output":"ng\nok\n","truncated":true})"));
+
+  // The wait is answered when the command ends, whenever that is.
+  int waiting = agent.Request("terminal/wait_for_exit", on("term-1"));
+  EXPECT_TRUE(agent.Quiet());
+  build->Exited(ExitStatus{.Code = 2});
+  EXPECT_EQ(agent.ReplyTo(waiting)["result"], Json::parse(R"({"exitCode":2,"signal":null})"));
+  EXPECT_EQ(reply("terminal/output", on("term-1"))["result"]["exitStatus"],
+            Json::parse(R"({"exitCode":2,"signal":null})"));
+  EXPECT_EQ(reply("terminal/wait_for_exit", on("term-1"))["result"]["exitCode"], 2);
+  // Killing or releasing a command that has ended kills nothing.
+  EXPECT_EQ(reply("terminal/kill", on("term-1"))["result"], Json::object());
+  EXPECT_EQ(reply("terminal/release", on("term-1"))["result"], Json::object());
+  EXPECT_TRUE(terminals.kills().empty());
+  EXPECT_EQ(reply("terminal/output", on("term-1"))["error"],
+            Json::parse(R"({"code":-32002,"message":"no terminal \"term-1\""})"));
+
+  // A running command is killed by kill, and by release; an absolute directory stays.
+  EXPECT_EQ(reply("terminal/create", {{"command", "sleep"}, {"cwd", "/tmp/x/"}})["result"]["terminalId"], "term-2");
+  EXPECT_EQ(reply("terminal/create", {{"command", "sleep"}})["result"]["terminalId"], "term-3");
+  waiting = agent.Request("terminal/wait_for_exit", on("term-2"));
+  EXPECT_EQ(reply("terminal/kill", on("term-2"))["result"], Json::object());
+  EXPECT_EQ(agent.ReplyTo(waiting)["result"], Json::parse(R"({"exitCode":null,"signal":"SIGKILL"})"));
+  EXPECT_EQ(reply("terminal/release", on("term-3"))["result"], Json::object());
+  EXPECT_EQ(terminals.kills(), (std::vector<std::string>{"term-2", "term-3"}));
+  {
+    std::lock_guard lock(terminals.mu);
+    EXPECT_EQ(terminals.commands[1].Cwd, "/tmp/x");
+    EXPECT_EQ(terminals.commands[2].Cwd, "/p");
+  }
+
+  // What cannot be run, and requests that do not fit.
+  EXPECT_EQ(reply("terminal/create", {{"command", "missing"}})["error"],
+            Json::parse(R"({"code":-32603,"message":"missing: executable file not found in $PATH"})"));
+  EXPECT_EQ(reply("terminal/create", {{"args", {"x"}}})["error"]["code"], -32602);
+  EXPECT_EQ(reply("terminal/create", {{"command", "x"}, {"args", {1}}})["error"]["message"],
+            "args[0]: expected a string, not an integer");
+  EXPECT_EQ(reply("terminal/create", {{"command", "x"}, {"outputByteLimit", -1}})["error"]["code"], -32602);
+  EXPECT_EQ(reply("terminal/output", {{"terminalId", 4}})["error"]["code"], -32602);
+  EXPECT_EQ(reply("terminal/resize", on("term-2"))["error"]["code"], -32601);
+}
+
+TEST(Session, AConversationHoldsAtMostEightTerminalsAndClosingKillsThem) {
+  App app;
+  Terminals terminals;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, terminals.options(app));
+  agent.Handshake();
+  auto create = [&] { return agent.ReplyTo(agent.Request("terminal/create", {{"command", "sleep"}})); };
+  for (std::size_t i = 0; i < MaxTerminals; ++i) ASSERT_TRUE(create().contains("result")) << i;
+  EXPECT_EQ(create()["error"]["message"],
+            "this conversation already holds 8 terminals; release one before creating another");
+  // A command that has ended still counts until it is released.
+  terminals.terminal(0)->Exited(ExitStatus{});
+  EXPECT_TRUE(create().contains("error"));
+  agent.ReplyTo(agent.Request("terminal/release", {{"terminalId", "term-1"}}));
+  EXPECT_EQ(create()["result"]["terminalId"], "term-9");
+
+  EXPECT_TRUE(session->Close());
+  std::vector<std::string> killed = terminals.kills();
+  std::ranges::sort(killed);
+  EXPECT_EQ(killed, (std::vector<std::string>{"term-2", "term-3", "term-4", "term-5", "term-6", "term-7", "term-8",
+                                              "term-9"}));
+}
+
 TEST(Session, WithoutFileCallbacksRequestsFailAndMentionsAreLinked) {
   App app;
   Options options = app.options();
@@ -386,7 +523,7 @@ TEST(Session, AMessageOverTheLimitEndsTheConversation) {
   std::thread flood([&] { agent.Raw(std::string(MaxMessageBytes + 100, 'x')); });
   ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); }, 60s));
   EXPECT_TRUE(Is(*session->Err(), ErrMessageTooLarge));
-  session->Close();
+  (void)session->Close();
   flood.join();
 }
 

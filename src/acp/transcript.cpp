@@ -1,5 +1,7 @@
 #include "acp/transcript.hpp"
 
+#include <algorithm>
+
 #include "acp/summary.hpp"
 
 namespace zg::acp {
@@ -8,12 +10,10 @@ namespace {
 
 // The output a tool call update carries: the texts of its contents and "edited <path>" for
 // its diffs, one per line.
-std::string toolOutput(const Json& content) {
-  auto items = DecodeToolCallContents(content);
-  if (!items) return {};
+std::string toolOutput(const std::vector<ToolCallContent>& items) {
   std::string out;
   bool first = true;
-  for (const ToolCallContent& item : *items) {
+  for (const ToolCallContent& item : items) {
     std::string text;
     if (!item.Content.Text.empty()) {
       text = item.Content.Text;
@@ -109,9 +109,37 @@ void Transcript::fold(Entry& entry, const Update& update) {
   if (!update.Status.empty()) entry.Status = update.Status;
   if (!update.Title.empty()) entry.Speaker = update.Title;
   if (std::string detail = Summary(update.RawInput); !detail.empty()) entry.Detail = std::move(detail);
-  if (std::string output = toolOutput(update.Content); !output.empty()) {
+  auto items = DecodeToolCallContents(update.Content);
+  if (!items) return;
+  if (std::string output = toolOutput(*items); !output.empty()) {
     if (!entry.Text.empty()) output.insert(0, 1, '\n');
     AppendCapped(entry.Text, output);
+  }
+  bool embedded = false;
+  for (const ToolCallContent& item : *items) {
+    if (item.Type != "terminal" || item.TerminalID.empty() || std::ranges::count(entry.Terminals, item.TerminalID)) {
+      continue;
+    }
+    entry.Terminals.push_back(item.TerminalID);
+    embedded = true;
+  }
+  if (embedded) showTerminals(entry);
+}
+
+void Transcript::SetTerminalLines(const std::string& id, std::vector<std::string> lines) {
+  ++revision_;
+  terminalLines_[id] = std::move(lines);
+  for (Entry& entry : entries_) {
+    if (entry.Kind == EntryTool && std::ranges::count(entry.Terminals, id)) showTerminals(entry);
+  }
+}
+
+void Transcript::showTerminals(Entry& entry) const {
+  entry.TerminalLines.clear();
+  for (const std::string& id : entry.Terminals) {
+    if (auto shown = terminalLines_.find(id); shown != terminalLines_.end()) {
+      entry.TerminalLines.insert(entry.TerminalLines.end(), shown->second.begin(), shown->second.end());
+    }
   }
 }
 

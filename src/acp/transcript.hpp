@@ -30,6 +30,9 @@ struct Entry {
   std::string Status = {};
   std::string Detail = {};  // a tool call's input on one line
   std::vector<PlanEntry> Plan = {};
+  // The terminals a tool call shows, by id, and the last lines they show now.
+  std::vector<std::string> Terminals = {};
+  std::vector<std::string> TerminalLines = {};
 
   friend bool operator==(const Entry&, const Entry&) = default;
 };
@@ -41,6 +44,9 @@ class Transcript {
   bool Apply(const Update& update);
   void AddUser(std::string speaker, std::string text);
   void AddNotice(std::string text);
+  // What the agent's terminal of that id shows now, for the tool calls that embed it, now or
+  // later.
+  void SetTerminalLines(const std::string& id, std::vector<std::string> lines);
 
   void SetAgentName(std::string name) {
     ++revision_;
@@ -59,6 +65,7 @@ class Transcript {
   void toolCall(const Update& update);
   void fold(Entry& entry, const Update& update);
   void plan(const Update& update);
+  void showTerminals(Entry& entry) const;
 
   std::vector<Entry> entries_;
   std::string agentName_;
@@ -68,6 +75,7 @@ class Transcript {
   // Tool call id to the first entry with it, and the last plan entry.
   std::unordered_map<std::string, std::size_t> tools_;
   std::optional<std::size_t> plan_;
+  std::unordered_map<std::string, std::vector<std::string>> terminalLines_;
 };
 
 // Appends more to text and cuts the result to MaxEntryBytes and the marker when it is longer.

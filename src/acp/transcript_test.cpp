@@ -80,6 +80,34 @@ TEST(Transcript, ToolCallsFoldTheirUpdates) {
   EXPECT_EQ(t.Entries()[2], (Entry{.Kind = EntryTool, .ToolCallID = "t2", .Status = "failed"}));
 }
 
+TEST(Transcript, ToolCallsShowTheLastLinesOfTheTerminalsTheyEmbed) {
+  auto terminal = [](const std::string& id) {
+    return Json::array({{{"type", "terminal"}, {"terminalId", id}}});
+  };
+  Transcript t;
+  // Lines known before the call embeds the terminal show as soon as it does.
+  t.SetTerminalLines("term-1", {"building", "ok"});
+  t.Apply(tool("tool_call", "t1", {{"title", "Build"}, {"content", terminal("term-1")}}));
+  t.Apply(tool("tool_call", "t2", {{"title", "Test"}}));
+  EXPECT_EQ(t.Entries()[0].TerminalLines, (std::vector<std::string>{"building", "ok"}));
+
+  // Embedding again adds nothing; a second terminal follows the first.
+  t.Apply(tool("tool_call_update", "t1", {{"content", terminal("term-1")}}));
+  t.Apply(tool("tool_call_update", "t1", {{"content", terminal("term-2")}}));
+  t.SetTerminalLines("term-2", {"two"});
+  EXPECT_EQ(t.Entries()[0].Terminals, (std::vector<std::string>{"term-1", "term-2"}));
+  EXPECT_EQ(t.Entries()[0].TerminalLines, (std::vector<std::string>{"building", "ok", "two"}));
+
+  // New lines replace the old ones, in every call that shows the terminal and only there.
+  std::uint64_t before = t.Revision();
+  t.Apply(tool("tool_call_update", "t2", {{"content", terminal("term-1")}}));
+  t.SetTerminalLines("term-1", {"done"});
+  EXPECT_GT(t.Revision(), before);
+  EXPECT_EQ(t.Entries()[0].TerminalLines, (std::vector<std::string>{"done", "two"}));
+  EXPECT_EQ(t.Entries()[1].TerminalLines, (std::vector<std::string>{"done"}));
+  EXPECT_EQ(t.Entries()[0].Text, "");  // a terminal is no output text
+}
+
 TEST(Transcript, OnePlanIsReplacedInPlace) {
   Transcript t;
   t.Apply(Update{.SessionUpdate = "plan", .Entries = {{"look", "high", "completed"}}});

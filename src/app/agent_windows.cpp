@@ -76,6 +76,10 @@ void AgentWindows::NewAgent(const std::string& name) {
   options.WriteTextFile = [this](const Context& closing, const std::string& path, const std::string& content) {
     return WriteFile(closing, path, content);
   };
+  options.CreateTerminal = [this, id](const Context& closing, const acp::TerminalCommand& command,
+                                      const std::shared_ptr<acp::AgentTerminal>& terminal) {
+    return OpenTerminal(closing, id, command, terminal);
+  };
   auto session = acp::Start(dir, *found, std::move(options));
   if (!session) {
     host_.ShowMessage("Agents", session.error().Message());

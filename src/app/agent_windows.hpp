@@ -1,10 +1,11 @@
 #pragma once
 // Agent windows: conversations with the configured coding agents, their file requests served
-// from the open buffers, and their permission requests asked one at a time, oldest first.
+// from the open buffers, the commands they run in terminal windows, and their permission
+// requests asked one at a time, oldest first.
 //
-// Threads: each session's threads call recordPermission and the file requests; everything
-// else runs on the loop. The permission queue has its own lock; no lock is held while a file
-// request waits for the loop.
+// Threads: each session's threads call recordPermission, the file requests and OpenTerminal;
+// everything else runs on the loop. The permission queue has its own lock; no lock is held
+// while a file request or a terminal waits for the loop.
 
 #include <cstdint>
 #include <deque>
@@ -18,11 +19,13 @@
 #include "acp/view.hpp"
 #include "app/host.hpp"
 #include "app/pane.hpp"
+#include "app/terminal_windows.hpp"
 #include "platform/context.hpp"
 #include "ui/menu.hpp"
 
 namespace zg::app {
 
+class AgentTerminalPane;
 class AgentWindows;
 
 class AgentPane : public Pane {
@@ -74,6 +77,11 @@ class AgentWindows {
   // loop's.
   Result<std::string> ReadFile(const Context& closing, const std::string& path);
   Result<void> WriteFile(const Context& closing, const std::string& path, const std::string& content);
+  // Runs the command of the conversation in window owner in a terminal window opened behind
+  // the active one, feeding terminal its output and exit status and giving it the kill; on
+  // the loop's next turn while the calling thread waits, like the file requests.
+  Result<void> OpenTerminal(const Context& closing, std::uint64_t owner, const acp::TerminalCommand& command,
+                            const std::shared_ptr<acp::AgentTerminal>& terminal);
   // The files an agent may be pointed at with "@": the project's regular files.
   std::vector<acp::Mention> ProjectFiles() const;
 
@@ -84,8 +92,13 @@ class AgentWindows {
   // Runs work on the loop's next turn and waits for it; false when ctx ended first (the work
   // then never runs).
   bool onLoop(const Context& ctx, std::function<void()> work);
+  Result<void> openTerminal(std::uint64_t owner, const acp::TerminalCommand& command,
+                            const std::shared_ptr<acp::AgentTerminal>& terminal);
+  // Shows the terminal's last lines in its conversation when they changed.
+  void showTerminal(AgentTerminalPane& pane);
 
   Host& host_;
+  TerminalWindows terminals_{host_};
   std::uint64_t opened_ = 0;
   struct waitingPermission {
     std::uint64_t owner;

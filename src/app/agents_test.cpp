@@ -1,9 +1,12 @@
 // Agent windows in the application: opening, the permission queue and dialog, the agents' file
-// requests served from the open buffers, and the status report.
+// requests served from the open buffers, the commands they run in terminal windows, and the
+// status report.
 
 #include <future>
+#include <stdexcept>
 #include <thread>
 
+#include "app/agent_terminals.hpp"
 #include "app/test_support.hpp"
 
 namespace zg::app {
@@ -256,6 +259,99 @@ TEST_F(Agents, AWindowOfAnAgentThatEndsShowsItStoppedWithWhatItSaid) {
   EXPECT_TRUE(report.ends_with("  line20")) << report;
   app_->CloseFile();
   EXPECT_TRUE(app_->desktop().Windows().empty());
+}
+
+
+// Agent terminals.
+
+class AgentTerminals : public ScriptedAgents {
+ protected:
+  std::shared_ptr<ui::Window> terminalWindow() {
+    for (const auto& w : app_->desktop().Windows()) {
+      if (dynamic_cast<AgentTerminalPane*>(app_->paneOf(*w))) return w;
+    }
+    return nullptr;
+  }
+  std::string terminalTitle() {
+    auto w = terminalWindow();
+    return w ? w->Title() : "";
+  }
+  acp::Session& session(const std::string& agent) {
+    for (const auto& w : app_->desktop().Windows()) {
+      auto* p = dynamic_cast<AgentPane*>(app_->paneOf(*w));
+      if (p && p->Session().Agent().Name == agent) return p->Session();
+    }
+    throw std::runtime_error("no window of " + agent);
+  }
+};
+
+std::string createRequest(const std::string& command, const std::string& args, const std::string& more = "") {
+  return R"({"jsonrpc":"2.0","id":1,"method":"terminal/create","params":{"sessionId":"s","command":")" + command +
+         R"(","args":)" + args + more + "}}";
+}
+
+TEST_F(AgentTerminals, ACommandRunsInAWindowBehindTheConversationAndItsEndReachesTheAgent) {
+  write("sub/marker.txt", "");
+  agents({{"Runner",
+           R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":{"sessionUpdate":"tool_call",)"
+           R"("toolCallId":"t1","title":"Run it","content":[{"type":"terminal","terminalId":"term-1"}]}}})"
+           "\n" +
+               createRequest("/bin/sh", R"(["-c","echo hi; echo $GREETING; ls; exit 3"])",
+                             R"(,"env":[{"name":"GREETING","value":"hello"}],"cwd":"sub")") +
+               "\n"
+               R"({"jsonrpc":"2.0","id":2,"method":"terminal/wait_for_exit","params":{"sessionId":"s","terminalId":"term-1"}})"}});
+  app_->agents().NewAgent("Runner");
+  ASSERT_TRUE(turnUntil([&] { return terminalTitle().ends_with(" — exit 3"); })) << terminalTitle();
+  EXPECT_EQ(terminalTitle(), "Runner: /bin/sh -c echo hi; echo $GREETING; ls; exit 3 — exit 3");
+  // The user's window stays the active one.
+  EXPECT_TRUE(title().starts_with("Runner")) << title();
+  EXPECT_NE(app_->desktop().Active(), terminalWindow());
+  EXPECT_TRUE(turnUntil([&] { return read("Runner.log").find(R"({"exitCode":3,"signal":null})") != std::string::npos; }))
+      << read("Runner.log");
+  EXPECT_NE(read("Runner.log").find(R"({"terminalId":"term-1"})"), std::string::npos);
+  // The tool call that embeds the terminal shows its last lines.
+  ASSERT_TRUE(turnUntil([&] { return session("Runner").Entries().back().TerminalLines.size() == 3; }));
+  EXPECT_EQ(session("Runner").Entries().back().TerminalLines, (std::vector<std::string>{"hi", "hello", "marker.txt"}));
+}
+
+TEST_F(AgentTerminals, ClosingTheConversationKillsItsCommandsAndTheirWindowsStay) {
+  agents({{"Sleeper", createRequest("sleep", R"(["60"])")}});
+  app_->agents().NewAgent("Sleeper");
+  ASSERT_TRUE(turnUntil([&] { return terminalWindow() != nullptr; }));
+  EXPECT_EQ(terminalTitle(), "Sleeper: sleep 60");
+  app_->CloseFile();  // the conversation, still the active window
+  ASSERT_TRUE(turnUntil([&] { return terminalTitle() == "Sleeper: sleep 60 — signal: killed"; })) << terminalTitle();
+  EXPECT_EQ(app_->desktop().Windows().size(), 1u);
+}
+
+TEST_F(AgentTerminals, ClosingTheWindowKillsTheCommandAndAProgramThatIsMissingOpensNone) {
+  agents({{"Quiet", "{}"}});
+  app_->agents().NewAgent("Quiet");
+  run();
+  Context closing;
+  auto open = [&](std::string program, std::vector<std::string> args, std::shared_ptr<acp::AgentTerminal> terminal) {
+    acp::TerminalCommand command{std::move(program), std::move(args), {}, dir_};
+    auto answer = std::async(std::launch::async, [&] { return app_->agents().OpenTerminal(closing, 1, command, terminal); });
+    EXPECT_TRUE(turnUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+  };
+  auto missing = std::make_shared<acp::AgentTerminal>("term-1", 100);
+  auto failed = open("zg-no-such-program", {}, missing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "zg-no-such-program: executable file not found in $PATH");
+  EXPECT_EQ(app_->desktop().Windows().size(), 1u);
+  EXPECT_EQ(app_->modalCount(), 0u);
+
+  auto sleeper = std::make_shared<acp::AgentTerminal>("term-2", 100);
+  ASSERT_TRUE(open("/bin/sh", {"-c", "echo started; exec sleep 60"}, sleeper));
+  ASSERT_TRUE(turnUntil([&] { return sleeper->Output().Output == "started\n"; })) << sleeper->Output().Output;
+  EXPECT_FALSE(sleeper->Output().Exit);
+  app_->desktop().Focus(terminalWindow());
+  app_->CloseFile();
+  EXPECT_EQ(terminalWindow(), nullptr);
+  auto exit = sleeper->Output().Exit;
+  ASSERT_TRUE(exit);
+  EXPECT_NE(exit->Signal, 0);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@ TEST(CompletionBox, TheSelectionStaysVisibleInABoxShownForFewerMatches) {
   // Three of twelve candidates pass the first prefix, so the box is shown three rows high;
   // an empty prefix brings all twelve back into those three rows.
   std::vector<lsp::CompletionItem> items;
-  for (int i = 0; i < 12; ++i) items.push_back({.Label = fmt::format("{}{:02}", i < 3 ? "pri" : "val", i)});
+  for (int i = 0; i < 12; ++i) {
+    lsp::CompletionItem item;
+    item.Label = fmt::format("{}{:02}", i < 3 ? "pri" : "val", i);
+    items.push_back(item);
+  }
   CompletionBox box;
   const ui::Rect screen{0, 0, 80, 24};
   box.Show(items, "pri", 10, 5, screen);

@@ -27,27 +27,42 @@ bool TerminalPane::TakesKey(const KeyEvent& key) const {
   return true;
 }
 
+namespace {
+
+// Calls first, then then when there is one.
+std::function<void()> chained(std::function<void()> first, std::function<void()> then) {
+  if (!then) return first;
+  return [first = std::move(first), then = std::move(then)] {
+    first();
+    then();
+  };
+}
+
+}  // namespace
+
 std::shared_ptr<ui::Window> TerminalWindows::Open(terminal::ViewOptions options, bool focus) {
+  auto window = Start(std::move(options), focus, [this](std::shared_ptr<terminal::View> view) {
+    return std::make_shared<TerminalPane>(host_, std::move(view));
+  });
+  if (!window) {
+    host_.ShowMessage("Terminal", window.error().Message());
+    return nullptr;
+  }
+  return *window;
+}
+
+Result<std::shared_ptr<ui::Window>> TerminalWindows::Start(terminal::ViewOptions options, bool focus,
+                                                           const PaneMaker& makePane) {
   // Output arrives in bursts; the loop shows it, and the title the program set, once a turn.
   auto made = std::make_shared<std::weak_ptr<TerminalPane>>();
   PostOnce changed(host_, [made] {
     if (auto pane = made->lock()) pane->Retitle();
   });
-  options.OnChange = changed;
-  if (options.OnExit) {
-    options.OnExit = [changed, exited = std::move(options.OnExit)] {
-      changed();
-      exited();
-    };
-  } else {
-    options.OnExit = changed;
-  }
+  options.OnChange = chained(changed, std::move(options.OnChange));
+  options.OnExit = chained(changed, std::move(options.OnExit));
   auto view = terminal::View::NewView(std::move(options));
-  if (!view) {
-    host_.ShowMessage("Terminal", view.error().Message());
-    return nullptr;
-  }
-  auto pane = std::make_shared<TerminalPane>(host_, *view);
+  if (!view) return Fail(view.error());
+  auto pane = makePane(*view);
   *made = pane;
   return host_.addWindow(pane, focus);
 }

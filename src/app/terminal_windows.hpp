@@ -1,6 +1,7 @@
 #pragma once
 // Terminal windows: a shell, or a tool's command, on a pseudo-terminal in a window.
 
+#include <functional>
 #include <memory>
 
 #include "app/host.hpp"
@@ -35,6 +36,12 @@ class TerminalWindows {
   // A window running what the options say; the title follows what the program sets. nullptr
   // after showing why it could not start.
   std::shared_ptr<ui::Window> Open(terminal::ViewOptions options, bool focus = true);
+
+  using PaneMaker = std::function<std::shared_ptr<TerminalPane>(std::shared_ptr<terminal::View>)>;
+  // As Open, in the pane makePane wraps the view in, returning why the program could not
+  // start instead of showing it. The OnChange and OnExit the options hold are called besides
+  // the window's own.
+  Result<std::shared_ptr<ui::Window>> Start(terminal::ViewOptions options, bool focus, const PaneMaker& makePane);
 
  private:
   Host& host_;

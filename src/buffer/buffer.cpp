@@ -1,7 +1,6 @@
 #include "buffer/buffer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "buffer/file_lines.hpp"
@@ -110,26 +109,6 @@ Position Buffer::Clamp(Position p) const {
   if (p.Line < 0) return {0, 0};
   if (p.Line >= LineCount()) return {LineCount() - 1, LineLen(LineCount() - 1)};
   return {p.Line, std::clamp(p.Col, 0, LineLen(p.Line))};
-}
-
-// ---- Screen columns ----
-
-int Buffer::DisplayColumn(int line, int col) const {
-  const PackedLine& l = lines_[std::clamp(line, 0, LineCount() - 1)];
-  std::size_t end = std::min(static_cast<std::size_t>(std::max(col, 0)), l.size());
-  int cells = 0;
-  for (std::size_t i = 0; i < end; ++i) cells += l[i] == '\t' ? tabWidth_ - cells % tabWidth_ : 1;
-  return cells;
-}
-
-int Buffer::RuneColumn(int line, int cell) const {
-  const PackedLine& l = lines_[std::clamp(line, 0, LineCount() - 1)];
-  int cells = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    cells += l[i] == '\t' ? tabWidth_ - cells % tabWidth_ : 1;
-    if (cells > cell) return static_cast<int>(i);
-  }
-  return static_cast<int>(l.size());
 }
 
 // ---- Cursor movement ----
@@ -279,27 +258,31 @@ std::vector<PackedLine> Buffer::copyRange(Position a, Position b) const {
 }
 
 Position Buffer::splice(Position a, Position b, std::vector<PackedLine> parts) {
-  const PackedLine& first = lines_[a.Line];
-  const PackedLine& last = lines_[b.Line];
   auto before = static_cast<std::size_t>(a.Col);
   auto after = static_cast<std::size_t>(b.Col);
   std::size_t count = parts.size();
   Position end = count == 1 ? Position{a.Line, a.Col + static_cast<int>(parts[0].size())}
                             : Position{a.Line + static_cast<int>(count) - 1,
                                        static_cast<int>(parts.back().size())};
-  if (count == 1) {
-    std::array<PackedLine::Slice, 3> slices{{{&first, 0, before},
-                                             {&parts[0], 0, parts[0].size()},
-                                             {&last, after, last.size()}}};
-    parts[0] = PackedLine::Join(slices);
+  if (a.Line == b.Line && count == 1) {
+    // Within one line: changed in place, which for a long line touches only the pieces around
+    // the change.
+    lines_.Edit(a.Line).Replace(before, after, parts[0]);
   } else {
-    std::array<PackedLine::Slice, 2> head{{{&first, 0, before}, {&parts[0], 0, parts[0].size()}}};
-    std::array<PackedLine::Slice, 2> tail{{{&parts.back(), 0, parts.back().size()}, {&last, after, last.size()}}};
-    PackedLine joinedTail = PackedLine::Join(tail);
-    parts[0] = PackedLine::Join(head);
-    parts.back() = std::move(joinedTail);
+    // The text after b ends the last new line, the text before a starts the first one. The
+    // rest of b's line moves there rather than being copied, so splitting or joining a long
+    // line moves its pieces.
+    PackedLine rest = lines_.Edit(b.Line).SplitOff(after);
+    PackedLine& first = lines_.Edit(a.Line);
+    first.Replace(before, first.size(), parts[0]);
+    if (count == 1) {
+      first.Append(std::move(rest));
+    } else {
+      parts.back().Append(std::move(rest));
+    }
+    parts[0] = std::move(first);
+    lines_.Replace(a.Line, b.Line - a.Line + 1, std::move(parts));
   }
-  lines_.Replace(a.Line, b.Line - a.Line + 1, std::move(parts));
   ++revision_;
   changes_.Note(revision_, a.Line, b.Line + 1, a.Line + static_cast<int>(count));
   return end;

@@ -117,15 +117,6 @@ class Buffer {
   // of the last line, and the column is limited to the line's length.
   Position Clamp(Position p) const;
 
-  // ---- Screen columns ----
-  // A tab advances to the next multiple of the tab width, every other rune takes one cell.
-
-  // The cell where column col starts; the line is limited to the buffer, col to the line.
-  int DisplayColumn(int line, int col) const;
-  // The column of the rune covering `cell` (a tab covers several); the line's length for a
-  // cell at or past its end.
-  int RuneColumn(int line, int cell) const;
-
   // ---- Cursor movement ----
   // Each sets the cursor to a valid position and drops the selection, except where nothing
   // happens at all: MoveLeft at (0, 0) and MoveRight at the end of the last line.

@@ -208,7 +208,9 @@ TEST_F(BufferFile, SaveAsRootKeepsTheFilesOwnerModeAndAttributes) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written over";
   EXPECT_EQ(attributeOf(path("f"), "user.zg.note"), "kept");
-  if (withAcl) EXPECT_EQ(attributeOf(path("f"), "system.posix_acl_access"), acl);
+  if (withAcl) {
+    EXPECT_EQ(attributeOf(path("f"), "system.posix_acl_access"), acl);
+  }
   EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
 }
 

@@ -15,11 +15,6 @@ Position extentEnd(Position start, const std::vector<PackedLine>& lines) {
   return {start.Line + static_cast<int>(lines.size()) - 1, static_cast<int>(lines.back().size())};
 }
 
-PackedLine concat(const PackedLine& a, const PackedLine& b) {
-  PackedLine::Slice slices[] = {{&a, 0, a.size()}, {&b, 0, b.size()}};
-  return PackedLine::Join(slices);
-}
-
 }  // namespace
 
 void Buffer::record(EditRecord rec) {
@@ -31,10 +26,11 @@ void Buffer::record(EditRecord rec) {
     bool backspacing = isEmptyText(top.new_) && isEmptyText(rec.new_) && top.old.size() == 1 &&
                        rec.old.size() == 1 && rec.rng.End == top.rng.Start;
     if (typing) {
-      top.new_[0] = concat(top.new_[0], rec.new_[0]);
+      top.new_[0].Append(std::move(rec.new_[0]));
       top.cursorAfter = rec.cursorAfter;
     } else if (backspacing) {
-      top.old[0] = concat(rec.old[0], top.old[0]);
+      rec.old[0].Append(std::move(top.old[0]));
+      top.old[0] = std::move(rec.old[0]);
       top.rng.Start = rec.rng.Start;
       top.cursorAfter = rec.cursorAfter;
     }

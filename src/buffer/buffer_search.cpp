@@ -75,7 +75,7 @@ class Matcher {
   std::optional<std::size_t> find(const PackedLine& line, Search search) {
     if (line.size() < wide_.size()) return std::nullopt;
     std::size_t at;
-    if (line.IsNarrow()) {
+    if (narrow(line)) {
       if (!narrowable_) return std::nullopt;  // a rune above U+00FF cannot match here
       at = search(narrowText(line), std::string_view(narrow_));
     } else {
@@ -85,8 +85,28 @@ class Matcher {
     return at;
   }
 
+  static bool narrow(const PackedLine& line) {
+    for (const PackedLine& piece : line.Pieces()) {
+      if (!piece.IsNarrow()) return false;
+    }
+    return true;
+  }
+
+  // A line in pieces is searched as one text, put together first.
+  std::string_view joinNarrow(const PackedLine& line) {
+    joinedNarrow_.clear();
+    for (const PackedLine& piece : line.Pieces()) joinedNarrow_.append(piece.Narrow());
+    return joinedNarrow_;
+  }
+
+  std::u32string_view joinWide(const PackedLine& line) {
+    joinedWide_.clear();
+    line.AppendRunes(joinedWide_, 0, line.size());
+    return joinedWide_;
+  }
+
   std::string_view narrowText(const PackedLine& line) {
-    std::string_view text = line.Narrow();
+    std::string_view text = line.IsPieced() ? joinNarrow(line) : line.Narrow();
     if (matchCase_) return text;
     if (narrowScratch_.size() < text.size()) narrowScratch_.resize(text.size());
     const auto& lower = narrowLower();
@@ -96,7 +116,7 @@ class Matcher {
   }
 
   std::u32string_view wideText(const PackedLine& line) {
-    std::u32string_view text = line.Wide();
+    std::u32string_view text = line.IsPieced() ? joinWide(line) : line.Wide();
     if (matchCase_) return text;
     if (wideScratch_.size() < text.size()) wideScratch_.resize(text.size());
     char32_t* out = wideScratch_.data();
@@ -110,6 +130,8 @@ class Matcher {
   bool matchCase_;
   std::string narrowScratch_;
   std::u32string wideScratch_;
+  std::string joinedNarrow_;
+  std::u32string joinedWide_;
 };
 
 }  // namespace

@@ -60,5 +60,22 @@ TEST(Search, WalksAcrossManyLines) {
   EXPECT_EQ(buf.FindPrevious("needle", {4900, 0}, true), (Range{{4321, 0}, {4321, 6}}));
 }
 
+// A long line is held in pieces, and a match may run over the seam between two of them, here a
+// piece of narrow runes and one that holds a wide rune.
+TEST(Search, FindsMatchesOverTheSeamsOfALongLine) {
+  std::string tail = std::string(4000, 'y') + "\xe2\x82\xac";  // ends in a euro sign
+  std::size_t seam = PackedLine::FromText(std::string(5000, 'y') + tail).Pieces()[0].size();
+  std::string text = std::string(seam - 3, 'y') + "needle" + std::string(5000 - seam - 3, 'y') + tail;
+  ASSERT_TRUE(PackedLine::FromText(text).IsPieced());
+  Buffer buf = test::Marked(text);
+  int at = static_cast<int>(seam) - 3;
+  Range want{{0, at}, {0, at + 6}};
+  EXPECT_EQ(buf.Find("needle", {0, 0}, true), want);
+  EXPECT_EQ(buf.Find("NEEDLE", {0, 9000}, false), want);  // after wrapping
+  EXPECT_EQ(buf.FindPrevious("needle", {0, 9000}, true), want);
+  EXPECT_EQ(buf.FindPrevious("Needle", {0, at + 5}, false), want);  // only after wrapping
+  EXPECT_EQ(buf.Find("y\xe2\x82\xac", {0, 0}, true), (Range{{0, 8999}, {0, 9001}}));
+}
+
 }  // namespace
 }  // namespace zg::buffer

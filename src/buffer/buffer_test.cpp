@@ -225,35 +225,6 @@ TEST(Buffer, ReplaceRangeReturnsTheEndAndMarksAChange) {
   EXPECT_TRUE(buf.Modified());
 }
 
-TEST(Buffer, ScreenColumns) {
-  struct Case {
-    std::string line;
-    int col, cell;
-  } display[] = {
-      {"\tx", 1, 8}, {"a\tb", 2, 8}, {"a\tb", 3, 9}, {"ab\t\tc", 4, 16},
-      {"abc", 9, 3}, {"abc", -2, 0}, {"\xc3\xa9\t", 2, 8},
-  };
-  for (const auto& c : display) {
-    Buffer buf = Marked(c.line);
-    EXPECT_EQ(buf.DisplayColumn(0, c.col), c.cell) << c.line << " col " << c.col;
-  }
-  struct Back {
-    std::string line;
-    int cell, col;
-  } rune[] = {
-      {"a\tb", 0, 0}, {"a\tb", 1, 1}, {"a\tb", 7, 1}, {"a\tb", 8, 2},
-      {"a\tb", 9, 3}, {"a\tb", 50, 3}, {"", 4, 0},
-  };
-  for (const auto& c : rune) {
-    Buffer buf = Marked(c.line);
-    EXPECT_EQ(buf.RuneColumn(0, c.cell), c.col) << c.line << " cell " << c.cell;
-  }
-  Buffer buf = Marked("\tx\nab");
-  EXPECT_EQ(buf.DisplayColumn(-1, 1), 8);  // lines are limited to the buffer
-  EXPECT_EQ(buf.DisplayColumn(7, 2), 2);
-  EXPECT_EQ(buf.RuneColumn(9, 1), 1);
-}
-
 TEST(Buffer, ChangedLinesSinceDescribesTheTouchedLines) {
   Buffer buf = Marked("0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
   struct Case {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buffer/packed_line.hpp"
+#include "buffer/size_tree.hpp"
 
 namespace zg::buffer {
 
@@ -17,6 +18,8 @@ class LineStore {
 
   int size() const { return size_; }
   const PackedLine& operator[](int i) const;
+  // Line i to change in place: its content may change, the number of lines may not.
+  PackedLine& Edit(int i);
 
   void PushBack(PackedLine line);
   // Replaces lines [first, first + count) by `lines`; first + count must not pass size().
@@ -73,19 +76,12 @@ class LineStore {
   static constexpr std::size_t kMaxChunk = 512;
   static constexpr std::size_t kMinChunk = 64;
 
-  struct Place {
-    std::size_t chunk;
-    std::size_t offset;
-  };
-  Place locate(int i) const;
   // Restores the size bounds after chunks [lo, hi] changed.
   void rebalance(std::size_t lo, std::size_t hi);
-  void resize(std::size_t chunk, int delta);
   void rebuildSizes();
 
   std::vector<Chunk> chunks_;
-  std::vector<int> sizes_;  // Fenwick tree of chunk sizes, 1-based: sizes_[0] is unused
-  std::size_t topBit_ = 0;  // the highest power of two not above chunks_.size()
+  SizeTree sizes_;  // of the chunks
   int size_ = 0;
 };
 

@@ -76,17 +76,25 @@ TEST(PackedLine, PicksTheNarrowestStorageThatHoldsItsRunes) {
       {"\xe2\x82\xac 1", U"€ 1", false, false},
       {"bad\xff", U"bad\xDCFF", false, false},  // an escaped byte is above U+00FF
       {"", U"", true, true},
-      // The longest line a borrowed line can describe, and one longer.
-      {std::string(65535, 'a'), std::u32string(65535, U'a'), true, true},
+      // The longest line held in one piece, and longer ones, held in pieces that are each as
+      // narrow as their own runes allow.
+      {std::string(PackedLine::kMaxPiece, 'a'), std::u32string(PackedLine::kMaxPiece, U'a'), true, true},
       {std::string(65536, 'b'), std::u32string(65536, U'b'), true, true},
+      {std::string(5000, 'b') + "\xc3\xa9", std::u32string(5000, U'b') + U"é", true, false},
   };
   for (const auto& c : cases) {
     for (const PackedLine& line : {PackedLine::FromText(c.text), PackedLine::Borrow(c.text)}) {
       std::u32string runes;
       line.AppendRunes(runes, 0, line.size());
       EXPECT_EQ(runes, c.runes) << c.text.substr(0, 20);
-      EXPECT_EQ(line.IsNarrow(), c.narrow) << c.text.substr(0, 20);
-      EXPECT_EQ(line.IsAscii(), c.ascii) << c.text.substr(0, 20);
+      EXPECT_EQ(line.IsPieced(), c.runes.size() > PackedLine::kMaxPiece) << c.text.substr(0, 20);
+      bool narrow = true, ascii = true;
+      for (const PackedLine& piece : line.Pieces()) {
+        narrow = narrow && piece.IsNarrow();
+        ascii = ascii && piece.IsAscii();
+      }
+      EXPECT_EQ(narrow, c.narrow) << c.text.substr(0, 20);
+      EXPECT_EQ(ascii, c.ascii) << c.text.substr(0, 20);
       EXPECT_EQ(textOf(line), c.text);
     }
   }
@@ -117,11 +125,16 @@ TEST(PackedLine, CopiesOwnTheirRunes) {
   bytes.assign("xxxxxxxx");
   EXPECT_EQ(textOf(copy), "borrowed");
 
-  // A line too long to borrow is copied at once.
+  // A long line borrows in pieces; its copy owns every piece.
   std::string longBytes(70000, 'a');
-  PackedLine tooLong = PackedLine::Borrow(longBytes);
+  PackedLine longCopy;
+  {
+    PackedLine borrowed = PackedLine::Borrow(longBytes);
+    ASSERT_TRUE(borrowed.IsPieced());
+    longCopy = borrowed;
+  }
   longBytes.assign(70000, 'b');
-  EXPECT_EQ(textOf(tooLong), std::string(70000, 'a'));
+  EXPECT_EQ(textOf(longCopy), std::string(70000, 'a'));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "buffer/line_pieces.hpp"
 #include "platform/unicode.hpp"
 
 namespace zg::buffer {
@@ -32,8 +33,16 @@ char32_t widestOf(std::u32string_view runes) {
 
 }  // namespace
 
+struct PackedLine::PiecedBlock : Header {
+  LinePieces pieces;
+};
+
 PackedLine::PackedLine(const PackedLine& other) {
   if (other.empty()) return;
+  if (other.IsPieced()) {
+    *this = fromPieces(LinePieces(other.pieces()), other.size());
+    return;
+  }
   *this = allocate(other.size(), other.IsNarrow() ? (other.IsAscii() ? 0 : 0xFF) : 0x100);
   std::memcpy(mutableData(), other.data(), other.size() * (other.IsNarrow() ? 1 : sizeof(char32_t)));
 }
@@ -43,7 +52,34 @@ PackedLine& PackedLine::operator=(const PackedLine& other) {
   return *this;
 }
 
-void PackedLine::free() { ::operator delete(reinterpret_cast<void*>(word_)); }
+void PackedLine::free() {
+  if (IsPieced()) {
+    delete static_cast<PiecedBlock*>(reinterpret_cast<Header*>(word_));
+  } else {
+    ::operator delete(reinterpret_cast<void*>(word_));
+  }
+}
+
+PackedLine PackedLine::fromPieces(LinePieces pieces, std::size_t size) {
+  if (pieces.List().size() <= 1) {
+    return pieces.List().empty() ? PackedLine() : std::move(pieces.list_.front());
+  }
+  PackedLine line;
+  Header* block = new PiecedBlock{{(static_cast<std::uint64_t>(size) << kFlagBits) | kPieced}, std::move(pieces)};
+  line.word_ = reinterpret_cast<std::uintptr_t>(block);
+  return line;
+}
+
+LinePieces& PackedLine::pieces() const {
+  return static_cast<PiecedBlock*>(reinterpret_cast<Header*>(word_))->pieces;
+}
+
+char32_t PackedLine::pieceRune(std::size_t i) const { return pieces().At(i); }
+
+std::span<const PackedLine> PackedLine::Pieces() const {
+  if (IsPieced()) return pieces().List();
+  return {this, 1};
+}
 
 PackedLine PackedLine::allocate(std::size_t size, char32_t widest) {
   if (size == 0) return {};
@@ -58,6 +94,13 @@ PackedLine PackedLine::allocate(std::size_t size, char32_t widest) {
 
 PackedLine PackedLine::FromText(std::string_view text) {
   if (allAscii(text)) {
+    if (text.size() > kMaxPiece) {
+      // ASCII can be cut anywhere; other text is cut once decoded.
+      return fromPieces(LinePieces(LinePieces::Cut(text.size(), [&](std::size_t from, std::size_t to) {
+                          return FromText(text.substr(from, to - from));
+                        })),
+                        text.size());
+    }
     PackedLine line = allocate(text.size(), 0);
     if (!text.empty()) std::memcpy(line.mutableData(), text.data(), text.size());
     return line;
@@ -66,6 +109,12 @@ PackedLine PackedLine::FromText(std::string_view text) {
 }
 
 PackedLine PackedLine::FromRunes(std::u32string_view runes) {
+  if (runes.size() > kMaxPiece) {
+    return fromPieces(LinePieces(LinePieces::Cut(runes.size(), [&](std::size_t from, std::size_t to) {
+                        return FromRunes(runes.substr(from, to - from));
+                      })),
+                      runes.size());
+  }
   PackedLine line = allocate(runes.size(), widestOf(runes));
   if (line.empty()) return line;
   if (line.IsNarrow()) {
@@ -78,6 +127,12 @@ PackedLine PackedLine::FromRunes(std::u32string_view runes) {
 }
 
 PackedLine PackedLine::Borrow(std::string_view text) {
+  if (text.size() > kMaxPiece && allAscii(text)) {
+    return fromPieces(LinePieces(LinePieces::Cut(text.size(), [&](std::size_t from, std::size_t to) {
+                        return Borrow(text.substr(from, to - from));
+                      })),
+                      text.size());
+  }
   auto address = reinterpret_cast<std::uintptr_t>(text.data());
   // A line too long for the length bits, or at an address too high for the address bits, is
   // copied instead.
@@ -87,7 +142,20 @@ PackedLine PackedLine::Borrow(std::string_view text) {
   line.word_ = (address << kAddressShift) | (static_cast<std::uintptr_t>(text.size()) << kTagBits) | kBorrowedTag;
   return line;
 }
+
 PackedLine PackedLine::Join(std::span<const Slice> slices) {
+  std::size_t total = 0;
+  bool pieced = false;
+  for (const Slice& s : slices) {
+    total += s.to - s.from;
+    pieced = pieced || s.line->IsPieced();
+  }
+  if (pieced) return Join(LinePieces::Flatten(slices));
+  if (total <= kMaxPiece) return joinFlat(slices);
+  return fromPieces(LinePieces(LinePieces::Cut(slices, total)), total);
+}
+
+PackedLine PackedLine::joinFlat(std::span<const Slice> slices) {
   std::size_t total = 0;
   char32_t widest = 0;
   for (const Slice& s : slices) {
@@ -131,7 +199,72 @@ PackedLine PackedLine::Join(std::span<const Slice> slices) {
   return line;
 }
 
+void PackedLine::Replace(std::size_t from, std::size_t to, const PackedLine& with) {
+  if (IsPieced()) {
+    std::size_t size = this->size() - (to - from) + with.size();
+    pieces().Replace(from, to, with);
+    settle(size);
+    return;
+  }
+  Slice slices[] = {{this, 0, from}, {&with, 0, with.size()}, {this, to, size()}};
+  *this = Join(slices);
+}
+
+PackedLine PackedLine::SplitOff(std::size_t at) {
+  std::size_t size = this->size();
+  if (IsPieced()) {
+    LinePieces rest = pieces().SplitOff(at);
+    settle(at);
+    return fromPieces(std::move(rest), size - at);
+  }
+  Slice tail{this, at, size};
+  PackedLine rest = Join({&tail, 1});
+  truncate(at);
+  return rest;
+}
+
+void PackedLine::Append(PackedLine&& tail) {
+  if (IsPieced() && tail.IsPieced()) {
+    std::size_t size = this->size() + tail.size();
+    pieces().Append(std::move(tail.pieces()));
+    tail = PackedLine();
+    settle(size);
+  } else if (tail.IsPieced()) {
+    tail.Replace(0, 0, *this);
+    *this = std::move(tail);
+  } else {
+    Replace(size(), size(), tail);
+  }
+}
+
+void PackedLine::settle(std::size_t size) {
+  LinePieces& p = pieces();
+  if (p.List().size() > 1) {
+    reinterpret_cast<Header*>(word_)->meta = (static_cast<std::uint64_t>(size) << kFlagBits) | kPieced;
+    return;
+  }
+  *this = fromPieces(std::move(p), size);
+}
+
+void PackedLine::truncate(std::size_t at) {
+  if (at == 0) {
+    release();
+  } else if (borrowed()) {
+    word_ = (word_ & ~(kMaxBorrowed << kTagBits)) | (static_cast<std::uintptr_t>(at) << kTagBits);
+  } else {
+    // The block keeps its room; its flags may now overstate the runes, which only costs speed.
+    auto* header = reinterpret_cast<Header*>(word_);
+    header->meta = (static_cast<std::uint64_t>(at) << kFlagBits) | (header->meta & (kWide | kNonAscii));
+  }
+}
+
 void PackedLine::AppendRunes(std::u32string& out, std::size_t from, std::size_t to) const {
+  if (IsPieced()) {
+    pieces().ForEachSlice(from, to, [&](const PackedLine& piece, std::size_t a, std::size_t b) {
+      piece.AppendRunes(out, a, b);
+    });
+    return;
+  }
   if (IsNarrow()) {
     // One resize and a plain loop that the compiler widens: a long line copies in one pass.
     const char* bytes = Narrow().data();
@@ -144,6 +277,10 @@ void PackedLine::AppendRunes(std::u32string& out, std::size_t from, std::size_t 
 }
 
 void PackedLine::appendEncoded(std::string& out, bool raw) const {
+  if (IsPieced()) {
+    for (const PackedLine& piece : pieces().List()) raw ? piece.AppendRaw(out) : piece.AppendUTF8(out);
+    return;
+  }
   for (std::size_t i = 0; i < size(); ++i) {
     if (raw) {
       unicode::AppendRaw(out, (*this)[i]);

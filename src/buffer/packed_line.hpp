@@ -4,10 +4,14 @@
 // index into the storage. A line can also borrow ASCII bytes that someone else keeps alive
 // (the file a buffer was loaded from), so loading does not copy every line.
 //
+// A line longer than kMaxPiece runes (a minified script can be one line of megabytes) is held
+// in pieces of about a thousand runes each (see line_pieces.hpp), so that an edit of it copies
+// one piece or a few, not the whole line. Its pieces can borrow like short lines.
+//
 // A line is one machine word, since a large file has a million of them: zero for the empty
 // line; for a borrowed line, a tag bit, the length and the address of the bytes packed
 // together; otherwise the address of a block that starts with the length and the kind of
-// storage, followed by the runes.
+// storage, followed by the runes or by the pieces.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +22,13 @@
 
 namespace zg::buffer {
 
+class LinePieces;
+
 class PackedLine {
  public:
+  // Lines longer than this are held in pieces.
+  static constexpr std::size_t kMaxPiece = 2048;
+
   PackedLine() = default;
   ~PackedLine() { release(); }
   // A copy always owns its runes, so copies outlive any borrowed storage.
@@ -53,19 +62,36 @@ class PackedLine {
   // The slices one after the other, in the most compact form their runes allow.
   static PackedLine Join(std::span<const Slice> slices);
 
+  // ---- Changes in place ----
+  // Each costs what it changes plus a piece or two, however long the line.
+
+  // Replaces runes [from, to) by the runes of `with`, another line.
+  void Replace(std::size_t from, std::size_t to, const PackedLine& with);
+  // Keeps runes [0, at) and returns the rest, whose pieces move rather than being copied.
+  PackedLine SplitOff(std::size_t at);
+  // Puts the runes of tail after this line's, moving the pieces of the longer one.
+  void Append(PackedLine&& tail);
+
   std::size_t size() const {
     if (borrowed()) return static_cast<std::size_t>((word_ >> kTagBits) & kMaxBorrowed);
     return word_ == 0 ? 0 : static_cast<std::size_t>(header()->meta >> kFlagBits);
   }
   bool empty() const { return size() == 0; }
   char32_t operator[](std::size_t i) const {
-    return IsNarrow() ? static_cast<unsigned char>(static_cast<const char*>(data())[i])
-                      : static_cast<const char32_t*>(data())[i];
+    std::uint64_t f = flags();
+    if (f & kPieced) [[unlikely]] return pieceRune(i);
+    return (f & kWide) ? static_cast<const char32_t*>(data())[i]
+                       : static_cast<unsigned char>(static_cast<const char*>(data())[i]);
   }
-  bool IsNarrow() const { return (flags() & kWide) == 0; }
+  bool IsPieced() const { return (flags() & kPieced) != 0; }
+  // The pieces of a long line in order, each held in one piece; a shorter line is its own
+  // only piece.
+  std::span<const PackedLine> Pieces() const;
+  // For a line in one piece: stored one byte per rune.
+  bool IsNarrow() const { return (flags() & (kWide | kPieced)) == 0; }
   // Narrow and every rune below 0x80: the bytes are the line's UTF-8 text.
-  bool IsAscii() const { return (flags() & (kWide | kNonAscii)) == 0; }
-  // The storage as runes of one byte (IsNarrow) or four bytes (otherwise).
+  bool IsAscii() const { return (flags() & (kWide | kNonAscii | kPieced)) == 0; }
+  // The storage of a line in one piece, as runes of one byte (IsNarrow) or four bytes.
   std::string_view Narrow() const { return {static_cast<const char*>(data()), size()}; }
   std::u32string_view Wide() const { return {static_cast<const char32_t*>(data()), size()}; }
 
@@ -91,9 +117,12 @@ class PackedLine {
   bool operator==(const PackedLine& other) const;
 
  private:
+  friend class LinePieces;
+
   static constexpr std::uint64_t kWide = 1;      // four bytes per rune
   static constexpr std::uint64_t kNonAscii = 2;  // some rune is 0x80 or above
-  static constexpr int kFlagBits = 2;
+  static constexpr std::uint64_t kPieced = 4;    // the block holds pieces, not runes
+  static constexpr int kFlagBits = 3;
   // A borrowed line: bit 0 set, its length in the next kLengthBits bits, its address above.
   static constexpr std::uint64_t kBorrowedTag = 1;
   static constexpr int kTagBits = 1;
@@ -105,16 +134,30 @@ class PackedLine {
   struct Header {
     std::uint64_t meta;
   };
+  // The block of a line held in pieces.
+  struct PiecedBlock;
 
   bool borrowed() const { return (word_ & kBorrowedTag) != 0; }
   const Header* header() const { return reinterpret_cast<const Header*>(word_); }
-  std::uint64_t flags() const { return borrowed() || word_ == 0 ? 0 : header()->meta & (kWide | kNonAscii); }
+  std::uint64_t flags() const {
+    return borrowed() || word_ == 0 ? 0 : header()->meta & (kWide | kNonAscii | kPieced);
+  }
   const void* data() const {
     if (borrowed()) return reinterpret_cast<const void*>(word_ >> kAddressShift);
     return word_ == 0 ? nullptr : static_cast<const void*>(header() + 1);
   }
   // An owned line of `size` runes whose widest rune is `widest`, with storage left to fill.
   static PackedLine allocate(std::size_t size, char32_t widest);
+  // Join for slices of lines in one piece; the result is in one piece too, however long.
+  static PackedLine joinFlat(std::span<const Slice> slices);
+  // The pieces as one line: the only piece itself, or a pieced line of size `size`.
+  static PackedLine fromPieces(LinePieces pieces, std::size_t size);
+  LinePieces& pieces() const;
+  char32_t pieceRune(std::size_t i) const;
+  // Records a pieced line's new size, or takes its only piece when one is left.
+  void settle(std::size_t size);
+  // Cuts the runes after `at` off a line in one piece without copying the rest.
+  void truncate(std::size_t at);
   void* mutableData() { return const_cast<void*>(data()); }
   void release() {
     if (word_ != 0 && !borrowed()) free();

@@ -33,6 +33,12 @@ class ReferenceModel {
   ReferenceModel() { snapshots[0] = lines; }
 
   int len(int line) const { return static_cast<int>(lines[static_cast<std::size_t>(line)].size()); }
+  // The runes of all lines.
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.size();
+    return n;
+  }
   Position clamp(Position p) const {
     if (p.Line < 0) return {0, 0};
     if (p.Line >= static_cast<int>(lines.size())) {
@@ -322,7 +328,10 @@ class ScriptReader {
   Position position(const ReferenceModel& m) {
     int line = static_cast<int>(next() % (m.lines.size() + 2)) - 1;
     int width = line >= 0 && line < static_cast<int>(m.lines.size()) ? m.len(line) : 2;
-    int col = static_cast<int>(next() % static_cast<unsigned>(width + 3)) - 1;
+    // A long line takes a second byte, so that positions reach all along it.
+    unsigned pick = next();
+    if (width > 250) pick = pick << 8 | next();
+    int col = static_cast<int>(pick % static_cast<unsigned>(width + 3)) - 1;
     return {line, col};
   }
   std::string text(std::size_t most) {
@@ -331,6 +340,20 @@ class ScriptReader {
     std::string out;
     std::size_t n = next() % (most + 1);
     for (std::size_t i = 0; i < n; ++i) out += pieces[next() % 16];
+    return out;
+  }
+  // A run of runes longer than a line held in one piece, from a palette of three, with a line
+  // break in its middle now and then (a paste of two long lines).
+  std::string longText() {
+    std::size_t count = PackedLine::kMaxPiece + 1 + next() * 8u;
+    char32_t palette[] = {rune(), rune(), rune()};
+    bool broken = next() % 4 == 0;
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+      char32_t r = palette[i * i % 3];
+      if (r == '\n') r = 'n';
+      unicode::AppendRaw(out, broken && i == count / 2 ? U'\n' : r);
+    }
     return out;
   }
   char32_t rune() {
@@ -344,13 +367,15 @@ class ScriptReader {
 };
 
 // Applies the script to a Buffer and to the model and compares them after every operation;
-// returns a description of the first difference.
+// returns a description of the first difference. A script whose first operation puts in a long
+// text may put in more later (operation 20).
 inline std::optional<std::string> RunEditScript(std::span<const std::uint8_t> script, std::size_t maxOps = 2000) {
   Buffer buf;
   ReferenceModel m;
   ScriptReader in(script);
+  const bool longTexts = !script.empty() && script[0] % 21 == 20;
   for (std::size_t op = 0; op < maxOps && !in.done(); ++op) {
-    std::uint8_t code = in.next() % 20;
+    std::uint8_t code = in.next() % 21;
     std::string what;
     switch (code) {
       case 0: case 1: {
@@ -428,6 +453,22 @@ inline std::optional<std::string> RunEditScript(std::span<const std::uint8_t> sc
                            from.Col, matchCase);
         auto got = forward ? buf.Find(needle, from, matchCase) : buf.FindPrevious(needle, from, matchCase);
         if (got != m.find(unicode::DecodeEscaped(needle), from, matchCase, forward)) return what + ": result differs";
+        break;
+      }
+      case 20: {
+        // A long text, while the text is short: long lines make every check slower, so only
+        // scripts that begin with one put them in. Otherwise the text loses a line.
+        if (!longTexts || m.size() > 2 * PackedLine::kMaxPiece) {
+          what = "DeleteLine";
+          buf.DeleteLine();
+          m.deleteLine();
+          break;
+        }
+        Position a = in.position(m), b = in.position(m);
+        std::string text = in.longText();
+        what = fmt::format("ReplaceRange({}:{}, {}:{}, {} bytes)", a.Line, a.Col, b.Line, b.Col, text.size());
+        Position got = buf.ReplaceRange(a, b, text);
+        if (got != m.replace(a, b, text)) return what + ": returned position differs";
         break;
       }
     }

@@ -62,8 +62,15 @@ class Error {
 // True when err, or any cause it wraps, has the identity of target.
 bool Is(const Error& err, const Error& target);
 
+// A value or the reason there is none. Dropping one unread is a compile-time warning: an
+// ignored failure must be ignored on purpose ((void)).
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result() = default;
+  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}
+};
 
 inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
 

@@ -74,6 +74,23 @@ std::string ExitStatus::String() const {
   return "signal: " + text;
 }
 
+std::string ExitStatus::SignalName() const {
+  if (Signal == 0) return {};
+  const char* abbrev = ::sigabbrev_np(Signal);
+  return abbrev ? fmt::format("SIG{}", abbrev) : fmt::format("signal {}", Signal);
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (const auto& [name, value] : extra) {
+    std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string& v) { return v.starts_with(prefix); });
+    env.push_back(prefix + value);
+  }
+  return env;
+}
+
 namespace {
 
 bool isExecutableFile(const std::string& path) {
@@ -267,17 +284,6 @@ struct Prepared {
   int maxFd = 1024;  // the descriptor limit, for kernels without close_range
 };
 
-std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  for (const auto& [name, value] : extra) {
-    std::string prefix = name + "=";
-    std::erase_if(env, [&](const std::string& v) { return v.starts_with(prefix); });
-    env.push_back(prefix + value);
-  }
-  return env;
-}
-
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void runChild(const Prepared& p, int statusFd) {
   auto fail = [statusFd](int step) {
@@ -328,7 +334,7 @@ Result<Process> Process::Start(const Command& command) {
   }
   p.argStore.push_back(command.Program);
   p.argStore.insert(p.argStore.end(), command.Args.begin(), command.Args.end());
-  p.envStore = environmentWith(command.Env);
+  p.envStore = EnvironmentWith(command.Env);
   for (auto& a : p.argStore) p.argv.push_back(a.data());
   p.argv.push_back(nullptr);
   for (auto& e : p.envStore) p.envp.push_back(e.data());

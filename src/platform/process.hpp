@@ -85,7 +85,13 @@ struct ExitStatus {
   bool Success() const { return Signal == 0 && Code == 0; }
   // "exit status 3" or "signal: killed".
   std::string String() const;
+  // The signal's short name ("SIGKILL"); empty when the process exited.
+  std::string SignalName() const;
 };
+
+// This process's environment as "NAME=value" entries, with each extra entry replacing any of
+// the same name and coming after the inherited ones.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& extra);
 
 class Process {
  public:

@@ -125,6 +125,7 @@ TEST(Process, ExitStatusAndSignals) {
   EXPECT_EQ(exited.Code, 3);
   EXPECT_FALSE(exited.Success());
   EXPECT_EQ(exited.String(), "exit status 3");
+  EXPECT_EQ(exited.SignalName(), "");
 
   auto p = Process::Start(command("sleep", {"30"}));
   ASSERT_TRUE(p);
@@ -136,6 +137,7 @@ TEST(Process, ExitStatusAndSignals) {
   ASSERT_TRUE(killed && killed->has_value());
   EXPECT_EQ((*killed)->Signal, SIGKILL);
   EXPECT_EQ((*killed)->String(), "signal: killed");
+  EXPECT_EQ((*killed)->SignalName(), "SIGKILL");
   EXPECT_EQ(p->Wait()->Signal, SIGKILL);  // waiting again gives the same status
   EXPECT_TRUE(p->Kill(SIGKILL));          // and killing a reaped process does nothing
 }

@@ -149,12 +149,6 @@ bool IsDigit(char32_t r) {
   return category(r) == UTF8PROC_CATEGORY_ND;
 }
 
-bool IsNumber(char32_t r) {
-  if (r < 0x80) return r >= '0' && r <= '9';
-  auto c = category(r);
-  return c == UTF8PROC_CATEGORY_ND || c == UTF8PROC_CATEGORY_NL || c == UTF8PROC_CATEGORY_NO;
-}
-
 bool IsMark(char32_t r) {
   auto c = category(r);
   return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
@@ -172,17 +166,6 @@ bool IsSpace(char32_t r) {
   return c == UTF8PROC_CATEGORY_ZS || c == UTF8PROC_CATEGORY_ZL || c == UTF8PROC_CATEGORY_ZP;
 }
 
-bool IsPunct(char32_t r) {
-  switch (category(r)) {
-    case UTF8PROC_CATEGORY_PC: case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI: case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsPrint(char32_t r) {
   if (r == ' ') return true;
   if (r < 0x80) return r > 0x20 && r < 0x7F;
@@ -194,11 +177,6 @@ bool IsPrint(char32_t r) {
     default:
       return true;
   }
-}
-
-bool IsUpper(char32_t r) {
-  if (r < 0x80) return r >= 'A' && r <= 'Z';
-  return category(r) == UTF8PROC_CATEGORY_LU;
 }
 
 char32_t ToLower(char32_t r) {

@@ -51,12 +51,9 @@ std::size_t RuneCount(std::string_view text);
 
 bool IsLetter(char32_t r);
 bool IsDigit(char32_t r);   // decimal digits of any script (category Nd)
-bool IsNumber(char32_t r);  // any number category
 bool IsMark(char32_t r);
 bool IsSpace(char32_t r);   // white space as Go's unicode.IsSpace
-bool IsPunct(char32_t r);
 bool IsPrint(char32_t r);   // letters, marks, numbers, punctuation, symbols and U+0020
-bool IsUpper(char32_t r);
 char32_t ToLower(char32_t r);
 char32_t ToUpper(char32_t r);
 std::u32string ToLower(std::u32string_view text);

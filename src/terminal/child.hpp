@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/process.hpp"
 
 namespace zg::terminal {
 
@@ -35,6 +36,12 @@ class Child {
   virtual Result<void> Resize(int width, int height) = 0;
   // Closes the terminal and ends the child; later calls do nothing.
   virtual Result<void> Close() = 0;
+  // Ends the child and its process group at once, leaving the terminal open so that what
+  // they wrote can still be read; nothing happens once the child has been reaped.
+  virtual Result<void> Kill() = 0;
+  // Waits for the child to end and reaps it; later calls, and calls beside Close, give the
+  // same status.
+  virtual ExitStatus Wait() = 0;
   // The bare file name of the program, such as the shell's name.
   virtual std::string Command() const = 0;
 };

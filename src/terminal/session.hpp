@@ -20,6 +20,10 @@ class Session {
   Result<void> Resize(int width, int height);
   // Closes the terminal, kills the child and waits for it.
   Result<void> Close() { return child_->Close(); }
+  // Kills the child's process group, keeping the terminal open.
+  Result<void> Kill() { return child_->Kill(); }
+  // Waits for the child to end; its exit status.
+  ExitStatus Wait() { return child_->Wait(); }
   std::string Command() const { return child_->Command(); }
 
  private:

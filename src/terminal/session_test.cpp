@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.hpp"
 #include "platform/test_support.hpp"
 #include "terminal/parser.hpp"
 #include "terminal/screen_text_test.hpp"
@@ -191,18 +192,72 @@ TEST(Session, ExitEndsTheReadsAndCloseStillSucceeds) {
   EXPECT_FALSE(s.Resize(10, 10).has_value());
 }
 
+// Waits for the script's words "<label> <pid> end"; the pid, or 0 when they never came.
+pid_t printedPid(Reader& reader, const std::string& label) {
+  if (!reader.WaitFor(" end")) return 0;
+  std::string out = reader.Output();
+  return std::stoi(out.substr(out.find(label + " ") + label.size() + 1));
+}
+
 TEST(Session, CloseKillsAChildThatIgnoresHangUpsAndReapsIt) {
   Session s = start({.Shell = "/bin/sh", .Args = {"-c", "trap '' HUP; echo pid $$ end; exec sleep 30"}});
   Reader reader(s);
-  ASSERT_TRUE(reader.WaitFor(" end"));
-  std::string out = reader.Output();
-  pid_t pid = std::stoi(out.substr(out.find("pid ") + 4));
+  pid_t pid = printedPid(reader, "pid");
+  ASSERT_NE(pid, 0);
   ASSERT_EQ(::kill(pid, 0), 0);
   // The reader is blocked in a read; Close ends it.
   EXPECT_TRUE(s.Close().has_value());
   EXPECT_TRUE(reader.WaitEnd(5s));
   EXPECT_EQ(::kill(pid, 0), -1);  // not even a zombie is left
   EXPECT_EQ(errno, ESRCH);
+}
+
+// Whether the process is gone, or dead and waiting to be reaped by whoever adopted it, within
+// a few seconds.
+bool endsSoon(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    std::size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(Session, WaitGivesTheExitStatus) {
+  struct Case {
+    std::string script;
+    int code, signal;
+  } cases[] = {
+      {"exit 0", 0, 0},
+      {"exit 3", 3, 0},
+      {"kill -TERM $$", 0, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    Session s = start({.Shell = "/bin/sh", .Args = {"-c", c.script}});
+    ExitStatus status = s.Wait();
+    EXPECT_EQ(status.Code, c.code) << c.script;
+    EXPECT_EQ(status.Signal, c.signal) << c.script;
+    EXPECT_EQ(s.Wait().Code, c.code) << "waiting again gives the same status";
+    EXPECT_TRUE(s.Close().has_value());
+  }
+}
+
+TEST(Session, KillEndsTheWholeGroupAndLeavesTheTerminalReadable) {
+  // Without job control the background sleep shares the shell's process group; ignoring
+  // hang-ups, it would outlive a kill of the shell alone.
+  Session s = start({.Shell = "/bin/sh", .Args = {"-c", "trap '' HUP; sleep 30 & echo bg $! end; wait"}});
+  Reader reader(s);
+  pid_t background = printedPid(reader, "bg");
+  ASSERT_NE(background, 0);
+  ASSERT_EQ(::kill(background, 0), 0);
+
+  EXPECT_TRUE(s.Kill().has_value());
+  EXPECT_EQ(s.Wait().Signal, SIGKILL);
+  // Nobody holds the terminal any more, so the reads end as after an exit, not by a close.
+  EXPECT_TRUE(reader.WaitEnd(5s));
+  EXPECT_TRUE(endsSoon(background));
+  EXPECT_TRUE(s.Kill().has_value());  // once reaped, a kill reaches nobody
 }
 
 TEST(Session, FailedStartLeavesNoDescriptorOpen) {

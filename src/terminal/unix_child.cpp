@@ -171,16 +171,48 @@ Result<void> UnixChild::Close() {
     (void)!::write(wake_.Get(), &one, sizeof one);
     idle_.wait(lock, [this] { return users_ == 0; });
   }
-  // Closing the master hangs up the child's terminal; the kill makes sure the child ends even
-  // if it ignores the hang-up, and the wait reaps it.
+  // Closing the master hangs up the child's terminal; the kill makes sure the child and its
+  // group end even if they ignore the hang-up, and the wait reaps it.
   auto closed = master_.Close();
-  ::kill(pid_, SIGKILL);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  ForgetChildGroup(pid_);
+  (void)Kill();
+  (void)Wait();
   wake_ = UniqueFd();
   if (!closed) return Fail(Wrapf(closed.error(), "terminal: closing the pseudo-terminal"));
   return {};
+}
+
+Result<void> UnixChild::Kill() {
+  std::lock_guard lock(statusMu_);
+  if (status_) return {};
+  // The child leads its own session, and so its own process group.
+  if (::kill(-pid_, SIGKILL) != 0 && errno != ESRCH) return Fail(SystemError("terminal: kill", errno));
+  return {};
+}
+
+ExitStatus UnixChild::Wait() {
+  // Waits without reaping, so the process id stays reserved until the status is taken under
+  // the lock; a second waiter, or Close, finds the status there.
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(statusMu_);
+  if (status_) return *status_;
+  int raw = 0;
+  pid_t got;
+  do {
+    got = ::waitpid(pid_, &raw, 0);
+  } while (got < 0 && errno == EINTR);
+  ExitStatus status;
+  if (got < 0) {
+    status.Code = -1;  // reaped elsewhere: nothing more to learn
+  } else if (WIFSIGNALED(raw)) {
+    status.Signal = WTERMSIG(raw);
+  } else {
+    status.Code = WEXITSTATUS(raw);
+  }
+  status_ = status;
+  ForgetChildGroup(pid_);
+  return status;
 }
 
 }  // namespace zg::terminal

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/process.hpp"
 #include "terminal/child.hpp"
@@ -29,6 +30,8 @@ class UnixChild final : public Child {
   Result<std::size_t> Write(std::string_view bytes) override;
   Result<void> Resize(int width, int height) override;
   Result<void> Close() override;
+  Result<void> Kill() override;
+  ExitStatus Wait() override;
   std::string Command() const override { return command_; }
 
  private:
@@ -60,6 +63,10 @@ class UnixChild final : public Child {
   int users_ = 0;
   bool closing_ = false;
   std::mutex writeMu_;  // one writer at a time, so writes never interleave
+  // Guards the status; reaping and killing happen under it, so a kill never reaches a
+  // process group whose leader has been reaped (its id may belong to someone else by then).
+  std::mutex statusMu_;
+  std::optional<ExitStatus> status_;
 };
 
 }  // namespace zg::terminal

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "terminal/key_encoding.hpp"
+#include "terminal/last_lines.hpp"
 #include "theme/theme.hpp"
 
 namespace zg::terminal {
@@ -34,6 +35,8 @@ View::View(Token, Session session, ViewOptions options, int width, int height)
       name_(std::move(options.Name)),
       onChange_(std::move(options.OnChange)),
       onExit_(std::move(options.OnExit)),
+      onOutput_(std::move(options.OnOutput)),
+      onExited_(std::move(options.OnExited)),
       screen_(width, height),
       parser_(screen_) {
   focused_ = true;
@@ -52,8 +55,18 @@ void View::read() {
   while (true) {
     auto n = session_.Read(buffer);
     if (!n) break;
-    consume(std::string_view(buffer.data(), *n));
+    std::string_view bytes(buffer.data(), *n);
+    if (onOutput_) onOutput_(bytes);
+    consume(bytes);
   }
+  // The output ends when the child's side of the terminal is gone, as it is once the child
+  // has exited; a child killed by Close is reaped there.
+  ExitStatus status = session_.Wait();
+  {
+    std::lock_guard lock(mu_);
+    status_ = status;
+  }
+  if (onExited_) onExited_(status);
   signalClosed();
   if (onExit_) onExit_();
 }
@@ -162,6 +175,18 @@ Result<void> View::Paste(std::string_view text) {
 bool View::Exited() const {
   std::lock_guard lock(signalMu_);
   return closed_;
+}
+
+std::optional<ExitStatus> View::Status() const {
+  std::lock_guard lock(mu_);
+  return status_;
+}
+
+Result<void> View::Kill() { return session_.Kill(); }
+
+std::vector<std::string> View::LastLines(int count) const {
+  std::lock_guard lock(mu_);
+  return terminal::LastLines(screen_, count);
 }
 
 Result<void> View::Close() {

@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "terminal/child.hpp"
@@ -43,6 +46,12 @@ struct ViewOptions : Options {
   // Called once on a background thread when the child's output has ended (the child exited
   // or the view was closed). Must only post a wake-up or record a flag.
   std::function<void()> OnExit{};
+  // Called on the reader thread with each piece of the child's output as it arrives. Must
+  // only record it.
+  std::function<void(std::string_view bytes)> OnOutput{};
+  // Called once on the reader thread with the child's exit status, once its output has ended
+  // and it has been reaped; before OnExit. Must only record it.
+  std::function<void(const ExitStatus& status)> OnExited{};
 };
 
 class View final : public ui::FocusBox {
@@ -84,6 +93,13 @@ class View final : public ui::FocusBox {
 
   // Whether the session has ended, by the child's exit or by Close.
   bool Exited() const;
+  // The child's exit status, once it has been reaped after its output ended.
+  std::optional<ExitStatus> Status() const;
+  // Kills the child and its process group; the view keeps showing what they wrote, and the
+  // session ends as it would by their exit.
+  Result<void> Kill();
+  // The last count lines of the scrollback and screen that hold text, without trailing blanks.
+  std::vector<std::string> LastLines(int count) const;
   // Ends the session: kills the child and waits for it and for the view's threads, so the
   // last callbacks have run when it returns (called from a callback, it cannot wait for the
   // thread it runs on). Later calls do nothing.
@@ -105,12 +121,15 @@ class View final : public ui::FocusBox {
   const std::string name_;
   const std::function<void()> onChange_;
   const std::function<void()> onExit_;
+  const std::function<void(std::string_view)> onOutput_;
+  const std::function<void(const ExitStatus&)> onExited_;
 
   // Guards the screen, the parser and the scroll offset.
   mutable std::mutex mu_;
   Screen screen_;
   Parser parser_;
   int scrollOffset_ = 0;
+  std::optional<ExitStatus> status_;
 
   // Guards the dirty token and the closed signal, which the refresher waits on.
   mutable std::mutex signalMu_;

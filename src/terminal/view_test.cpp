@@ -1,12 +1,16 @@
 #include "terminal/view.hpp"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/screen.hpp"
@@ -273,6 +277,45 @@ TEST(View, CloseEndsARunningChildAndTheThreads) {
   EXPECT_GT(changes, before);
   EXPECT_FALSE(view->HandleKey(KeyEvent::Char(U'a')));
   EXPECT_TRUE(shows(*view, "started"));
+}
+
+TEST(View, OutputAndExitStatusReachTheirObserversInOrder) {
+  std::mutex mu;
+  std::string output, events;
+  ViewOptions options = shell("printf 'one\\ntwo\\n'; exit 4", 20, 4);
+  options.OnOutput = [&](std::string_view bytes) {
+    std::lock_guard lock(mu);
+    output.append(bytes);
+  };
+  options.OnExited = [&](const ExitStatus& status) {
+    std::lock_guard lock(mu);
+    events += fmt::format("exited {} {};", status.Code, status.Signal);
+  };
+  options.OnExit = [&] {
+    std::lock_guard lock(mu);
+    events += "exit;";
+  };
+  auto view = open(std::move(options));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mu);
+    return events == "exited 4 0;exit;";
+  }));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(output, "one\r\ntwo\r\n");  // the bytes as the terminal gave them
+  ASSERT_TRUE(view->Status());
+  EXPECT_EQ(view->Status()->Code, 4);
+  EXPECT_EQ(view->LastLines(5), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(View, KillEndsTheChildAndKeepsItsOutput) {
+  auto view = open(shell("echo started; exec sleep 30", 20, 4));
+  ASSERT_TRUE(eventually([&] { return view->LastLines(1) == std::vector<std::string>{"started"}; }));
+  EXPECT_FALSE(view->Status());
+  EXPECT_TRUE(view->Kill().has_value());
+  ASSERT_TRUE(eventually([&] { return view->Exited(); }));
+  ASSERT_TRUE(view->Status());
+  EXPECT_EQ(view->Status()->Signal, SIGKILL);
+  EXPECT_EQ(view->LastLines(1), std::vector<std::string>{"started"});
 }
 
 TEST(View, Titles) {

@@ -4,22 +4,9 @@
 # and its write lands in the open buffer while the file on disk stays as it was.
 source "$(dirname "$0")/lib.sh"
 
-PEERS=$(realpath "$(dirname "$0")/../integration")
-if ! command -v node >/dev/null || [[ ! -d "$PEERS/node_modules/@agentclientprotocol/sdk" ]]; then
-  echo "SKIP: node or the agent SDK is missing (scripts/install-test-deps.sh installs it)"
-  exit 0
-fi
-
-mkdir -p "$WORK/.zarvo-golo"
+use_agent_peer
 printf 'module main\nfunction area = |w, h| {\n  return w * h\n}\n' >"$WORK/main.golo"
 printf 'old\n' >"$WORK/fixed.golo"
-cat >"$WORK/.zarvo-golo/acp.toml" <<TOML
-[[agent]]
-name = "Golo agent"
-command = "node"
-args = ["$PEERS/golo_agent.js", "e2e-$$"]
-env = { NODE_PATH = "$PEERS/node_modules" }
-TOML
 
 start 110 34 fixed.golo main.golo
 keys Down End " // edited"
@@ -39,8 +26,4 @@ keys C-w
 wait_gone "Golo agent"
 keys M-0
 wait_for "fixed.golo *"
-for ((i = 0; i < 100; i++)); do
-  pgrep -f "golo_agent.js e2e-$$" >/dev/null || exit 0
-  sleep 0.05
-done
-fail "the agent is still running after its window closed"
+running "golo_agent.js e2e-$$" no 5 || fail "the agent is still running after its window closed"

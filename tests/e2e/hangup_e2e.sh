@@ -3,13 +3,7 @@
 # dies of the hang-up, and an agent that ignores its input closing and SIGTERM is gone with it.
 source "$(dirname "$0")/lib.sh"
 
-mkdir -p "$WORK/.zarvo-golo"
-cat >"$WORK/.zarvo-golo/acp.toml" <<TOML
-[[agent]]
-name = "Stubborn"
-command = "sh"
-args = ["-c", "trap '' TERM; echo \$\$ > $WORK/agent.pid; while :; do sleep 1; done"]
-TOML
+project_agent Stubborn sh "\"-c\", \"trap '' TERM; echo \$\$ > $WORK/agent.pid; while :; do sleep 1; done\""
 printf 'old\n' >"$WORK/a.txt"
 
 start 100 30 -no-lsp a.txt "2>$WORK/err"

@@ -12,6 +12,7 @@
 
 #include "acp/render.hpp"
 #include "acp/session.hpp"
+#include "agent_peer.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/test_support.hpp"
@@ -20,20 +21,6 @@ namespace zg::acp {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string peers() {
-  std::string dir = GetEnv("ZG_INTEGRATION_DIR");
-  return dir.empty() ? DirName(__FILE__) : dir;
-}
-
-// Why the agent cannot run here, or empty when it can.
-std::string missing() {
-  if (!LookPath("node")) return "node is not installed: the agent peer cannot run";
-  if (!IsDirectory(peers() + "/node_modules/@agentclientprotocol/sdk")) {
-    return "the agent peer's packages are missing: run scripts/install-test-deps.sh";
-  }
-  return {};
-}
 
 template <class Pred>
 bool eventually(Pred pred) {
@@ -87,12 +74,12 @@ const Entry* findTool(const std::vector<Entry>& entries) {
 class RealAgent : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto why = missing(); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = zg::testing::AgentPeerMissing(); !why.empty()) GTEST_SKIP() << why;
     project_ = CanonicalPath(tmp_.Path());
     ASSERT_TRUE(WriteFileAtomic(project_ + "/main.golo", "func main\r\n  println(1)\n  println(2)\n  done\n"));
     trace_ = project_ + "/trace.log";
     ::setenv("ZARVO_ACP_TRACE", trace_.c_str(), 1);
-    auto session = Start(project_, Agent{.Name = "Golo", .Command = "node", .Args = {peers() + "/golo_agent.js"}},
+    auto session = Start(project_, Agent{.Name = "Golo", .Command = "node", .Args = {zg::testing::AgentPeer()}},
                          app_.options());
     ::unsetenv("ZARVO_ACP_TRACE");
     ASSERT_TRUE(session) << session.error().Message();

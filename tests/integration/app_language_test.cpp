@@ -3,11 +3,13 @@
 // Problems list, and what closing a window does to diagnostics.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app_turns.hpp"
 #include "golo_peer.hpp"
 #include "platform/test_support.hpp"
 #include "ui/list_box.hpp"
@@ -33,6 +35,7 @@ class AppLanguage : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(peer_->Project());
     file_ = peer_->Project() + "/shapes.golo";
+    log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
     ASSERT_TRUE(WriteFileAtomic(file_, source));
     profile::Profile p;
     p.Name = "Zarvo Golo";
@@ -54,12 +57,7 @@ class AppLanguage : public ::testing::Test {
   // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::WaitUntil(
-        [&] {
-          EXPECT_TRUE(app_->Run());
-          return pred();
-        },
-        20s);
+    return zg::testing::TurnUntil(*app_, pred);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
@@ -67,6 +65,15 @@ class AppLanguage : public ::testing::Test {
   std::unique_ptr<testing::GoloOnPath> peer_;
   std::filesystem::path old_;
   std::string file_;
+  // How often the server was told a file was opened.
+  int opens(const std::string& path) {
+    auto log = ReadFile(peer_->Project() + "/server.log");
+    int n = 0;
+    for (std::size_t at = 0; log && (at = log->find("open file://" + path + "\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+
+  std::optional<zg::testing::ScopedEnv> log_;
   Context token_ = Context().WithCancel();
   std::unique_ptr<MemoryScreen> screen_;
   std::unique_ptr<App> app_;
@@ -120,6 +127,19 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   ASSERT_TRUE(turnUntil([&] { return app_->desktop().Count() == 0; }));
   EXPECT_TRUE(app_->language().Session().Diagnostics(file_).empty());
   EXPECT_FALSE(app_->language().Session().Knows(file_));
+}
+
+TEST_F(AppLanguage, AFileOpenedJustAsTheServerBecomesReadyIsAnnouncedOnce) {
+  // The session is ready, and the loop has not yet turned to announce what is open.
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return app_->language().Session().Ready(); }, 20s));
+  std::string second = peer_->Project() + "/second.golo";
+  ASSERT_TRUE(WriteFileAtomic(second, "type Second\n"));
+  app_->Open(second);
+  ASSERT_TRUE(turnUntil([&] { return opens(second) > 0 && opens(file_) > 0; }));
+  app_->language().SendChanges(true);  // anything still queued is written before the check
+  ASSERT_TRUE(turnUntil([&] { return !app_->language().Session().Busy(); }));
+  EXPECT_EQ(opens(second), 1);
+  EXPECT_EQ(opens(file_), 1);
 }
 
 TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {

@@ -6,6 +6,9 @@
 //   (updates with output, writes fixed.golo through the client) or reports it rejected;
 //   the first chunk describes the prompt's content blocks as the SDK parsed them.
 // - "wait": streams one chunk and holds the turn until the client cancels it.
+// - "term": asks permission to run a command (sh -c with the rest of the prompt, or a short
+//   script of its own), runs it in a terminal of the client's that a tool call embeds, waits
+//   for it, reads its output, releases it and says what it got.
 // - anything else: one chunk echoing the text.
 'use strict';
 
@@ -25,6 +28,33 @@ async function main() {
       case 'resource_link': return `resource_link(${block.uri} ${block.name} ${block.mimeType})`;
       default: return block.type;
     }
+  };
+
+  const runInTerminal = async (sessionId, client, update, say, script) => {
+    const title = 'Count';
+    await update({ sessionUpdate: 'tool_call', toolCallId: 'call-t', title, kind: 'execute', status: 'pending' });
+    const answer = await client.request(methods.client.session.requestPermission, {
+      sessionId,
+      toolCall: { toolCallId: 'call-t', title, kind: 'execute' },
+      options: [
+        { optionId: 'allow', name: 'Allow', kind: 'allow_once' },
+        { optionId: 'reject', name: 'Reject', kind: 'reject_once' },
+      ],
+    });
+    if (answer.outcome.outcome !== 'selected' || answer.outcome.optionId !== 'allow') return { stopReason: 'refusal' };
+    const { terminalId } = await client.request(methods.client.terminal.create, {
+      sessionId, command: 'sh', args: ['-c', script],
+      env: [{ name: 'WORD', value: 'two' }], cwd, outputByteLimit: 1000,
+    });
+    await update({ sessionUpdate: 'tool_call_update', toolCallId: 'call-t', status: 'in_progress',
+      content: [{ type: 'terminal', terminalId }] });
+    const exit = await client.request(methods.client.terminal.waitForExit, { sessionId, terminalId });
+    const out = await client.request(methods.client.terminal.output, { sessionId, terminalId });
+    await client.request(methods.client.terminal.release, { sessionId, terminalId });
+    await update({ sessionUpdate: 'tool_call_update', toolCallId: 'call-t', status: 'completed' });
+    const status = out.exitStatus ? `exit ${out.exitStatus.exitCode}` : 'running';
+    await say(`waited: exit ${exit.exitCode}; output ${JSON.stringify(out.output)}, truncated ${out.truncated}, ${status}`);
+    return { stopReason: 'end_turn' };
   };
 
   const app = acp.agent({ name: 'golo-agent' })
@@ -57,6 +87,10 @@ async function main() {
         await new Promise((resolve) => cancelled.set(sessionId, resolve));
         cancelled.delete(sessionId);
         return { stopReason: 'cancelled' };
+      }
+      if (word === 'term') {
+        const script = first.text.trim().slice(word.length).trim() || 'echo one; echo "$WORD"; exit 4';
+        return runInTerminal(sessionId, client, update, say, script);
       }
       if (word !== 'fix') {
         await say(`echo: ${params.prompt.map(describe).join(' ')}`);

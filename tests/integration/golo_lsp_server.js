@@ -55,8 +55,13 @@ connection.onInitialized(() => {
   })();
 });
 
+// Tests and benchmarks follow the server through this log: each document it opens, and the
+// length and version of every text it takes.
+const changeLog = process.env.GOLO_LSP_LOG;
+
 let told = false;
-documents.onDidOpen(async () => {
+documents.onDidOpen(async (e) => {
+  if (changeLog) require('fs').appendFileSync(changeLog, `open ${e.document.uri}\n`);
   if (told) return;
   told = true;
   await learnt;
@@ -78,9 +83,6 @@ function validate(doc) {
   });
   connection.sendDiagnostics({ uri: doc.uri, diagnostics });
 }
-// Benchmarks follow the server's progress through this log: the length and version of every
-// text it takes.
-const changeLog = process.env.GOLO_LSP_LOG;
 documents.onDidChangeContent((change) => {
   validate(change.document);
   if (changeLog) {
