@@ -465,6 +465,24 @@ TEST(TtyOutput, WhereATerminalMayCountWidthsOtherwiseTheCursorMovesExplicitly) {
   }
 }
 
+// A terminal of the new size after a resize: what it showed before is not to be trusted.
+Terminal resized(const Terminal& t, int w, int h) {
+  Terminal r(w, h);
+  r.cursorVisible = t.cursorVisible;
+  return r;
+}
+
+// Sends the frame to the terminal; the first way the terminal then differs from the grid and
+// the cursor, or "". A second frame without changes must write nothing.
+std::string sendFrame(TtyOutput& o, const CellGrid& g, Terminal& t, const CursorState& cursor, ColorMode mode) {
+  if (auto err = t.Run(frame(o, g, cursor)); !err.empty()) return err;
+  if (auto err = mismatch(t, g, mode); !err.empty()) return err;
+  if (t.cursorVisible != cursor.visible) return "cursor visibility";
+  if (cursor.visible && std::pair(t.x, t.y) != std::pair(cursor.x, cursor.y)) return "cursor place";
+  if (!frame(o, g, cursor).empty()) return "an unchanged frame wrote bytes";
+  return "";
+}
+
 // Random frames over cells full of awkward characters and styles: after every frame the
 // terminal shows exactly the grid, and a frame without changes writes nothing.
 TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
@@ -485,9 +503,7 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
         w = 5 + rng() % 8;
         h = 2 + rng() % 4;
         g.Resize(w, h);
-        bool visible = t.cursorVisible;
-        t = Terminal(w, h);  // what a resized terminal shows is not to be trusted
-        t.cursorVisible = visible;
+        t = resized(t, w, h);
       } else if (step % 41 == 40) {
         o.Invalidate();
       }
@@ -501,14 +517,7 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
         }
       }
       CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
-      std::string out = frame(o, g, cursor);
-      ASSERT_EQ(t.Run(out), "") << "step " << step;
-      ASSERT_EQ(mismatch(t, g, mode), "") << "step " << step;
-      ASSERT_EQ(t.cursorVisible, cursor.visible) << "step " << step;
-      if (cursor.visible) {
-        ASSERT_EQ(std::pair(t.x, t.y), std::pair(cursor.x, cursor.y)) << "step " << step;
-      }
-      ASSERT_EQ(frame(o, g, cursor), "") << "step " << step;
+      ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
     }
   }
 }
@@ -610,9 +619,7 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
         h = 5 + rng() % 12;
         g.Resize(w, h);
         scrolls += t.scrolls;
-        bool visible = t.cursorVisible;
-        t = Terminal(w, h);  // what a resized terminal shows is not to be trusted
-        t.cursorVisible = visible;
+        t = resized(t, w, h);
       }
       if (step % 50 == 49 || rng() % 12 == 0) {
         bool wide = rng() % 2 == 0;
@@ -644,13 +651,7 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
         putText(g, dx + 1, w, std::min(h - 1, dy + 1), U"OK", dialog);
       }
       CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
-      std::string out = frame(o, g, cursor);
-      ASSERT_EQ(t.Run(out), "") << "step " << step;
-      ASSERT_EQ(mismatch(t, g, mode), "") << "step " << step;
-      if (cursor.visible) {
-        ASSERT_EQ(std::pair(t.x, t.y), std::pair(cursor.x, cursor.y)) << "step " << step;
-      }
-      ASSERT_EQ(frame(o, g, cursor), "") << "step " << step;
+      ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
     }
     scrolls += t.scrolls;
   }
