@@ -73,12 +73,7 @@ void CellGrid::FillRow(int from, int to, int y, char32_t rune, const Style& styl
 void CellGrid::Combine(int x, int y, char32_t mark) {
   if (!Inside(x, y) || unicode::DisplayWidth(mark) != 0) return;
   if (At(x, y).Continuation() && x > 0) --x;
-  for (char32_t& m : At(x, y).marks) {
-    if (m == 0) {
-      m = mark;
-      return;
-    }
-  }
+  At(x, y).AddMark(mark);
 }
 
 void CellGrid::Restyle(int x, int y, const Style& style) {
@@ -171,7 +166,7 @@ std::u32string MemoryScreen::Row(int y, int x, int n) const {
     const Cell& c = cells_.At(cx, y);
     if (c.Continuation()) continue;
     out.push_back(c.rune);
-    for (char32_t m : c.marks) {
+    for (char32_t m : c.MarkRunes()) {
       if (m != 0) out.push_back(m);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/mark_table.hpp"
 #include "platform/events.hpp"
 #include "platform/style.hpp"
 
@@ -20,23 +22,33 @@ namespace zg {
 
 // One cell of the screen: a character, the combining marks drawn with it, and a style. A wide
 // character takes two cells: its own, of width 2, and the next one, of width 0, which only
-// continues it.
+// continues it. Sixteen bytes without padding, so that rows of cells copy and compare fast.
 struct Cell {
   char32_t rune = ' ';
-  Style style;
+  [[no_unique_address]] Style style;  // the width and marks live in its padding
   std::uint8_t width = 1;
-  // Zero-width characters that join the rune, in order, 0 where none. A cell keeps as many as
-  // common terminals do (two) and drops the rest.
-  std::array<char32_t, 2> marks{};
-  // Every field, without a branch per field: the renderer compares every cell of every frame.
+  // Zero-width characters that join the rune, as a number of the mark table (0 for none). A cell
+  // keeps as many as common terminals do (two) and drops the rest.
+  std::uint16_t marks = 0;
+
+  const MarkPair& MarkRunes() const { return Marks(marks); }
+  // Adds a mark after those the cell has, unless it has two.
+  void AddMark(char32_t mark) {
+    MarkPair m = MarkRunes();
+    if (m[1] != 0) return;
+    m[m[0] == 0 ? 0 : 1] = mark;
+    marks = MarkId(m);
+  }
   bool operator==(const Cell& o) const {
-    return ((rune ^ o.rune) | (marks[0] ^ o.marks[0]) | (marks[1] ^ o.marks[1]) | (style.fg.Hex() ^ o.style.fg.Hex()) |
-            (style.bg.Hex() ^ o.style.bg.Hex()) | static_cast<std::uint32_t>(width ^ o.width) |
-            static_cast<std::uint32_t>(style.attrs ^ o.style.attrs)) == 0 &&
-           style == o.style;
+    std::uint64_t a[2], b[2];
+    std::memcpy(a, this, sizeof a);
+    std::memcpy(b, &o, sizeof b);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
   }
   bool Continuation() const { return width == 0; }
 };
+// The members take 4 + 9 + 1 + 2 bytes: no byte is padding, so comparing bytes compares cells.
+static_assert(sizeof(Cell) == 16);
 
 // The rune a cell shows for r: C0 and C1 controls and DEL become visible symbols (U+2400 block,
 // or U+FFFD for C1), bytes kept from invalid UTF-8 become U+FFFD, so nothing written into a cell
@@ -55,6 +67,10 @@ class CellGrid {
   const Cell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   Cell& At(int x, int y) { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
   void Fill(const Cell& c);
+  // Whether row y here holds the same cells as row yo of other, which has the same width.
+  bool RowEquals(int y, const CellGrid& other, int yo) const {
+    return std::memcmp(&At(0, y), &other.At(0, yo), sizeof(Cell) * static_cast<std::size_t>(width_)) == 0;
+  }
 
   // Writes the character VisibleRune(rune) at (x, y), with no marks; nothing outside the grid.
   void Put(int x, int y, char32_t rune, const Style& style);

@@ -1,7 +1,9 @@
 #include "platform/tty_output.hpp"
 
 #include <charconv>
+#include <cstdlib>
 
+#include "platform/tty_scroll.hpp"
 #include "platform/unicode.hpp"
 
 namespace zg {
@@ -21,6 +23,7 @@ struct Move {
     for (char c : s) bytes[size++] = c;
     return *this;
   }
+  Move& add(const Move& m) { return add(std::string_view(m.bytes, m.size)); }
   Move& num(int v) {
     size = static_cast<int>(std::to_chars(bytes + size, bytes + sizeof bytes, v).ptr - bytes);
     return *this;
@@ -77,6 +80,48 @@ constexpr struct {
     {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'}, {AttrStrike, '9'},
 };
 
+// Attributes that show on a space; without them a space shows only its background.
+constexpr std::uint8_t kShowOnBlank = AttrReverse | AttrUnderline | AttrStrike;
+
+bool plainBlank(const Cell& c) {
+  return c.rune == ' ' && c.width == 1 && c.marks == 0 && !(c.style.attrs & kShowOnBlank);
+}
+
+// Appends the SGR parameters that change the pen from `from` to `to`, ending bold, dim,
+// underline, blink and reverse by their own codes; `to` keeps no italic or strike-through that
+// `from` has.
+void appendPenChange(std::string& p, const Style& from, const Style& to) {
+  auto separate = [&p] {
+    if (!p.empty()) p += ';';
+  };
+  std::uint8_t gone = from.attrs & ~to.attrs, add = to.attrs & ~from.attrs;
+  if (gone & (AttrBold | AttrDim)) {
+    separate();
+    p += "22";  // ends both
+    add |= to.attrs & (AttrBold | AttrDim);
+  }
+  for (auto [attr, code] : {std::pair{AttrUnderline, "24"}, {AttrBlink, "25"}, {AttrReverse, "27"}}) {
+    if (gone & attr) {
+      separate();
+      p += code;
+    }
+  }
+  for (const auto& a : kAttrCodes) {
+    if (add & a.attr) {
+      separate();
+      p += a.code;
+    }
+  }
+  if (to.fg != from.fg) {
+    separate();
+    appendColor(p, to.fg, false);
+  }
+  if (to.bg != from.bg) {
+    separate();
+    appendColor(p, to.bg, true);
+  }
+}
+
 }  // namespace
 
 void TtyOutput::Invalidate() {
@@ -91,6 +136,7 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     shown_.Resize(width, next.Height());
     full_ = true;
   }
+  const bool cleared = full_;
   if (full_) {
     // After a reset and a clear the terminal shows blanks in the default style, so the cells
     // that are blank need no drawing.
@@ -101,9 +147,18 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     ty_ = 0;
     full_ = false;
   }
+  changed_.assign(next.Height(), false);
+  int changed = 0;
+  for (int y = 0; y < next.Height(); ++y) {
+    changed_[y] = width > 0 && !next.RowEquals(y, shown_, y);
+    changed += changed_[y];
+  }
+  if (!cleared && changed >= 2) scroll(next, out);
   prevStarts_.resize(width);
   nextStarts_.resize(width);
-  for (int y = 0; y < next.Height(); ++y) row(next, y, out);
+  for (int y = 0; y < next.Height(); ++y) {
+    if (changed_[y]) row(next, y, out);
+  }
 
   cursorStyle(cursor, out);
   bool visible = cursor.visible && next.Inside(cursor.x, cursor.y);
@@ -114,11 +169,37 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
   }
 }
 
+void TtyOutput::scroll(const CellGrid& next, std::string& out) {
+  auto s = FindScroll(shown_, next, changed_);
+  if (!s) return;
+  // Terminals bring blank rows in with the pen's background or with the default one; with the
+  // default background they agree.
+  if (!pen_.bg.IsDefault() || (pen_.attrs & kShowOnBlank)) {
+    out += "\x1b[0m";
+    pen_ = Style{};
+  }
+  const bool whole = s->top == 0 && s->bottom == next.Height() - 1;
+  if (!whole) {
+    out += "\x1b[";
+    appendInt(out, s->top + 1);
+    out += ';';
+    appendInt(out, s->bottom + 1);
+    out += 'r';
+  }
+  Move m = Move::Relative(std::abs(s->by), s->by > 0 ? 'S' : 'T');
+  out.append(m.bytes, m.size);
+  if (!whole) {
+    out += "\x1b[r";  // setting the region also puts the cursor home
+    tx_ = 0;
+    ty_ = 0;
+  }
+  ApplyScroll(shown_, *s);
+  std::fill(changed_.begin() + s->top, changed_.begin() + s->bottom + 1, true);
+}
+
 void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
   const int width = next.Width();
   int x = 0;
-  while (x < width && next.At(x, y) == shown_.At(x, y)) ++x;
-  if (x == width) return;
 
   // A column must be drawn again when the cell it shows changed, including when it goes from
   // being the right half of a wide character to a cell of its own or back. Drawing one half of
@@ -128,15 +209,58 @@ void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
   unitStarts(next, y, nextStarts_);
   for (x = 0; x < width;) {
     int unit = x + 1 < width && nextStarts_[x + 1] == x ? 2 : 1;
-    bool dirty = false;
-    for (int c = x; c < x + unit && !dirty; ++c) {
-      int p = prevStarts_[c], n = nextStarts_[c];
-      dirty = p != n || !(shown_.At(p, y) == next.At(n, y));
+    if (!dirty(next, x, y, unit)) {
+      x += unit;
+      continue;
     }
-    if (dirty) writeUnit(next, x, y, unit, out);
+    // A long run of blanks is erased: to the end of the row, or so many cells.
+    int end = blankRun(next, x, y);
+    if ((end == width && end - x > 3) || end - x > 8) {
+      moveTo(&next, x, y, out);
+      blankPen(next.At(x, y).style, out);
+      if (end == width) {
+        out += "\x1b[K";
+      } else {
+        out += "\x1b[";
+        appendInt(out, end - x);
+        out += 'X';
+      }
+      x = end;
+      continue;
+    }
+    writeUnit(next, x, y, unit, out);
     x += unit;
   }
   for (x = 0; x < width; ++x) shown_.At(x, y) = next.At(x, y);
+}
+
+// Whether the terminal must draw the unit at x again: what it shows there changed, apart from
+// the foreground of a blank, which does not show.
+bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
+  for (int c = x; c < x + unit; ++c) {
+    int p = prevStarts_[c], n = nextStarts_[c];
+    if (p != n) return true;
+    const Cell& was = shown_.At(p, y);
+    const Cell& is = next.At(n, y);
+    if (!(was == is) && !(plainBlank(was) && plainBlank(is) &&
+                          (was.style.bg == is.style.bg || ColorFor(mode_, was.style.bg) == ColorFor(mode_, is.style.bg)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The end of the run of blanks with one background that starts at x, or x when x is no blank.
+int TtyOutput::blankRun(const CellGrid& next, int x, int y) {
+  const Cell& first = next.At(x, y);
+  if (!plainBlank(first) || nextStarts_[x] != x) return x;
+  const Color bg = mapped(first.style).bg;
+  int end = x + 1;
+  while (end < next.Width() && nextStarts_[end] == end && plainBlank(next.At(end, y)) &&
+         (next.At(end, y).style.bg == first.style.bg || mapped(next.At(end, y).style).bg == bg)) {
+    ++end;
+  }
+  return end;
 }
 
 // starts[x] is the column where the character showing in column x begins: x itself, or x - 1
@@ -157,7 +281,11 @@ void TtyOutput::unitStarts(const CellGrid& grid, int y, std::vector<int>& starts
 void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::string& out) {
   moveTo(&next, x, y, out);
   const Cell& cell = next.At(x, y);
-  setPen(cell.style, out);
+  if (plainBlank(cell)) {
+    blankPen(cell.style, out);
+  } else {
+    setPen(cell.style, out);
+  }
   // Whatever a cell holds, only visible characters reach the terminal.
   char32_t r = VisibleRune(cell.rune);
   int w = unicode::DisplayWidth(r);
@@ -177,7 +305,7 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
   }
   // Marks go out with their character. Zero-width format characters (joiners, direction
   // marks) stay in the cell but are not sent: they could make a terminal join or reorder cells.
-  for (char32_t m : cell.marks) {
+  for (char32_t m : cell.MarkRunes()) {
     if (m != 0 && unicode::IsMark(m)) {
       unicode::AppendUTF8(out, m);
       tx_ = -1;  // some terminals give a mark a cell of its own
@@ -208,7 +336,8 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
         const Cell& cell = next->At(c, y);
         char32_t r = VisibleRune(cell.rune);
         plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
-                r >= 0x20 && r < 0x7F && cell.marks[0] == 0 && mapped(cell.style) == pen_;
+                r >= 0x20 && r < 0x7F && cell.marks == 0 &&
+                (plainBlank(cell) ? penShowsBlank(cell.style) : mapped(cell.style) == pen_);
       }
       if (plain) {
         for (int c = tx_; c < x; ++c) out += static_cast<char>(next->At(c, y).rune);
@@ -217,10 +346,15 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
       }
     }
   } else if (tx_ >= 0) {
-    // A line feed moves straight down; it cannot scroll here, since y is a row below ty_.
-    if (y == ty_ + 1 && x == tx_) consider(Move().add("\n"));
-    if (y == ty_ + 1 && x == 0) consider(Move().add("\r\n"));
-    if (x == tx_) consider(y > ty_ ? Move::Relative(y - ty_, 'B') : Move::Relative(ty_ - y, 'A'));
+    // Up or down, then along the row. A line feed moves straight down; it cannot scroll here,
+    // since y is a row below ty_.
+    Move m = y == ty_ + 1 ? Move().add("\n") : y > ty_ ? Move::Relative(y - ty_, 'B') : Move::Relative(ty_ - y, 'A');
+    if (x == 0 && tx_ != 0) {
+      m.add("\r");
+    } else if (x != tx_) {
+      m.add(x > tx_ ? Move::Relative(x - tx_, 'C') : Move::Relative(tx_ - x, 'D'));
+    }
+    consider(m);
   }
   out.append(best.bytes, best.size);
   tx_ = x;
@@ -238,37 +372,28 @@ Style TtyOutput::mapped(const Style& style) {
 void TtyOutput::setPen(const Style& style, std::string& out) {
   Style s = mapped(style);
   if (s == pen_) return;
+  // Attributes go away by their own codes or by a reset that sets everything again, whichever
+  // is shorter. Italic and strike-through have no code to end them that every terminal knows.
+  params_.clear();
+  std::uint8_t gone = pen_.attrs & ~s.attrs;
+  if (!(gone & (AttrItalic | AttrStrike))) appendPenChange(params_, pen_, s);
+  if (gone) {
+    resetParams_ = "0";
+    appendPenChange(resetParams_, Style{}, s);
+    if (params_.empty() || resetParams_.size() < params_.size()) params_.swap(resetParams_);
+  }
   out += "\x1b[";
-  bool first = true;
-  auto separate = [&] {
-    if (!first) out += ';';
-    first = false;
-  };
-  std::uint8_t add = s.attrs & ~pen_.attrs;
-  Color fgWas = pen_.fg, bgWas = pen_.bg;
-  if (pen_.attrs & ~s.attrs) {
-    // An attribute goes away: only a reset turns them all off everywhere.
-    separate();
-    out += '0';
-    add = s.attrs;
-    fgWas = bgWas = Color();
-  }
-  for (const auto& a : kAttrCodes) {
-    if (add & a.attr) {
-      separate();
-      out += a.code;
-    }
-  }
-  if (s.fg != fgWas) {
-    separate();
-    appendColor(out, s.fg, false);
-  }
-  if (s.bg != bgWas) {
-    separate();
-    appendColor(out, s.bg, true);
-  }
+  out += params_;
   out += 'm';
   pen_ = s;
+}
+
+bool TtyOutput::penShowsBlank(const Style& style) {
+  return !(pen_.attrs & kShowOnBlank) && pen_.bg == mapped(style).bg;
+}
+
+void TtyOutput::blankPen(const Style& style, std::string& out) {
+  if (!penShowsBlank(style)) setPen(style, out);
 }
 
 void TtyOutput::cursorStyle(const CursorState& cursor, std::string& out) {

@@ -9,6 +9,12 @@
 // combining mark is drawn on a space, and content never reaches the terminal as a control byte. Where a terminal might disagree about
 // a width (emoji and the like, combining marks, the last column), the next write moves the
 // cursor explicitly.
+//
+// Rows the terminal already shows higher or lower are moved with a scroll region rather than
+// sent again, and runs of blanks are erased (to the end of the row, or a count of cells) in the
+// background colour they show, which needs a terminal that erases in the current background
+// (xterm and its descendants, tmux, screen with bce). A blank shows only its background, so it
+// is written in whatever pen has that background.
 
 #include <optional>
 #include <string>
@@ -42,11 +48,16 @@ class TtyOutput {
   void Invalidate();
 
  private:
+  void scroll(const CellGrid& next, std::string& out);
   void row(const CellGrid& next, int y, std::string& out);
+  bool dirty(const CellGrid& next, int x, int y, int unit) const;
+  int blankRun(const CellGrid& next, int x, int y);
   void unitStarts(const CellGrid& grid, int y, std::vector<int>& starts) const;
   void writeUnit(const CellGrid& next, int x, int y, int width, std::string& out);
   void moveTo(const CellGrid* next, int x, int y, std::string& out);
   void setPen(const Style& style, std::string& out);
+  void blankPen(const Style& style, std::string& out);
+  bool penShowsBlank(const Style& style);
   Style mapped(const Style& style);
   void cursorStyle(const CursorState& cursor, std::string& out);
 
@@ -60,8 +71,10 @@ class TtyOutput {
   bool styleKnown_ = false;
   CursorShape shape_ = CursorShape::Default;
   Color cursorColor_;
+  std::string params_, resetParams_;  // SGR parameters being chosen
   Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
   std::vector<int> prevStarts_, nextStarts_;
+  std::vector<bool> changed_;  // rows of the frame that differ from what the terminal shows
 };
 
 // The OSC 52 sequence that puts text on the system clipboard.

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,9 +14,13 @@
 namespace zg {
 namespace {
 
+// Attributes that show on a space.
+constexpr std::uint8_t kShowOnBlank = AttrReverse | AttrUnderline | AttrStrike;
+
 // A small xterm: it executes exactly the sequences the renderer may send and rejects anything
 // else, control bytes from content above all. Its cells hold what a real terminal would show,
-// with xterm's handling of wide characters (writing over either half wipes the other half).
+// with xterm's handling of wide characters (writing over either half wipes the other half) and
+// its erasing and scrolling in the current background.
 class Terminal {
  public:
   struct Shown {
@@ -30,6 +36,7 @@ class Terminal {
   bool spacingMarks = false;
   bool cursorVisible = true;
   int x = 0, y = 0;
+  int scrolls = 0;  // scrolls of a region
   std::vector<std::vector<Shown>> cells;
 
   // Runs the bytes; the text of the first thing a renderer must never send, or "".
@@ -58,7 +65,7 @@ class Terminal {
         wrap_ = false;
         ++i;
       } else if (c == '\n') {
-        if (y == height_ - 1) return "a line feed that scrolls";
+        if (y == bottom_ || y == height_ - 1) return "a line feed that scrolls";
         ++y;
         wrap_ = false;
         ++i;
@@ -80,6 +87,30 @@ class Terminal {
     cells.assign(height_, std::vector<Shown>(width_));
     for (auto& row : cells) {
       for (auto& cell : row) cell.style = Style{};
+    }
+  }
+
+  Shown erased() const { return Shown{U" ", Style{Color(), pen_.bg, AttrNone}, false}; }
+
+  // Erases columns [from, to) of the cursor's row; a wide character cut in two is wiped.
+  void erase(int from, int to) {
+    if (from > 0 && cells[y][from].covered) wipe(from - 1);
+    if (to < width_ && cells[y][to].covered) wipe(to);
+    for (int c = from; c < to; ++c) cells[y][c] = erased();
+  }
+
+  // Rows top_..bottom_ move up by n (down when n is negative); blank rows come in.
+  void scroll(int n) {
+    ++scrolls;
+    auto& r = cells;
+    for (int i = 0; i < std::abs(n); ++i) {
+      if (n > 0) {
+        std::rotate(r.begin() + top_, r.begin() + top_ + 1, r.begin() + bottom_ + 1);
+        r[bottom_].assign(width_, erased());
+      } else {
+        std::rotate(r.begin() + top_, r.begin() + bottom_, r.begin() + bottom_ + 1);
+        r[top_].assign(width_, erased());
+      }
     }
   }
 
@@ -153,6 +184,19 @@ class Terminal {
         if (v[0] != 2) return "CSI J";
         clear();
         return "";
+      case 'K':
+        if (v[0] != 0) return "CSI K";
+        erase(x, width_);
+        return "";
+      case 'X': erase(x, std::min(x + n, width_)); return "";
+      case 'r':
+        top_ = std::max(v[0], 1) - 1;
+        bottom_ = std::min(v.size() > 1 && v[1] > 0 ? v[1] : height_, height_) - 1;
+        if (top_ >= bottom_) return "an empty scroll region";
+        x = y = 0;
+        return "";
+      case 'S': scroll(std::min(n, bottom_ - top_ + 1)); return "";
+      case 'T': scroll(-std::min(n, bottom_ - top_ + 1)); return "";
       case 'm': return sgr(v);
       default: return fmt::format("CSI {}{}", p, f);
     }
@@ -178,6 +222,10 @@ class Terminal {
       else if (c == 5) pen_.attrs |= AttrBlink;
       else if (c == 7) pen_.attrs |= AttrReverse;
       else if (c == 9) pen_.attrs |= AttrStrike;
+      else if (c == 22) pen_.attrs &= ~(AttrBold | AttrDim);
+      else if (c == 24) pen_.attrs &= ~AttrUnderline;
+      else if (c == 25) pen_.attrs &= ~AttrBlink;
+      else if (c == 27) pen_.attrs &= ~AttrReverse;
       else if (c >= 30 && c <= 37) pen_.fg = Color::Palette(c - 30);
       else if (c >= 90 && c <= 97) pen_.fg = Color::Palette(c - 90 + 8);
       else if (c == 39) pen_.fg = Color();
@@ -192,6 +240,7 @@ class Terminal {
   }
 
   int width_, height_;
+  int top_ = 0, bottom_ = height_ - 1;
   bool wrap_ = false;
   Style pen_;
 };
@@ -208,12 +257,15 @@ std::string mismatch(const Terminal& t, const CellGrid& g, ColorMode mode) {
       std::u32string want(1, r);
       if (w == 0 || unicode::DisplayWidth(r) != w) want = U" ";
       if (w == 1 && unicode::DisplayWidth(r) == 0 && unicode::IsMark(r)) want += r;
-      for (char32_t m : cell.marks) {
+      for (char32_t m : cell.MarkRunes()) {
         if (m != 0 && unicode::IsMark(m)) want += m;
       }
       Style style{ColorFor(mode, cell.style.fg), ColorFor(mode, cell.style.bg), cell.style.attrs};
       const auto& got = t.cells[y][x];
-      if (got.covered || got.text != want || !(got.style == style)) {
+      // A space shows only its background unless an attribute shows on it.
+      bool blank = want == U" " && !(style.attrs & kShowOnBlank) && !(got.style.attrs & kShowOnBlank);
+      bool looksSame = blank ? got.style.bg == style.bg : got.style == style;
+      if (got.covered || got.text != want || !looksSame) {
         return fmt::format("cell {},{}: shows {} (covered {}), want U+{:04X}", x, y,
                            unicode::Encode(got.text), got.covered, uint32_t(r));
       }
@@ -250,11 +302,11 @@ TEST(TtyOutput, UnchangedFramesWriteNothingAndSmallChangesLittle) {
   TtyOutput o(ColorMode::Colors256);
   CellGrid g = grid(20, 5);
   CursorState cursor = cursorAt(3, 1);
-  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\x1b[2;4H\x1b[?25h");
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\n\x1b[3C\x1b[?25h");
   EXPECT_EQ(frame(o, g, cursor), "");
 
   g.At(5, 2).rune = 'x';
-  EXPECT_EQ(frame(o, g, cursor), "\x1b[3;6Hx\x1b[2;4H");
+  EXPECT_EQ(frame(o, g, cursor), "\n\x1b[2Cx\x1b[2;4H");  // down and along, or to a place
   EXPECT_EQ(frame(o, g, cursor), "");
 
   // Typing at the cursor: the character, and the cursor is already where it goes next.
@@ -273,7 +325,7 @@ TEST(TtyOutput, UnchangedFramesWriteNothingAndSmallChangesLittle) {
   EXPECT_EQ(frame(o, g, cursor), "\x1b[4DP\x1b[8CZ");
 
   o.Invalidate();  // a forced redraw clears and draws what is not blank
-  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\x1b[2;4Ha\x1b[3;6Hx\x1b[5;11HPq s\x1b[5CZ\x1b[?25l");
+  EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\n\x1b[3Ca\n\x1b[Cx\x1b[5;11HPq s\x1b[5CZ\x1b[?25l");
 }
 
 TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
@@ -302,6 +354,18 @@ TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
     g.At(1, 0).style = Style{};
     EXPECT_EQ(frame(o, g), "\r\x1b[32ma" + c.back + "b") << c.want.substr(1);
   }
+
+  // Bold ends by its own code when the colours stay; italic only by a reset.
+  TtyOutput o(ColorMode::Colors256);
+  CellGrid g = grid(3, 1);
+  frame(o, g);
+  const Color fg = Color::Palette(3), bg = Color::Palette(4);
+  g.At(0, 0) = Cell{'a', Style{fg, bg, AttrBold}};
+  g.At(1, 0) = Cell{'b', Style{fg, bg, AttrNone}};
+  g.At(2, 0) = Cell{'c', Style{fg, bg, AttrItalic}};
+  EXPECT_EQ(frame(o, g), "\x1b[1;33;44ma\x1b[22mb\x1b[3mc");
+  g.At(2, 0).style = Style{fg, bg, AttrNone};
+  EXPECT_EQ(frame(o, g), "\x1b[1;3H\x1b[0;33;44mc");  // after the last column the place is not sure
 }
 
 TEST(TtyOutput, ColoursReduceToWhatTheTerminalShows) {
@@ -401,6 +465,24 @@ TEST(TtyOutput, WhereATerminalMayCountWidthsOtherwiseTheCursorMovesExplicitly) {
   }
 }
 
+// A terminal of the new size after a resize: what it showed before is not to be trusted.
+Terminal resized(const Terminal& t, int w, int h) {
+  Terminal r(w, h);
+  r.cursorVisible = t.cursorVisible;
+  return r;
+}
+
+// Sends the frame to the terminal; the first way the terminal then differs from the grid and
+// the cursor, or "". A second frame without changes must write nothing.
+std::string sendFrame(TtyOutput& o, const CellGrid& g, Terminal& t, const CursorState& cursor, ColorMode mode) {
+  if (auto err = t.Run(frame(o, g, cursor)); !err.empty()) return err;
+  if (auto err = mismatch(t, g, mode); !err.empty()) return err;
+  if (t.cursorVisible != cursor.visible) return "cursor visibility";
+  if (cursor.visible && std::pair(t.x, t.y) != std::pair(cursor.x, cursor.y)) return "cursor place";
+  if (!frame(o, g, cursor).empty()) return "an unchanged frame wrote bytes";
+  return "";
+}
+
 // Random frames over cells full of awkward characters and styles: after every frame the
 // terminal shows exactly the grid, and a frame without changes writes nothing.
 TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
@@ -421,9 +503,7 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
         w = 5 + rng() % 8;
         h = 2 + rng() % 4;
         g.Resize(w, h);
-        bool visible = t.cursorVisible;
-        t = Terminal(w, h);  // what a resized terminal shows is not to be trusted
-        t.cursorVisible = visible;
+        t = resized(t, w, h);
       } else if (step % 41 == 40) {
         o.Invalidate();
       }
@@ -437,16 +517,145 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
         }
       }
       CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
-      std::string out = frame(o, g, cursor);
-      ASSERT_EQ(t.Run(out), "") << "step " << step;
-      ASSERT_EQ(mismatch(t, g, mode), "") << "step " << step;
-      ASSERT_EQ(t.cursorVisible, cursor.visible) << "step " << step;
-      if (cursor.visible) {
-        ASSERT_EQ(std::pair(t.x, t.y), std::pair(cursor.x, cursor.y)) << "step " << step;
-      }
-      ASSERT_EQ(frame(o, g, cursor), "") << "step " << step;
+      ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
     }
   }
+}
+
+// Puts the runes on row y from column x0 as text is drawn, clipped at column x1: a zero-width rune
+// joins the character before it.
+void putText(CellGrid& g, int x0, int x1, int y, std::u32string_view runes, const Style& style) {
+  int x = x0;
+  for (char32_t r : runes) {
+    int w = unicode::DisplayWidth(r);
+    if (w == 0 && x > x0) {
+      g.Combine(x - 1, y, r);
+      continue;
+    }
+    if (x + std::max(w, 1) > x1) break;
+    g.Put(x, y, r, style);
+    x += std::max(w, 1);
+  }
+}
+
+TEST(TtyOutput, RowsThatMoveAreScrolledAndBlankRunsErased) {
+  const Style text{Color::Palette(7), Color::Palette(4), AttrNone};
+  const Style bar{Color::Palette(0), Color::Palette(7), AttrNone};
+  TtyOutput o(ColorMode::Colors256);
+  CellGrid g = grid(12, 6);
+  // A bar on the first and last rows, four rows of text on blue between them.
+  auto draw = [&](int first) {
+    g.Fill(Cell{' ', text});
+    putText(g, 0, 12, 0, U"menu", bar);
+    putText(g, 0, 12, 5, U"status", bar);
+    static const std::u32string lines[] = {U"alpha", U"beta gamma", U"delta", U"epsilon", U"zeta eta", U"theta"};
+    for (int y = 1; y <= 4; ++y) putText(g, 0, 12, y, lines[first + y - 1], text);
+  };
+  Terminal t(12, 6);
+  auto shows = [&](std::string_view out) {
+    std::string err = t.Run(out);
+    return err.empty() ? mismatch(t, g, ColorMode::Colors256) : err;
+  };
+  draw(0);
+  ASSERT_EQ(shows(frame(o, g)), "");
+
+  // Up by a row and back down: the row that comes in is drawn, and its blanks are erased.
+  draw(1);
+  std::string out = frame(o, g);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2;5r\x1b[S\x1b[r\x1b[5H\x1b[37;44mzeta eta\x1b[K");
+  EXPECT_EQ(shows(out), "");
+  draw(0);
+  out = frame(o, g);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2;5r\x1b[T\x1b[r\n\x1b[37;44malpha\x1b[K");
+  EXPECT_EQ(shows(out), "");
+
+  // The whole screen moves without a region.
+  g.Fill(Cell{' ', text});
+  for (int y = 0; y < 6; ++y) putText(g, 0, 12, y, std::u32string(12, U'a' + y), text);
+  ASSERT_EQ(shows(frame(o, g)), "");
+  for (int y = 0; y < 6; ++y) putText(g, 0, 12, y, std::u32string(12, U'c' + y), text);
+  out = frame(o, g);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2S\x1b[5H\x1b[37;44mgggggggggggg\x1b[6Hhhhhhhhhhhhh");
+  EXPECT_EQ(shows(out), "");
+
+  // Blanks inside a row are erased by count; a blank in another colour is written in the pen
+  // that has its background.
+  putText(g, 1, 11, 2, std::u32string(10, U' '), text);
+  g.At(0, 3) = Cell{' ', Style{Color::Palette(1), Color::Palette(4), AttrBold}};
+  out = frame(o, g);
+  EXPECT_EQ(out, "\x1b[3;2H\x1b[10X\n\r ");
+  EXPECT_EQ(shows(out), "");
+}
+
+// Frames like an editor's: a window whose text moves by whole rows under a scroll bar, as wide
+// as the screen or not, on a desktop whose pattern differs from row to row or not, with a dialog
+// on top now and then and resizes in between. Whatever the renderer scrolls, erases or writes,
+// the terminal shows exactly the grid after every frame.
+TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid) {
+  const std::u32string words[] = {U"let", U"x", U"=", U"日本", U"e\u0301t\u0323\u0302", U"\U0001F600",
+                                  U"return", U"\"s\"", U"{", U"}", U"  ", U"\x01"};
+  const Style styles[] = {Style{Color::Palette(7), Color::Palette(4), AttrNone},
+                          Style{Color::Palette(15), Color::Palette(4), AttrBold},
+                          Style{Color::RGB(200, 120, 0), Color::Palette(4), AttrUnderline},
+                          Style{Color::Palette(0), Color::RGB(0, 170, 170), AttrNone}};
+  const Style desktop{Color::Palette(12), Color::Palette(0), AttrNone};
+  const Style dialog{Color::Palette(0), Color::Palette(7), AttrReverse};
+  std::mt19937 rng(11);
+  std::vector<std::vector<std::pair<std::u32string, Style>>> lines(300);
+  for (auto& line : lines) {
+    for (int n = rng() % 7; n > 0; --n) line.emplace_back(words[rng() % std::size(words)], styles[rng() % 3]);
+  }
+  int scrolls = 0;
+  for (ColorMode mode : {ColorMode::Colors16, ColorMode::Colors256, ColorMode::TrueColor}) {
+    int w = 24, h = 12, top = 0;
+    int left = 0, right = w, first = 1, last = h - 1, stagger = 0;
+    Style paper = styles[0];
+    TtyOutput o(mode);
+    CellGrid g = grid(w, h);
+    Terminal t(w, h);
+    for (int step = 0; step < 300; ++step) {
+      if (step % 50 == 49) {
+        w = 8 + rng() % 24;
+        h = 5 + rng() % 12;
+        g.Resize(w, h);
+        scrolls += t.scrolls;
+        t = resized(t, w, h);
+      }
+      if (step % 50 == 49 || rng() % 12 == 0) {
+        bool wide = rng() % 2 == 0;
+        left = wide ? 0 : rng() % 3;
+        right = wide ? w : w - rng() % 3;
+        first = rng() % 2;
+        last = h - rng() % 2;
+        stagger = rng() % 2;
+        paper = rng() % 2 ? styles[0] : Style{};
+      }
+      static const int moves[] = {1, 1, 1, -1, 2, -3, 5, 0};
+      top = std::clamp(top + moves[rng() % std::size(moves)], 0, static_cast<int>(lines.size()) - h);
+
+      for (int y = 0; y < h; ++y) g.FillRow(0, w, y, stagger && y % 2 ? U'▒' : U'░', desktop);
+      for (int y = first; y < last; ++y) {
+        g.FillRow(left, right, y, ' ', paper);
+        int x = left;
+        for (const auto& [word, style] : lines[top + y]) {
+          putText(g, x, right - 1, y, word, style);
+          x += unicode::StringWidth(word) + 1;
+          if (x >= right - 1) break;
+        }
+        char32_t bar = y == first ? U'▲' : y == last - 1 ? U'▼' : y - first == top % std::max(last - first, 1) ? U'▓' : U'░';
+        g.Put(right - 1, y, bar, styles[3]);
+      }
+      if (rng() % 4 == 0) {
+        int dx = rng() % w, dy = rng() % h;
+        for (int y = dy; y < std::min(h, dy + 3); ++y) g.FillRow(dx, std::min(w, dx + 7), y, ' ', dialog);
+        putText(g, dx + 1, w, std::min(h - 1, dy + 1), U"OK", dialog);
+      }
+      CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
+      ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
+    }
+    scrolls += t.scrolls;
+  }
+  EXPECT_GT(scrolls, 100) << "the frames should have scrolled often";
 }
 
 TEST(TtyOutput, CursorShapeAndColourAreSentWhenTheyChange) {

@@ -51,12 +51,7 @@ void Line::Put(int col, const Cell& cell) {
 void Line::Combine(int col, char32_t mark) {
   materialize(col + 1);
   if (col > 0 && cells_[static_cast<std::size_t>(col)].Continuation()) --col;
-  for (char32_t& m : cells_[static_cast<std::size_t>(col)].marks) {
-    if (m == 0) {
-      m = mark;
-      return;
-    }
-  }
+  cells_[static_cast<std::size_t>(col)].AddMark(mark);
 }
 
 void Line::PutASCII(int col, const char* text, int count, Style style) {

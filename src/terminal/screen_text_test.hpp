@@ -16,7 +16,7 @@ inline std::string lineText(const Line& line) {
     Cell cell = line.At(c);
     if (cell.Continuation()) continue;
     unicode::AppendUTF8(out, cell.rune);
-    for (char32_t m : cell.marks) {
+    for (char32_t m : cell.MarkRunes()) {
       if (m != 0) unicode::AppendUTF8(out, m);
     }
   }

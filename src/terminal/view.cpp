@@ -245,7 +245,7 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
       if (cell.style.fg.IsDefault()) cell.style.fg = base.fg;
       if (cell.style.bg.IsDefault()) cell.style.bg = base.bg;
       p.SetCell(c, r, cell.rune, cell.style);
-      for (char32_t m : cell.marks) {
+      for (char32_t m : cell.MarkRunes()) {
         if (m != 0) p.Combine(c, r, m);
       }
     }

@@ -1,0 +1,34 @@
+#pragma once
+// Finding the rows of a new frame that the terminal already shows a few rows higher or lower,
+// so that the terminal can move them itself (a scroll region) instead of receiving them again.
+// Applications draw whole frames and never say what scrolled: the text area after Enter on its
+// last row, the wheel or a terminal window's output all come out as rows shifted by whole lines.
+
+#include <optional>
+#include <vector>
+
+#include "platform/screen.hpp"
+
+namespace zg {
+
+// Rows top..bottom (inclusive) move up by `by` rows, or down when `by` is negative; the rows the
+// move leaves behind inside that band become blank.
+struct RowScroll {
+  int top = 0;
+  int bottom = 0;
+  int by = 0;
+  bool operator==(const RowScroll&) const = default;
+};
+
+// The scroll that leaves the fewest cells of next still to draw over shown, when it saves more
+// than the escape sequences cost; the grids have the same size, and changed[y] says whether
+// their rows y differ. Only shifts that bring at least two changed rows over exactly from rows
+// that change too are considered, and the band grows over neighbouring rows that come closer
+// to next by moving with it.
+std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed);
+
+// What a terminal does to its cells for the scroll: rows move, full width, and blank rows in the
+// default style come in.
+void ApplyScroll(CellGrid& grid, const RowScroll& scroll);
+
+}  // namespace zg
