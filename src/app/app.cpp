@@ -177,9 +177,15 @@ Result<void> App::Run() {
   return {};
 }
 
+// Handles what comes until the frame interval is over, waiting for more when the events run
+// out early: a stream of wake-ups is drawn once an interval, not once a wake-up, and an event
+// that comes alone after a quiet spell is drawn at once.
 void App::drain() {
-  while (!quitting_ && std::chrono::steady_clock::now() - lastFrame_ < frameInterval) {
-    auto event = screen_.TryPollEvent();
+  while (!quitting_) {
+    auto sinceFrame = std::chrono::steady_clock::now() - lastFrame_;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(frameInterval - sinceFrame);
+    if (left.count() <= 0) return;
+    auto event = screen_.TryPollEvent(left);
     if (!event) return;
     handle(*event);
   }

@@ -201,7 +201,9 @@ TEST_F(AppTest, KeysKeepTheirOrderAmongPosts) {
 TEST_F(AppTest, AFloodOfEventsDrawsAFrameAtMostEveryFewMilliseconds) {
   auto content = open("A");
   // Keys arrive while another thread posts without pause: every key is handled, in order,
-  // and frames follow the clock rather than the events.
+  // and frames follow the clock rather than the events, also once the keys are handled and
+  // the posts alone keep coming.
+  screen_.WaitForPosts(true);
   std::atomic<bool> stop{false};
   std::atomic<int> ran{0};
   std::thread poster([&] {

@@ -106,6 +106,15 @@ std::optional<Event> EventQueue::TryPop() {
   return e;
 }
 
+std::optional<Event> EventQueue::WaitFor(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mu_);
+  cv_.wait_for(lock, wait, [&] { return closed_ || !events_.empty(); });
+  if (events_.empty()) return std::nullopt;
+  Event e = std::move(events_.front());
+  events_.pop_front();
+  return e;
+}
+
 std::size_t EventQueue::Size() const {
   std::lock_guard lock(mu_);
   return events_.size();
@@ -143,6 +152,11 @@ void MemoryScreen::SetCursorStyle(CursorShape shape, Color color) {
 std::optional<Event> MemoryScreen::PollEvent() {
   if (finished_) return std::nullopt;
   return queue_.TryPop();
+}
+
+std::optional<Event> MemoryScreen::TryPollEvent(std::chrono::milliseconds wait) {
+  if (finished_) return std::nullopt;
+  return waits_ ? queue_.WaitFor(wait) : queue_.TryPop();
 }
 
 void MemoryScreen::Resize(int width, int height) {

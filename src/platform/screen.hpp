@@ -4,6 +4,7 @@
 // for tests.
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -98,6 +99,8 @@ class EventQueue {
   // Blocks until an event arrives or the queue is closed (nullopt).
   std::optional<Event> Wait();
   std::optional<Event> TryPop();
+  // The next event if one comes within `wait`; nullopt otherwise or once closed.
+  std::optional<Event> WaitFor(std::chrono::milliseconds wait);
   std::size_t Size() const;
   void Close();
   bool Closed() const;
@@ -139,9 +142,9 @@ class Screen {
 
   // The next event; blocks. nullopt when the screen will deliver no more events.
   virtual std::optional<Event> PollEvent() = 0;
-  // The next event if one is waiting already (input the terminal has sent included); never
-  // blocks.
-  virtual std::optional<Event> TryPollEvent() = 0;
+  // The next event if one is waiting already (input the terminal has sent included) or comes
+  // within `wait`; nullopt when none did.
+  virtual std::optional<Event> TryPollEvent(std::chrono::milliseconds wait = {}) = 0;
   // Safe from any thread.
   virtual void PostEvent(Event e) = 0;
 
@@ -169,7 +172,7 @@ class MemoryScreen : public Screen {
   void Show() override { ++frames_; }
   void Sync() override { ++syncs_; }
   std::optional<Event> PollEvent() override;
-  std::optional<Event> TryPollEvent() override { return PollEvent(); }
+  std::optional<Event> TryPollEvent(std::chrono::milliseconds wait = {}) override;
   void PostEvent(Event e) override { queue_.Post(std::move(e)); }
   void EnableMouse() override { mouse_ = true; }
   void EnablePaste() override { paste_ = true; }
@@ -180,6 +183,10 @@ class MemoryScreen : public Screen {
   void InjectKey(KeyEvent k) { PostEvent(k); }
   void InjectText(std::u32string_view text);  // one character key per rune
   void InjectMouse(int x, int y, std::uint16_t buttons, std::uint8_t mods = ModNone);
+  // Whether TryPollEvent waits as long as it is asked for events posted from other threads, as
+  // a terminal does. Off by default: every poll returns at once, so the loop returns as soon as
+  // the injected events are handled.
+  void WaitForPosts(bool on) { waits_ = on; }
   // How many events wait to be taken.
   std::size_t Queued() const { return queue_.Size(); }
   // What row y shows from column x over n cells (to the end of the row when n < 0): each
@@ -205,7 +212,7 @@ class MemoryScreen : public Screen {
   CursorShape cursorShape_ = CursorShape::Default;
   Color cursorColor_;
   int frames_ = 0, syncs_ = 0;
-  bool mouse_ = false, paste_ = false, finished_ = false;
+  bool mouse_ = false, paste_ = false, finished_ = false, waits_ = false;
   std::string clipboard_;
 };
 

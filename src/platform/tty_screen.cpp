@@ -221,10 +221,10 @@ std::optional<Event> TtyScreen::PollEvent() {
   }
 }
 
-std::optional<Event> TtyScreen::TryPollEvent() {
+std::optional<Event> TtyScreen::TryPollEvent(std::chrono::milliseconds wait) {
   if (finished_ || gone_) return std::nullopt;
   if (auto e = queue_.TryPop()) return e;
-  pollOnce(0);
+  pollOnce(static_cast<int>(wait.count()));
   if (finished_ || gone_) return std::nullopt;
   return queue_.TryPop();
 }

@@ -38,7 +38,7 @@ class TtyScreen : public Screen {
   void Show() override;
   void Sync() override { output_.Invalidate(); }
   std::optional<Event> PollEvent() override;
-  std::optional<Event> TryPollEvent() override;
+  std::optional<Event> TryPollEvent(std::chrono::milliseconds wait = {}) override;
   void PostEvent(Event e) override;
   void EnableMouse() override;
   void EnablePaste() override;
