@@ -233,13 +233,13 @@ void pasteTerminal(const std::string& binary, std::size_t bytes) {
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
   e.Send("\x1b[19~");  // F8
   if (!e.WaitFor("ready$", 0)) fail("no shell prompt");
-  std::size_t offset = e.Out().size();
+  // The shell's echo of the command may come in pieces drawn in different frames, so the
+  // probe waits for the screen to settle rather than for the command's text.
   e.Send("cat > /dev/null\r");
-  if (!e.WaitFor("/dev/null", offset)) fail("the command did not show");
   e.Settle();
   std::string marker = "END-OF-PASTE-7731";
   std::string paste = "\x1b[200~" + pasteText(bytes, marker) + "\r\x1b[201~";
-  offset = e.Out().size();
+  std::size_t offset = e.Out().size();
   std::size_t writes = e.Writes();
   auto start = Clock::now();
   e.Send(paste);

@@ -170,24 +170,27 @@ Result<void> App::Run() {
     language_.SendChanges();
     auto event = screen_.PollEvent();
     if (!event) break;
-    handle(*event);
-    drain();
+    drain(std::move(*event));
   }
   fileWatch_.Stop();
   return {};
 }
 
-// Handles what comes until the frame interval is over, waiting for more when the events run
-// out early: a stream of wake-ups is drawn once an interval, not once a wake-up, and an event
-// that comes alone after a quiet spell is drawn at once.
-void App::drain() {
-  while (!quitting_) {
+// Handles `first` and what comes after it until the frame interval is over. When the events
+// run out early, the frame is drawn at once if the user did something (a key, the mouse, a
+// paste, a resize); wake-ups alone wait out the interval for more, so a stream of them is
+// drawn once an interval and not once a wake-up.
+void App::drain(Event first) {
+  bool fromUser = false;
+  std::optional<Event> event = std::move(first);
+  while (event && !quitting_) {
+    fromUser = fromUser || !std::holds_alternative<InterruptEvent>(*event);
+    handle(*event);
     auto sinceFrame = std::chrono::steady_clock::now() - lastFrame_;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(frameInterval - sinceFrame);
     if (left.count() <= 0) return;
-    auto event = screen_.TryPollEvent(left);
-    if (!event) return;
-    handle(*event);
+    event = screen_.TryPollEvent();
+    if (!event && !fromUser) event = screen_.TryPollEvent(left);
   }
 }
 

@@ -203,8 +203,8 @@ class App : public Host {
 
   // app.cpp
   void runPosted();
-  // Handles the events already waiting, until none is left or the next frame is due.
-  void drain();
+  // Handles an event and those that follow it until the next frame is due (see app.cpp).
+  void drain(Event first);
   EditorPane* editorPane(const ui::Window& window) const;
   // editors.cpp
   void viewChanged(EditorPane& pane);
