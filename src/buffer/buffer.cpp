@@ -95,6 +95,14 @@ void Buffer::LineRunes(int i, std::u32string& out, std::size_t limit) const {
   l.AppendRunes(out, 0, std::min(l.size(), limit));
 }
 
+void Buffer::AppendLineRunes(int i, int from, int to, std::u32string& out) const {
+  if (i < 0 || i >= LineCount()) return;
+  const PackedLine& l = lines_[i];
+  auto a = static_cast<std::size_t>(std::clamp(from, 0, static_cast<int>(l.size())));
+  auto b = static_cast<std::size_t>(std::clamp(to, 0, static_cast<int>(l.size())));
+  if (a < b) l.AppendRunes(out, a, b);
+}
+
 std::u32string Buffer::LineRunes(int i) const {
   std::u32string out;
   LineRunes(i, out);

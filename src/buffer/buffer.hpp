@@ -96,6 +96,8 @@ class Buffer {
   // Replaces out with the runes of line i (reusing its storage), or with its first `limit`.
   void LineRunes(int i, std::u32string& out, std::size_t limit = SIZE_MAX) const;
   std::u32string LineRunes(int i) const;
+  // Appends the runes [from, to) of line i to out (limited to the line).
+  void AppendLineRunes(int i, int from, int to, std::u32string& out) const;
 
   // ---- State ----
 

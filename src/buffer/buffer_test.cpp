@@ -81,6 +81,13 @@ TEST(Buffer, LineAccessOutsideTheBufferIsEmpty) {
   std::u32string reused = U"stale";
   buf.LineRunes(5, reused);
   EXPECT_EQ(reused, U"");
+  // A range of a line is appended, limited to the line.
+  std::u32string some = U">";
+  buf.AppendLineRunes(1, 1, 9, some);
+  buf.AppendLineRunes(0, -3, 1, some);
+  buf.AppendLineRunes(7, 0, 2, some);
+  buf.AppendLineRunes(0, 2, 1, some);
+  EXPECT_EQ(some, U">éa");
 }
 
 TEST(Buffer, ClampKeepsPositionsValid) {

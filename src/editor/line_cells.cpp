@@ -44,9 +44,13 @@ void LineCells::measureRest(const buffer::Buffer& buf, int line, Measured& m) {
   int cell = m.cells[k];
   m.cells.resize(k);
   m.cells.reserve(static_cast<std::size_t>(n / checkpointEvery + 1));
-  for (int i = static_cast<int>(k) * checkpointEvery; i < n; ++i) {
-    if (i % checkpointEvery == 0) m.cells.push_back(cell);
-    cell += RuneCells(buf.RuneAt(line, i), cell, tab);
+  // A block of runes between two checkpoints at a time, read from the line in one go.
+  std::u32string block;
+  for (int from = static_cast<int>(k) * checkpointEvery; from < n; from += checkpointEvery) {
+    m.cells.push_back(cell);
+    block.clear();
+    buf.AppendLineRunes(line, from, from + checkpointEvery, block);
+    for (char32_t r : block) cell += RuneCells(r, cell, tab);
   }
   m.width = cell;
 }
