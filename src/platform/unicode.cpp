@@ -239,7 +239,7 @@ int widthFromTables(char32_t r) {
 
 // The widths of the first two planes, where nearly all text lies, two bits each: worked out
 // once, since every character drawn asks.
-constexpr char32_t tabledRunes = 0x20000;
+using detail::tabledRunes;
 
 const std::vector<std::uint8_t>& widthTable() {
   static const std::vector<std::uint8_t> table = [] {
@@ -254,8 +254,14 @@ const std::vector<std::uint8_t>& widthTable() {
 
 }  // namespace
 
+std::atomic<const std::uint8_t*> detail::widthBits{nullptr};
+
 int WideOrZeroWidth(char32_t r) {
-  if (r < tabledRunes) return widthTable()[r / 4] >> (r % 4 * 2) & 3;
+  if (r < tabledRunes) {
+    const std::vector<std::uint8_t>& table = widthTable();
+    detail::widthBits.store(table.data(), std::memory_order_release);
+    return table[r / 4] >> (r % 4 * 2) & 3;
+  }
   return widthFromTables(r);
 }
 

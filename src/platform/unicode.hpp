@@ -6,7 +6,9 @@
 // never a valid scalar), which is shown and sent to peers as U+FFFD and written back to a file
 // as the original byte.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -70,7 +72,20 @@ std::size_t UTF16Length(std::u32string_view text);
 // otherwise: controls (shown as symbols), unassigned and ambiguous characters included. This is
 // the one width rule of everything on screen.
 int WideOrZeroWidth(char32_t r);  // DisplayWidth of the runes from U+0300 on
-inline int DisplayWidth(char32_t r) { return r < 0x300 ? 1 : WideOrZeroWidth(r); }
+namespace detail {
+// The widths of the runes below tabledRunes, two bits each, once WideOrZeroWidth has worked
+// them out (null before): read here so that a frame's many look-ups cost no call.
+inline constexpr char32_t tabledRunes = 0x20000;
+extern std::atomic<const std::uint8_t*> widthBits;
+}  // namespace detail
+inline int DisplayWidth(char32_t r) {
+  if (r < 0x300) return 1;
+  if (r < detail::tabledRunes) {
+    const std::uint8_t* bits = detail::widthBits.load(std::memory_order_acquire);
+    if (bits) return bits[r / 4] >> (r % 4 * 2) & 3;
+  }
+  return WideOrZeroWidth(r);
+}
 // Cells a text takes: the sum of its runes' widths.
 int StringWidth(std::u32string_view text);
 int StringWidth(std::string_view utf8);
