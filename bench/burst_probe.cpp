@@ -201,26 +201,38 @@ std::string pasteText(std::size_t bytes, const std::string& marker) {
   return text + marker;
 }
 
+const std::string pasteMarker = "END-OF-PASTE-7731";
+
+// A bracketed paste that was sent: its size, and where the output and the frames stood and
+// the time when it started.
+struct Paste {
+  std::size_t bytes, offset, writes;
+  Clock::time_point start;
+};
+
+// Sends a paste of about `bytes` bytes ending in pasteMarker and then `end`.
+Paste sendPaste(Editor& e, std::size_t bytes, std::string_view end) {
+  std::string paste = "\x1b[200~" + pasteText(bytes, pasteMarker) + std::string(end) + "\x1b[201~";
+  Paste p{paste.size(), e.Out().size(), e.Writes(), Clock::now()};
+  e.Send(paste);
+  return p;
+}
+
 void pasteEditor(const std::string& binary, std::size_t bytes) {
   Scratch s;
   Editor e(binary, s.dir, {"-no-lsp"}, {});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
   e.Settle();
-  std::string marker = "END-OF-PASTE-7731";
-  std::string paste = "\x1b[200~" + pasteText(bytes, marker) + "\x1b[201~";
-  std::size_t offset = e.Out().size();
-  std::size_t writes = e.Writes();
-  auto start = Clock::now();
-  e.Send(paste);
+  Paste p = sendPaste(e, bytes, "");
   auto sent = Clock::now();
   e.Send("Q");  // typed right after the paste
-  auto shown = e.WaitFor(marker, offset);
+  auto shown = e.WaitFor(pasteMarker, p.offset);
   if (!shown) fail("the paste never showed");
-  auto typed = e.WaitFor("Q", offset);
+  auto typed = e.WaitFor("Q", p.offset);
   if (!typed) fail("the key after the paste never showed");
   std::printf("paste of %zu bytes into an editor window: sent in %.0f ms, shown whole %.0f ms after its end "
               "marker, the key typed after it %.0f ms after that (%zu frames)\n",
-              paste.size(), ms(sent - start), ms(*shown - sent), ms(*typed - *shown), e.Writes() - writes);
+              p.bytes, ms(sent - p.start), ms(*shown - sent), ms(*typed - *shown), e.Writes() - p.writes);
   e.Settle(100ms);
   std::vector<double> keys;
   for (int i = 0; i < 20; ++i) keys.push_back(e.Latency("Q", "Q"));
@@ -237,17 +249,12 @@ void pasteTerminal(const std::string& binary, std::size_t bytes) {
   // probe waits for the screen to settle rather than for the command's text.
   e.Send("cat > /dev/null\r");
   e.Settle();
-  std::string marker = "END-OF-PASTE-7731";
-  std::string paste = "\x1b[200~" + pasteText(bytes, marker) + "\r\x1b[201~";
-  std::size_t offset = e.Out().size();
-  std::size_t writes = e.Writes();
-  auto start = Clock::now();
-  e.Send(paste);
-  auto shown = e.WaitFor(marker, offset);
+  Paste p = sendPaste(e, bytes, "\r");
+  auto shown = e.WaitFor(pasteMarker, p.offset);
   if (!shown) fail("the paste never reached the program");
   std::printf("paste of %zu bytes into a terminal window running cat > /dev/null: done %.0f ms after it "
               "started (%zu frames)\n",
-              paste.size(), ms(*shown - start), e.Writes() - writes);
+              p.bytes, ms(*shown - p.start), e.Writes() - p.writes);
 }
 
 // An agent that answers the handshake and then streams a reply of `chunks` pieces to every
