@@ -77,7 +77,8 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ScrollOneLine(benchmark::State& state) {
+// Scrolls by state.range(0) rows a frame: one line, or a page with one line kept.
+void BM_Scroll(benchmark::State& state) {
   zg::TtyOutput out(zg::ColorMode::Colors256);
   zg::CellGrid g;
   g.Resize(kWidth, kHeight);
@@ -87,7 +88,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
   out.Frame(g, cursorAt(0, 0), bytes);
   std::size_t total = 0;
   for (auto _ : state) {
-    fill(g, ++shift);
+    fill(g, shift += static_cast<int>(state.range(0)));
     bytes.clear();
     out.Frame(g, cursorAt(0, 0), bytes);
     total += bytes.size();
@@ -111,7 +112,7 @@ void BM_FullRedraw(benchmark::State& state) {
 
 BENCHMARK(BM_UnchangedFrame);
 BENCHMARK(BM_Keystroke);
-BENCHMARK(BM_ScrollOneLine);
+BENCHMARK(BM_Scroll)->Arg(1)->Arg(kHeight - 1);
 BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/tty_output.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -156,12 +157,23 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
   if (!cleared && changed >= 2) scroll(next, out);
   prevStarts_.resize(width);
   nextStarts_.resize(width);
+  bool visible = cursor.visible && next.Inside(cursor.x, cursor.y);
+  saveAt_.reset();
+  savedPen_.reset();
+  if (visible && std::find(changed_.begin() + cursor.y + 1, changed_.end(), true) != changed_.end()) {
+    saveAt_ = {cursor.x, cursor.y};
+  }
   for (int y = 0; y < next.Height(); ++y) {
     if (changed_[y]) row(next, y, out);
   }
 
   cursorStyle(cursor, out);
-  bool visible = cursor.visible && next.Inside(cursor.x, cursor.y);
+  if (visible && savedPen_ && (tx_ != cursor.x || ty_ != cursor.y)) {
+    out += "\x1b" "8";
+    pen_ = *savedPen_;
+    tx_ = cursor.x;
+    ty_ = cursor.y;
+  }
   if (visible) moveTo(nullptr, cursor.x, cursor.y, out);
   if (cursorVisible_ != visible) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
@@ -217,6 +229,7 @@ void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
     int end = blankRun(next, x, y);
     if ((end == width && end - x > 3) || end - x > 8) {
       moveTo(&next, x, y, out);
+      maybeSave(x, y, out);
       blankPen(next.At(x, y).style, out);
       if (end == width) {
         out += "\x1b[K";
@@ -278,8 +291,16 @@ void TtyOutput::unitStarts(const CellGrid& grid, int y, std::vector<int>& starts
   }
 }
 
+void TtyOutput::maybeSave(int x, int y, std::string& out) {
+  if (saveAt_ && !savedPen_ && saveAt_->first == x && saveAt_->second == y) {
+    out += "\x1b" "7";
+    savedPen_ = pen_;
+  }
+}
+
 void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::string& out) {
   moveTo(&next, x, y, out);
+  maybeSave(x, y, out);
   const Cell& cell = next.At(x, y);
   if (plainBlank(cell)) {
     blankPen(cell.style, out);

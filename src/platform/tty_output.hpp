@@ -15,10 +15,16 @@
 // background colour they show, which needs a terminal that erases in the current background
 // (xterm and its descendants, tmux, screen with bce). A blank shows only its background, so it
 // is written in whatever pen has that background.
+//
+// When the frame draws the cell under the cursor and then goes on to rows below it, the place
+// (and the pen) is saved there (DECSC) and restored at the end (DECRC): four bytes instead of a
+// move back, and the next keystroke usually starts where the cursor stands in the pen its text
+// wants.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/screen.hpp"
@@ -50,6 +56,7 @@ class TtyOutput {
  private:
   void scroll(const CellGrid& next, std::string& out);
   void row(const CellGrid& next, int y, std::string& out);
+  void maybeSave(int x, int y, std::string& out);
   bool dirty(const CellGrid& next, int x, int y, int unit) const;
   int blankRun(const CellGrid& next, int x, int y);
   void unitStarts(const CellGrid& grid, int y, std::vector<int>& starts) const;
@@ -75,6 +82,10 @@ class TtyOutput {
   Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
   std::vector<int> prevStarts_, nextStarts_;
   std::vector<bool> changed_;  // rows of the frame that differ from what the terminal shows
+  // Where the cursor will stand when the frame is drawn, while its place is worth saving on the
+  // way; the pen in force when it was saved.
+  std::optional<std::pair<int, int>> saveAt_;
+  std::optional<Style> savedPen_;
 };
 
 // The OSC 52 sequence that puts text on the system clipboard.

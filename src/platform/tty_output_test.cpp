@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/unicode.hpp"
@@ -51,6 +53,17 @@ class Terminal {
           if (k == b.size()) return "unterminated CSI";
           if (auto err = csi(b.substr(i + 2, k - i - 2), b[k]); !err.empty()) return err;
           i = k + 1;
+        } else if (i + 1 < b.size() && (b[i + 1] == '7' || b[i + 1] == '8')) {
+          // DECSC and DECRC: the cursor's place and the pen.
+          if (b[i + 1] == '7') {
+            if (wrap_) return "a cursor saved in a pending wrap";
+            saved_ = {x, y, pen_};
+          } else {
+            if (!saved_) return "a cursor restored that was never saved";
+            std::tie(x, y, pen_) = *saved_;
+            wrap_ = false;
+          }
+          i += 2;
         } else if (i + 1 < b.size() && b[i + 1] == ']') {
           std::size_t end = b.find('\x07', i);
           if (end == std::string_view::npos) return "unterminated OSC";
@@ -243,6 +256,7 @@ class Terminal {
   int top_ = 0, bottom_ = height_ - 1;
   bool wrap_ = false;
   Style pen_;
+  std::optional<std::tuple<int, int, Style>> saved_;
 };
 
 // What the terminal must show for a grid: each character with its combining marks, the right
@@ -326,6 +340,29 @@ TEST(TtyOutput, UnchangedFramesWriteNothingAndSmallChangesLittle) {
 
   o.Invalidate();  // a forced redraw clears and draws what is not blank
   EXPECT_EQ(frame(o, g, cursor), "\x1b[0m\x1b[H\x1b[2J\n\x1b[3Ca\n\x1b[Cx\x1b[5;11HPq s\x1b[5CZ\x1b[?25l");
+}
+
+// Typing in an editor: the typed character, the editor's own cursor cell after it and the
+// column in a status row below. The cursor's place and pen are saved on the way and restored at
+// the end, so each keystroke starts where the cursor stands, in the text's pen.
+TEST(TtyOutput, TheCursorsPlaceIsSavedOnTheWayToRowsBelow) {
+  TtyOutput o(ColorMode::Colors16);
+  CellGrid g = grid(20, 4);
+  const Style text{Color::Palette(11), Color::Palette(4)}, mark{Color::Palette(0), Color::Palette(14)},
+      status{Color::Palette(4), Color::Palette(7)};
+  auto type = [&](int column) {
+    for (int x = 0; x < column; ++x) g.At(x, 1) = Cell{'a', text};
+    g.At(column, 1) = Cell{' ', mark};
+    g.At(19, 3) = Cell{static_cast<char32_t>('0' + column), status};
+    return frame(o, g, cursorAt(column, 1));
+  };
+  type(1);
+  EXPECT_EQ(type(2), "a\x1b" "7\x1b[30;106m \x1b[4;20H\x1b[34;47m2\x1b" "8");
+  EXPECT_EQ(type(3), "a\x1b" "7\x1b[30;106m \x1b[4;20H\x1b[34;47m3\x1b" "8");
+  // Nothing below the cursor changes: no save, the cursor is where the writing ended.
+  g.At(3, 1) = Cell{'a', text};
+  g.At(4, 1) = Cell{' ', mark};
+  EXPECT_EQ(frame(o, g, cursorAt(4, 1)), "a\x1b[30;106m \x1b[D");
 }
 
 TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
@@ -591,6 +628,54 @@ TEST(TtyOutput, RowsThatMoveAreScrolledAndBlankRunsErased) {
 // as the screen or not, on a desktop whose pattern differs from row to row or not, with a dialog
 // on top now and then and resizes in between. Whatever the renderer scrolls, erases or writes,
 // the terminal shows exactly the grid after every frame.
+// A page down through code whose lines follow a pattern: no row comes over exactly, but moved
+// by the page's remainder each row differs only in its numbers. Prose that only shares its
+// blanks with the rows nearby is drawn in place.
+TEST(TtyOutput, RowsThatResembleRowsShownNearbyAreScrolledWhenThatIsCheaper) {
+  const Style plain{Color::Palette(7), Color::Palette(4)}, keyword{Color::Palette(15), Color::Palette(4), AttrBold},
+      number{Color::Palette(13), Color::Palette(4)}, gutter{Color::Palette(6), Color::Palette(4)};
+  const int w = 60, h = 24;
+  CellGrid g = grid(w, h);
+  auto code = [&](int first) {
+    for (int y = 0; y < h; ++y) {
+      const int line = first + y;
+      g.FillRow(0, w, y, ' ', plain);
+      putText(g, 0, 5, y, unicode::Decode(fmt::format("{:5}", line)), gutter);
+      switch (line % 4) {
+        case 0: putText(g, 6, w, y, U"function", keyword); putText(g, 15, w, y, unicode::Decode(fmt::format("f{:07} = |a, b| {{", line)), plain); break;
+        case 1: putText(g, 8, w, y, U"let", keyword); putText(g, 12, w, y, U"x = a +", plain); putText(g, 20, w, y, unicode::Decode(fmt::format("{:7}", line)), number); break;
+        case 2: putText(g, 8, w, y, U"return", keyword); putText(g, 15, w, y, U"x", plain); break;
+        default: putText(g, 6, w, y, U"}", plain);
+      }
+    }
+  };
+  Terminal t(w, h);
+  TtyOutput o(ColorMode::Colors256);
+  code(1);
+  ASSERT_EQ(t.Run(frame(o, g)), "");
+  code(1 + h - 1);
+  std::string paged = frame(o, g);
+  ASSERT_EQ(t.Run(paged), "");
+  EXPECT_EQ(mismatch(t, g, ColorMode::Colors256), "");
+  EXPECT_EQ(t.scrolls, 1);
+  TtyOutput fresh(ColorMode::Colors256);
+  EXPECT_LT(paged.size(), frame(fresh, g).size() / 2);
+
+  std::mt19937 rng(5);
+  auto prose = [&] {
+    for (int y = 0; y < h; ++y) {
+      g.FillRow(0, w, y, ' ', plain);
+      for (int x = 0, end = int(rng() % w); x < end; ++x) g.Put(x, y, U'a' + rng() % 26, plain);
+    }
+  };
+  prose();
+  ASSERT_EQ(t.Run(frame(o, g)), "");
+  prose();
+  ASSERT_EQ(t.Run(frame(o, g)), "");
+  EXPECT_EQ(mismatch(t, g, ColorMode::Colors256), "");
+  EXPECT_EQ(t.scrolls, 1);
+}
+
 TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid) {
   const std::u32string words[] = {U"let", U"x", U"=", U"日本", U"e\u0301t\u0323\u0302", U"\U0001F600",
                                   U"return", U"\"s\"", U"{", U"}", U"  ", U"\x01"};
@@ -630,7 +715,7 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
         stagger = rng() % 2;
         paper = rng() % 2 ? styles[0] : Style{};
       }
-      static const int moves[] = {1, 1, 1, -1, 2, -3, 5, 0};
+      const int moves[] = {1, 1, 1, -1, 2, -3, 5, 0, h - 2, 2 - h};
       top = std::clamp(top + moves[rng() % std::size(moves)], 0, static_cast<int>(lines.size()) - h);
 
       for (int y = 0; y < h; ++y) g.FillRow(0, w, y, stagger && y % 2 ? U'▒' : U'░', desktop);

@@ -10,14 +10,39 @@ namespace {
 
 // About what a scroll costs in bytes (region, scroll, region reset), counted as cells to draw.
 constexpr int kScrollCost = 16;
+// Rows that only resemble the rows they replace are worth a search once many rows change, and
+// are left in more pieces to draw than rows that came over exactly: a margin against that.
+constexpr int kResemblingRows = 8;
+constexpr int kResemblanceCost = 64;
 
-// Cells of row y of next that differ from row ys of shown, or from a blank row when ys is out
-// of the grid.
-int differing(const CellGrid& next, int y, const CellGrid& shown, int ys) {
+// About the bytes that drawing row y of next takes over row ys of shown (a blank row when ys is
+// out of the grid), as the renderer draws it: the characters that differ, short gaps between
+// them written again, a move to each longer run of them, a pen change where the style changes,
+// and long runs of blanks erased in one go.
+int drawCost(const CellGrid& next, int y, const CellGrid& shown, int ys) {
+  constexpr int kMove = 6, kPen = 6, kGap = 4, kErased = 4;
   const bool blank = ys < 0 || ys >= shown.Height();
   static const Cell empty{};
-  int n = 0;
-  for (int x = 0; x < next.Width(); ++x) n += !(next.At(x, y) == (blank ? empty : shown.At(x, ys)));
+  int n = 0, blanks = 0;
+  const Style* pen = nullptr;
+  for (int x = 0, last = -kGap - 1; x < next.Width(); ++x) {
+    const Cell& c = next.At(x, y);
+    if (c == (blank ? empty : shown.At(x, ys))) continue;
+    if (x - last > kGap) {
+      n += kMove;
+      blanks = 0;
+    } else {
+      n += x - last - 1;
+    }
+    last = x;
+    const bool isBlank = c.rune == ' ' && c.style.attrs == 0;
+    blanks = isBlank ? blanks + 1 : 0;
+    if (blanks <= kErased) ++n;
+    if (!pen || (isBlank ? pen->bg != c.style.bg : !(*pen == c.style))) {
+      n += kPen;
+      pen = &c.style;
+    }
+  }
   return n;
 }
 
@@ -56,58 +81,101 @@ int likelyShift(const CellGrid& shown, const CellGrid& next, const std::vector<b
   return *best >= 2 ? static_cast<int>(best - votes.begin()) - h : 0;
 }
 
-}  // namespace
+// The band of a shift by k around rows a..b that the shift brings over: those rows and the
+// blank rows that come in.
+RowScroll band(int a, int b, int k) { return k > 0 ? RowScroll{a, b + k, k} : RowScroll{a + k, b, k}; }
 
-std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed) {
-  const int h = next.Height();
-  const int k = likelyShift(shown, next, changed);
-  if (k == 0) return std::nullopt;
-
-  // The longest run of rows that the shift brings over exactly.
-  int bestA = 0, bestLen = 0;
-  for (int y = std::max(0, -k), run = 0; y < std::min(h, h - k); ++y) {
-    run = next.RowEquals(y, shown, y + k) ? run + 1 : 0;
-    if (run > bestLen) {
-      bestLen = run;
-      bestA = y - run + 1;
-    }
+// Cells of next that no longer need drawing when the band scrolls.
+int saved(const CellGrid& shown, const CellGrid& next, const RowScroll& s) {
+  int n = 0;
+  for (int y = s.top; y <= s.bottom; ++y) {
+    int from = y + s.by;
+    n += drawCost(next, y, shown, y) - drawCost(next, y, shown, from >= s.top && from <= s.bottom ? from : -1);
   }
-  if (bestLen < 2) return std::nullopt;
-  // The band around the run: the rows that move with it and the blank rows that come in.
-  auto band = [k](int a, int b) { return k > 0 ? RowScroll{a, b + k, k} : RowScroll{a + k, b, k}; };
-  // Cells that no longer need drawing when the band scrolls.
-  auto saved = [&](const RowScroll& s) {
-    int n = 0;
-    for (int y = s.top; y <= s.bottom; ++y) {
-      int from = y + k;
-      n += differing(next, y, shown, y) -
-           differing(next, y, shown, from >= s.top && from <= s.bottom ? from : -1);
-    }
-    return n;
-  };
-  // The band grows over neighbouring rows while that saves more: a frame or a scroll bar drawn
-  // across the moving rows differs in a cell or two.
-  int a = bestA, b = bestA + bestLen - 1;
-  int best = saved(band(a, b));
+  return n;
+}
+
+// The band around rows a..b grows over neighbouring rows while that saves more: a frame or a
+// scroll bar drawn across the moving rows differs in a cell or two. Gives the band and the cells
+// it saves.
+std::pair<RowScroll, int> grow(const CellGrid& shown, const CellGrid& next, int a, int b, int k) {
+  const int h = next.Height();
+  int best = saved(shown, next, band(a, b, k));
   for (bool grew = true; grew;) {
     grew = false;
     if (a > 0 && a - 1 + k >= 0) {
-      if (int n = saved(band(a - 1, b)); n > best) {
+      if (int n = saved(shown, next, band(a - 1, b, k)); n > best) {
         best = n;
         --a;
         grew = true;
       }
     }
     if (b + 1 < h && b + 1 + k < h) {
-      if (int n = saved(band(a, b + 1)); n > best) {
+      if (int n = saved(shown, next, band(a, b + 1, k)); n > best) {
         best = n;
         ++b;
         grew = true;
       }
     }
   }
-  if (best <= kScrollCost) return std::nullopt;
-  return band(a, b);
+  return {band(a, b, k), best};
+}
+
+// When no rows came over exactly (a page down, say), rows often still resemble rows shown a few
+// rows away: the same indentation, keywords and punctuation, other names and numbers. For each
+// small shift, the rows that gain by it most, taken together.
+std::pair<RowScroll, int> likeliestResemblance(const CellGrid& shown, const CellGrid& next) {
+  constexpr int kMaxShift = 8;
+  const int h = next.Height();
+  std::pair<RowScroll, int> best{RowScroll{}, 0};
+  std::vector<int> gain(h);
+  for (int k = -kMaxShift; k <= kMaxShift; ++k) {
+    const int from = std::max(0, -k), to = std::min(h, h - k);
+    if (k == 0 || to - from < 2) continue;
+    // The contiguous rows whose cells to draw shrink the most (Kadane's maximum sum).
+    int sum = 0, start = from, top = 0, a = 0, b = -1;
+    for (int y = from; y < to; ++y) {
+      if (sum <= 0) {
+        sum = 0;
+        start = y;
+      }
+      sum += drawCost(next, y, shown, y) - drawCost(next, y, shown, y + k);
+      if (sum > top) {
+        top = sum;
+        a = start;
+        b = y;
+      }
+    }
+    if (b - a + 1 < 2) continue;
+    if (auto candidate = grow(shown, next, a, b, k); candidate.second > best.second) best = candidate;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed) {
+  const int h = next.Height();
+  const int k = likelyShift(shown, next, changed);
+  std::pair<RowScroll, int> best{RowScroll{}, 0};
+  if (k != 0) {
+    // The longest run of rows that the shift brings over exactly.
+    int bestA = 0, bestLen = 0;
+    for (int y = std::max(0, -k), run = 0; y < std::min(h, h - k); ++y) {
+      run = next.RowEquals(y, shown, y + k) ? run + 1 : 0;
+      if (run > bestLen) {
+        bestLen = run;
+        bestA = y - run + 1;
+      }
+    }
+    if (bestLen < 2) return std::nullopt;
+    best = grow(shown, next, bestA, bestA + bestLen - 1, k);
+  } else if (std::count(changed.begin(), changed.end(), true) >= kResemblingRows) {
+    best = likeliestResemblance(shown, next);
+    best.second -= kResemblanceCost;
+  }
+  if (best.second <= kScrollCost) return std::nullopt;
+  return best.first;
 }
 
 void ApplyScroll(CellGrid& grid, const RowScroll& scroll) {
