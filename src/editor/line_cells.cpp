@@ -25,53 +25,103 @@ void LineCells::follow(const buffer::Buffer& buf) {
   long_ = std::move(kept);
 }
 
-void LineCells::keepBefore(const buffer::Buffer& buf, std::uint64_t before, int line, int col) {
-  std::uint64_t revision = buf.Revision();
+void LineCells::afterEdit(const buffer::Buffer& buf, std::uint64_t before, int line, int from, int to,
+                          int length) {
+  const std::uint64_t revision = buf.Revision();
   if (revision != before + 1 || buf.ChangedLinesSince(before) != buffer::LineChange{line, line + 1, 0}) return;
   seenRevision_ = revision;
   auto it = long_.find(line);
   if (it == long_.end()) return;
-  // Checkpoint k stays right while every rune before rune k * checkpointEvery is unchanged.
   Measured& m = it->second;
-  m.cells.resize(std::min(m.cells.size(), static_cast<std::size_t>(col / checkpointEvery + 1)));
-  m.width = -1;
+  const int n = buf.LineLen(line), shift = n - length;
+  from = std::clamp(from, 0, length);
+  to = std::clamp(to, from, length);
+  if (m.width < 0 || n <= longLine || to + shift < from) {
+    long_.erase(it);
+    return;
+  }
+  auto& points = m.points;
+  auto byCol = [](const Checkpoint& p, int col) { return p.col < col; };
+  // Checkpoints up to `from` stand as they were; those past `to` keep their runes, which now
+  // start `shift` runes later.
+  auto first = std::lower_bound(points.begin(), points.end(), from + 1, byCol) - 1;
+  auto kept = std::lower_bound(first + 1, points.end(), std::max(to, first->col + 1), byCol);
+  std::vector<Checkpoint> tail(kept, points.end());
+  const Checkpoint start = *first;
+  points.erase(first, points.end());
+  const int cell = measure(buf, line, start, tail.empty() ? n : tail.front().col + shift, points);
+  if (tail.empty()) {
+    m.width = cell;
+    return;
+  }
+  // The runes after the edit move by as many cells as the runes before them grew, until a tab
+  // takes up the difference; past a tab the difference is whole tab stops and stays.
+  const int tab = buf.TabWidth();
+  int grew = cell - tail.front().cell;
+  for (std::size_t k = 0; k < tail.size(); ++k) {
+    Checkpoint p = tail[k];
+    p.col += shift;
+    p.cell += grew;
+    points.push_back(p);
+    if (grew % tab != 0 && p.tab) {
+      const bool last = k + 1 == tail.size();
+      bool seen = false;
+      grew = walk(buf, line, p, last ? n : tail[k + 1].col + shift, seen) - (last ? m.width : tail[k + 1].cell);
+    }
+  }
+  m.width += grew;
 }
 
-void LineCells::measureRest(const buffer::Buffer& buf, int line, Measured& m) {
-  if (m.cells.empty()) m.cells.push_back(0);
-  const int n = buf.LineLen(line), tab = buf.TabWidth();
-  const std::size_t k = m.cells.size() - 1;
-  int cell = m.cells[k];
-  m.cells.resize(k);
-  m.cells.reserve(static_cast<std::size_t>(n / checkpointEvery + 1));
-  // A block of runes between two checkpoints at a time, read from the line in one go.
-  std::u32string block;
-  for (int from = static_cast<int>(k) * checkpointEvery; from < n; from += checkpointEvery) {
-    m.cells.push_back(cell);
+int LineCells::walk(const buffer::Buffer& buf, int line, const Checkpoint& from, int to, bool& tab) {
+  const int width = buf.TabWidth();
+  int cell = from.cell;
+  // A block of runes at a time, read from the line in one go.
+  thread_local std::u32string block;
+  for (int col = from.col; col < to; col += checkpointEvery) {
     block.clear();
-    buf.AppendLineRunes(line, from, from + checkpointEvery, block);
-    for (char32_t r : block) cell += RuneCells(r, cell, tab);
+    buf.AppendLineRunes(line, col, std::min(to, col + checkpointEvery), block);
+    for (char32_t r : block) {
+      tab |= r == U'\t';
+      cell += RuneCells(r, cell, width);
+    }
   }
-  m.width = cell;
+  return cell;
+}
+
+int LineCells::measure(const buffer::Buffer& buf, int line, Checkpoint from, int to, std::vector<Checkpoint>& points) {
+  while (from.col < to) {
+    const int end = std::min(to, from.col + checkpointEvery);
+    from.tab = false;
+    const int cell = walk(buf, line, from, end, from.tab);
+    points.push_back(from);
+    from = {end, cell, false};
+  }
+  return from.cell;
 }
 
 const LineCells::Measured* LineCells::measured(const buffer::Buffer& buf, int line) {
   follow(buf);
-  if (buf.LineLen(line) <= longLine) return nullptr;
+  const int n = buf.LineLen(line);
+  if (n <= longLine) return nullptr;
   auto it = long_.find(line);
   if (it == long_.end()) {
     if (long_.size() >= maxLongLines) long_.clear();
     it = long_.emplace(line, Measured{}).first;
   }
-  if (it->second.width < 0) measureRest(buf, line, it->second);
-  return &it->second;
+  Measured& m = it->second;
+  if (m.width < 0) {
+    m.points.clear();
+    m.width = measure(buf, line, Checkpoint{}, n, m.points);
+  }
+  return &m;
 }
 
 LineCells::Place LineCells::Before(const buffer::Buffer& buf, int line, int cell) {
   const Measured* m = measured(buf, line);
   if (!m || cell <= 0) return {};
-  auto k = std::upper_bound(m->cells.begin(), m->cells.end(), cell) - m->cells.begin() - 1;
-  return {static_cast<int>(k) * checkpointEvery, m->cells[static_cast<std::size_t>(k)]};
+  auto p = std::upper_bound(m->points.begin(), m->points.end(), cell,
+                            [](int c, const Checkpoint& q) { return c < q.cell; }) - 1;
+  return {p->col, p->cell};
 }
 
 int LineCells::Column(const buffer::Buffer& buf, int line, int col) {
@@ -81,8 +131,9 @@ int LineCells::Column(const buffer::Buffer& buf, int line, int col) {
   Place from;
   if (const Measured* m = measured(buf, line)) {
     if (col == n) return m->width;
-    auto k = static_cast<std::size_t>(col / checkpointEvery);
-    from = {static_cast<int>(k) * checkpointEvery, m->cells[k]};
+    auto p = std::upper_bound(m->points.begin(), m->points.end(), col,
+                              [](int c, const Checkpoint& q) { return c < q.col; }) - 1;
+    from = {p->col, p->cell};
   }
   const int tab = buf.TabWidth();
   int cell = from.cell;

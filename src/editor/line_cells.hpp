@@ -4,12 +4,12 @@
 // terminal gives it (unicode::DisplayWidth: two for a wide character, none for a mark that joins
 // the rune before it, one otherwise).
 //
-// A line longer than longLine runes is measured once after each change and remembered with the
-// display column of every checkpointEvery-th rune, so that the questions of a frame (where is
-// the cursor, what is at the left edge, how wide is the line) start from the nearest checkpoint
-// rather than from the start of a line that may be millions of runes long. An edit made
-// through Edit keeps the checkpoints before the column it starts at, so typing near the end of
-// such a line measures only what follows the edit.
+// A line longer than longLine runes is measured once and remembered with checkpoints: the
+// display column of a rune about every checkpointEvery runes, so that the questions of a frame
+// (where is the cursor, what is at the left edge, how wide is the line) start from the nearest
+// checkpoint rather than from the start of a line that may be millions of runes long. An edit
+// made through Edit measures only the runes it touched: the checkpoints after them keep their
+// runes and move by what the edit added, up to the first tab that evens the difference out.
 
 #include <cstdint>
 #include <map>
@@ -49,21 +49,27 @@ class LineCells {
   // visible part starts.
   Place Before(const buffer::Buffer& buf, int line, int cell);
 
-  // Runs edit, a change of the buffer that leaves the runes of line before column col as they
-  // were. When it turns out to be one change of that line alone, what is known of the line
-  // before col is kept.
+  // Runs edit, a change of the buffer that replaces runes [from, to) of line `line` and leaves
+  // the rest of the line as it was. When it turns out to be one change of that line alone, the
+  // line is measured again only where it changed.
   template <class Change>
-  void Edit(const buffer::Buffer& buf, int line, int col, Change&& edit) {
+  void Edit(const buffer::Buffer& buf, int line, int from, int to, Change&& edit) {
     follow(buf);
-    std::uint64_t before = buf.Revision();
+    const std::uint64_t before = buf.Revision();
+    const int length = line >= 0 && line < buf.LineCount() ? buf.LineLen(line) : 0;
     edit();
-    keepBefore(buf, before, line, col);
+    afterEdit(buf, before, line, from, to, length);
   }
 
  private:
+  struct Checkpoint {
+    int col = 0;
+    int cell = 0;
+    bool tab = false;  // a tab lies between this checkpoint and the next (or the line's end)
+  };
   struct Measured {
-    std::vector<int> cells;  // cells[k]: the display column of rune k * checkpointEvery
-    int width = -1;          // -1 until the checkpoints reach the line's end
+    std::vector<Checkpoint> points;  // by column, the first at the line's start
+    int width = -1;                  // -1 until the checkpoints reach the line's end
   };
 
   // The measurements of a long line, made anew when the line changed since they were taken;
@@ -71,9 +77,14 @@ class LineCells {
   const Measured* measured(const buffer::Buffer& buf, int line);
   // Forgets the measurements of lines the buffer changed since it was last seen.
   void follow(const buffer::Buffer& buf);
-  void keepBefore(const buffer::Buffer& buf, std::uint64_t before, int line, int col);
-  // Measures the line from its last checkpoint (its start when it has none) to its end.
-  static void measureRest(const buffer::Buffer& buf, int line, Measured& m);
+  void afterEdit(const buffer::Buffer& buf, std::uint64_t before, int line, int from, int to, int length);
+  // Measures runes [from.col, to) onwards from from.cell, adding a checkpoint at from and after
+  // every checkpointEvery runes (none when there is nothing to measure); gives the display
+  // column at rune `to`.
+  static int measure(const buffer::Buffer& buf, int line, Checkpoint from, int to, std::vector<Checkpoint>& points);
+  // The display column at rune `to` when rune from.col starts at from.cell; whether a tab came
+  // on the way.
+  static int walk(const buffer::Buffer& buf, int line, const Checkpoint& from, int to, bool& tab);
 
   std::map<int, Measured> long_;
   std::uint64_t seenRevision_ = 0;

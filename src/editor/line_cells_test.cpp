@@ -1,5 +1,6 @@
 #include "editor/line_cells.hpp"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,14 +58,26 @@ TEST(LineCells, LongLinesAnswerAsAWalkFromTheStartWould) {
   check(3);
   ASSERT_TRUE(buf.Undo());
   check(3);
-  // Edits announced with the column they start at keep what lies before it.
-  cells.Edit(buf, 3, 5000, [&] { buf.ReplaceRange({3, 5000}, {3, 5000}, "日\t"); });
+  // Edits announced with the runes they replace measure only those.
+  cells.Edit(buf, 3, 5000, 5000, [&] { buf.ReplaceRange({3, 5000}, {3, 5000}, "日\t"); });
   check(3);
-  cells.Edit(buf, 3, 2047, [&] { buf.ReplaceRange({3, 2047}, {3, 2049}, ""); });
+  cells.Edit(buf, 3, 2047, 2049, [&] { buf.ReplaceRange({3, 2047}, {3, 2049}, ""); });
   check(3);
-  cells.Edit(buf, 2, 100, [&] { buf.ReplaceRange({2, 100}, {3, 10}, ""); });  // more than the line
+  cells.Edit(buf, 3, 0, 1024, [&] { buf.ReplaceRange({3, 0}, {3, 1024}, ""); });  // up to a checkpoint
+  check(3);
+  cells.Edit(buf, 2, 100, 100, [&] { buf.ReplaceRange({2, 100}, {3, 10}, ""); });  // more than the line
   check(2);
-  cells.Edit(buf, 2, 3000, [] {});  // nothing at all
+  cells.Edit(buf, 2, 3000, 3000, [] {});  // nothing at all
+  check(2);
+  // Typing, deleting and pasting anywhere in the line, with and without tabs after the edit.
+  const char* typed[] = {"a", "日", "\t", "\xcc\x81", "xy\tz", ""};
+  for (int k = 0; k < 300; ++k) {
+    const int n = buf.LineLen(2);
+    const int from = static_cast<int>(rng() % (n + 1)), to = std::min(n, from + static_cast<int>(rng() % 3));
+    const std::string text = k % 50 == 49 ? std::string(3000, 'p') : typed[rng() % std::size(typed)];
+    cells.Edit(buf, 2, from, to, [&] { buf.ReplaceRange({2, from}, {2, to}, text); });
+    if (k % 10 == 0) check(2);
+  }
   check(2);
   buf.SetText("x");  // nothing of the old text is left
   check(0);

@@ -127,9 +127,9 @@ class View : public ui::FocusBox {
   bool editingKey(const KeyEvent& key);
   bool typingKey(const KeyEvent& key);
   void pageBy(int pages, bool extend);
-  // Runs an edit at the cursor that changes its line from `back` runes before the cursor on
-  // (from the selection's start when there is one).
-  void editAtCursor(int back, const std::function<void()>& edit);
+  // Runs an edit at the cursor that replaces the runes of its line from `back` runes before the
+  // cursor to `forward` runes after it (the selection when there is one).
+  void editAtCursor(int back, int forward, const std::function<void()>& edit);
   buffer::Position positionAt(int x, int y);
   void press(buffer::Position at);
 

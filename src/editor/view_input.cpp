@@ -91,7 +91,7 @@ bool View::editingKey(const KeyEvent& key) {
     case Key::CtrlR: Redo(); break;
     case Key::Backspace:
     case Key::Backspace2:
-      editAtCursor(1, [this] { buf_.Backspace(); });
+      editAtCursor(1, 0, [this] { buf_.Backspace(); });
       notifyChange();
       break;
     case Key::Enter:
@@ -99,7 +99,7 @@ bool View::editingKey(const KeyEvent& key) {
       notifyChange();
       break;
     case Key::Delete:
-      editAtCursor(0, [this] { buf_.Delete(); });
+      editAtCursor(0, 1, [this] { buf_.Delete(); });
       notifyChange();
       break;
     default: return false;
@@ -110,17 +110,20 @@ bool View::editingKey(const KeyEvent& key) {
 
 bool View::typingKey(const KeyEvent& key) {
   if (key.key != Key::Rune || key.ch == 0 || key.Has(ModCtrl) || key.Has(ModAlt)) return false;
-  editAtCursor(0, [&] { buf_.InsertRune(key.ch); });
+  editAtCursor(0, 0, [&] { buf_.InsertRune(key.ch); });
   notifyChange();
   if (key.ch == U'.' && OnCompletionRequest) OnCompletionRequest();
   return true;
 }
 
-void View::editAtCursor(int back, const std::function<void()>& edit) {
+void View::editAtCursor(int back, int forward, const std::function<void()>& edit) {
   Position c = buf_.Cursor();
-  int from = c.Col - back;
-  if (std::optional<buffer::Range> sel = buf_.Selection()) from = sel->Start.Line == c.Line ? sel->Start.Col : 0;
-  layout_.Edit(buf_, c.Line, std::max(from, 0), edit);
+  int from = c.Col - back, to = c.Col + forward;
+  if (std::optional<buffer::Range> sel = buf_.Selection()) {
+    from = sel->Start.Line == c.Line ? sel->Start.Col : 0;
+    to = sel->End.Line == c.Line ? sel->End.Col : buf_.LineLen(c.Line);
+  }
+  layout_.Edit(buf_, c.Line, std::max(from, 0), to, edit);
 }
 
 // ---- Mouse ----
