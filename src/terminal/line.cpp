@@ -1,6 +1,11 @@
 #include "terminal/line.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace zg::terminal {
 
@@ -59,9 +64,21 @@ void Line::PutASCII(int col, const char* text, int count, Style style) {
   breakAt(col + count);
   materialize(col);
   // Growing first and then storing into the cells keeps the loop free of per-cell checks.
+  const Cell proto{U' ', style};
   if (static_cast<int>(cells_.size()) < col + count) cells_.resize(static_cast<std::size_t>(col + count));
-  Cell* out = cells_.data() + col;
-  for (int i = 0; i < count; ++i) out[i] = Cell{static_cast<char32_t>(text[i]), style};
+  // Each cell is written as two words: the rune with the foreground, and the rest of a cell in
+  // this style, made once. Member by member it takes five stores and is much slower.
+  static_assert(sizeof(Cell) == 16 && offsetof(Cell, rune) == 0 && std::is_trivially_copyable_v<Cell> &&
+                std::endian::native == std::endian::little);
+  std::uint64_t words[2];
+  std::memcpy(words, &proto, sizeof words);
+  const std::uint64_t high = words[0] & ~std::uint64_t{0xFFFFFFFF};
+  auto* out = reinterpret_cast<unsigned char*>(cells_.data() + col);
+  for (int i = 0; i < count; ++i, out += sizeof(Cell)) {
+    const std::uint64_t first = high | static_cast<unsigned char>(text[i]);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &words[1], 8);
+  }
 }
 
 void Line::Erase(int from, int to, Style style) {
