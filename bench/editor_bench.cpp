@@ -187,6 +187,14 @@ void BM_TypeAndDraw_50MBLine_AtEnd(benchmark::State& state) {
   keystrokes(state, f);
 }
 
+// Every rune after the cursor moves with each keystroke.
+void BM_TypeAndDraw_50MBLine_AtStart(benchmark::State& state) {
+  Frame f("", hugeLine(), 0);
+  f.view->Buffer().MoveLineStart();
+  f.Draw();
+  keystrokes(state, f);
+}
+
 BENCHMARK(BM_TypeAndDraw_1M_AtEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_1M_InMiddle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_40Lines)->Unit(benchmark::kMicrosecond);
@@ -197,5 +205,6 @@ BENCHMARK(BM_FullFrame_ASCII)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullFrame_Mixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_50MBLine_AtEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAndDraw_50MBLine_AtEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TypeAndDraw_50MBLine_AtStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

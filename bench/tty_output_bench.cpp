@@ -2,6 +2,7 @@
 // full redraw cost in time and in bytes sent to the terminal.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 
 #include "platform/tty_output.hpp"
@@ -96,6 +97,35 @@ void BM_Scroll(benchmark::State& state) {
   state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
 }
 
+// Every frame a page of unrelated rows: nothing to scroll, the search for rows to move finds
+// nothing, every changed cell is drawn.
+void BM_UnrelatedPages(benchmark::State& state) {
+  zg::TtyOutput out(zg::ColorMode::Colors256);
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  std::mt19937 rng(7);
+  const zg::Style style{zg::Color::Palette(7), zg::Color::Palette(4), zg::AttrNone};
+  auto page = [&] {
+    for (int y = 0; y < kHeight; ++y) {
+      const int length = static_cast<int>(rng() % kWidth);
+      for (int x = 0; x < kWidth; ++x) g.Put(x, y, x < length ? U'a' + rng() % 26 : U' ', style);
+    }
+  };
+  std::string bytes;
+  page();
+  out.Frame(g, cursorAt(0, 0), bytes);
+  std::size_t total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    page();
+    state.ResumeTiming();
+    bytes.clear();
+    out.Frame(g, cursorAt(0, 0), bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
 void BM_FullRedraw(benchmark::State& state) {
   zg::TtyOutput out(static_cast<zg::ColorMode>(state.range(0)));
   zg::CellGrid g;
@@ -113,6 +143,7 @@ void BM_FullRedraw(benchmark::State& state) {
 BENCHMARK(BM_UnchangedFrame);
 BENCHMARK(BM_Keystroke);
 BENCHMARK(BM_Scroll)->Arg(1)->Arg(kHeight - 1);
+BENCHMARK(BM_UnrelatedPages);
 BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

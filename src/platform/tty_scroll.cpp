@@ -124,29 +124,36 @@ std::pair<RowScroll, int> grow(const CellGrid& shown, const CellGrid& next, int 
 // When no rows came over exactly (a page down, say), rows often still resemble rows shown a few
 // rows away: the same indentation, keywords and punctuation, other names and numbers. For each
 // small shift, the rows that gain by it most, taken together.
-std::pair<RowScroll, int> likeliestResemblance(const CellGrid& shown, const CellGrid& next) {
-  constexpr int kMaxShift = 8;
+std::pair<RowScroll, int> likeliestResemblance(const CellGrid& shown, const CellGrid& next,
+                                               const std::vector<bool>& changed, int worthIt) {
+  constexpr int kMaxShift = 8, kSample = 8;
   const int h = next.Height();
+  std::vector<int> inPlace(h);
+  for (int y = 0; y < h; ++y) inPlace[y] = changed[y] ? drawCost(next, y, shown, y) : 0;
   std::pair<RowScroll, int> best{RowScroll{}, 0};
-  std::vector<int> gain(h);
   for (int k = -kMaxShift; k <= kMaxShift; ++k) {
     const int from = std::max(0, -k), to = std::min(h, h - k);
     if (k == 0 || to - from < 2) continue;
-    // The contiguous rows whose cells to draw shrink the most (Kadane's maximum sum).
-    int sum = 0, start = from, top = 0, a = 0, b = -1;
-    for (int y = from; y < to; ++y) {
-      if (sum <= 0) {
-        sum = 0;
-        start = y;
+    // The contiguous rows whose cost shrinks the most (Kadane's maximum sum), first over every
+    // few rows only: most shifts bring nothing alike.
+    auto bestRun = [&](int step, int& a, int& b) {
+      int sum = 0, start = from, top = 0;
+      for (int y = from; y < to; y += step) {
+        if (sum <= 0) {
+          sum = 0;
+          start = y;
+        }
+        sum += inPlace[y] - drawCost(next, y, shown, y + k);
+        if (sum > top) {
+          top = sum;
+          a = start;
+          b = y;
+        }
       }
-      sum += drawCost(next, y, shown, y) - drawCost(next, y, shown, y + k);
-      if (sum > top) {
-        top = sum;
-        a = start;
-        b = y;
-      }
-    }
-    if (b - a + 1 < 2) continue;
+      return top;
+    };
+    int a = 0, b = -1;
+    if (bestRun(kSample, a, b) * kSample <= worthIt || bestRun(1, a, b) <= worthIt || b - a + 1 < 2) continue;
     if (auto candidate = grow(shown, next, a, b, k); candidate.second > best.second) best = candidate;
   }
   return best;
@@ -171,7 +178,7 @@ std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next,
     if (bestLen < 2) return std::nullopt;
     best = grow(shown, next, bestA, bestA + bestLen - 1, k);
   } else if (std::count(changed.begin(), changed.end(), true) >= kResemblingRows) {
-    best = likeliestResemblance(shown, next);
+    best = likeliestResemblance(shown, next, changed, kScrollCost + kResemblanceCost);
     best.second -= kResemblanceCost;
   }
   if (best.second <= kScrollCost) return std::nullopt;
