@@ -205,10 +205,15 @@ TEST_F(AppTest, AFloodOfEventsDrawsAFrameAtMostEveryFewMilliseconds) {
   // the posts alone keep coming.
   screen_.WaitForPosts(true);
   std::atomic<bool> stop{false};
-  std::atomic<int> ran{0};
+  std::atomic<int> ran{0}, posted{0};
   std::thread poster([&] {
-    for (int i = 0; i < 200000 && !stop; ++i) app_.post([&] { ++ran; });
+    for (int i = 0; i < 200000 && !stop; ++i) {
+      app_.post([&] { ++ran; });
+      ++posted;
+    }
   });
+  // On a busy machine the poster may start late; the keys come once it is posting.
+  while (posted == 0) std::this_thread::yield();
   std::u32string typed;
   for (int i = 0; i < 5000; ++i) typed += static_cast<char32_t>(U'a' + i % 26);
   int before = screen_.Frames();
