@@ -8,7 +8,7 @@
 namespace zg {
 namespace {
 
-// About what a scroll costs in bytes (region, scroll, region reset), counted as cells to draw.
+// About what a scroll costs in bytes (region, scroll, region reset).
 constexpr int kScrollCost = 16;
 // Rows that only resemble the rows they replace are worth a search once many rows change, and
 // are left in more pieces to draw than rows that came over exactly: a margin against that.
@@ -85,7 +85,7 @@ int likelyShift(const CellGrid& shown, const CellGrid& next, const std::vector<b
 // blank rows that come in.
 RowScroll band(int a, int b, int k) { return k > 0 ? RowScroll{a, b + k, k} : RowScroll{a + k, b, k}; }
 
-// Cells of next that no longer need drawing when the band scrolls.
+// What drawing next costs less when the band scrolls, in drawCost's bytes.
 int saved(const CellGrid& shown, const CellGrid& next, const RowScroll& s) {
   int n = 0;
   for (int y = s.top; y <= s.bottom; ++y) {
@@ -96,8 +96,8 @@ int saved(const CellGrid& shown, const CellGrid& next, const RowScroll& s) {
 }
 
 // The band around rows a..b grows over neighbouring rows while that saves more: a frame or a
-// scroll bar drawn across the moving rows differs in a cell or two. Gives the band and the cells
-// it saves.
+// scroll bar drawn across the moving rows differs in a cell or two. Gives the band and what it
+// saves.
 std::pair<RowScroll, int> grow(const CellGrid& shown, const CellGrid& next, int a, int b, int k) {
   const int h = next.Height();
   int best = saved(shown, next, band(a, b, k));

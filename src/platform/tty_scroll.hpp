@@ -20,11 +20,13 @@ struct RowScroll {
   bool operator==(const RowScroll&) const = default;
 };
 
-// The scroll that leaves the fewest cells of next still to draw over shown, when it saves more
-// than the escape sequences cost; the grids have the same size, and changed[y] says whether
-// their rows y differ. Only shifts that bring at least two changed rows over exactly from rows
-// that change too are considered, and the band grows over neighbouring rows that come closer
-// to next by moving with it.
+// The scroll that leaves the least of next still to draw over shown, when it saves more than
+// the escape sequences cost; the grids have the same size, and changed[y] says whether their
+// rows y differ. A shift that brings at least two changed rows over exactly from rows that
+// change too is taken when there is one; otherwise, when many rows change, a shift of a few rows
+// under which rows resemble the rows shown there (a page down through code: the same
+// indentation and keywords, other names and numbers). Either way the band grows over
+// neighbouring rows that come closer to next by moving with it.
 std::optional<RowScroll> FindScroll(const CellGrid& shown, const CellGrid& next, const std::vector<bool>& changed);
 
 // What a terminal does to its cells for the scroll: rows move, full width, and blank rows in the
