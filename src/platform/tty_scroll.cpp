@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,16 +48,10 @@ int drawCost(const CellGrid& next, int y, const CellGrid& shown, int ys) {
   return n;
 }
 
+// A row's cells hashed as the bytes RowEquals compares.
 std::uint64_t rowHash(const CellGrid& g, int y) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  for (int x = 0; x < g.Width(); ++x) {
-    const Cell& c = g.At(x, y);
-    mix(c.rune);
-    mix(c.style.fg.Hex() | std::uint64_t(c.style.bg.Hex()) << 32);
-    mix(c.style.attrs | c.width << 8 | c.marks << 16);
-  }
-  return h;
+  const auto* bytes = reinterpret_cast<const char*>(&g.At(0, y));
+  return std::hash<std::string_view>{}(std::string_view(bytes, sizeof(Cell) * static_cast<std::size_t>(g.Width())));
 }
 
 // The shift most changed rows of next agree on: a row votes for the place of the one changed
@@ -95,23 +91,33 @@ int saved(const CellGrid& shown, const CellGrid& next, const RowScroll& s) {
   return n;
 }
 
+// What row y of next costs less to draw when it comes from row `from` of shown (a blank row when
+// from is -1) rather than staying where it is.
+int gain(const CellGrid& shown, const CellGrid& next, int y, int from) {
+  return drawCost(next, y, shown, y) - drawCost(next, y, shown, from);
+}
+
 // The band around rows a..b grows over neighbouring rows while that saves more: a frame or a
 // scroll bar drawn across the moving rows differs in a cell or two. Gives the band and what it
-// saves.
+// saves. A step counts only the rows it changes: on the side the rows move away from, one more
+// row comes over; on the other, a row that a blank came into is brought over instead, and the
+// blank comes into the next row out.
 std::pair<RowScroll, int> grow(const CellGrid& shown, const CellGrid& next, int a, int b, int k) {
   const int h = next.Height();
+  auto over = [&](int y) { return gain(shown, next, y, y + k); };
+  auto instead = [&](int y) { return over(y) - gain(shown, next, y, -1) + gain(shown, next, y + k, -1); };
   int best = saved(shown, next, band(a, b, k));
   for (bool grew = true; grew;) {
     grew = false;
     if (a > 0 && a - 1 + k >= 0) {
-      if (int n = saved(shown, next, band(a - 1, b, k)); n > best) {
+      if (int n = best + (k > 0 ? over(a - 1) : instead(a - 1)); n > best) {
         best = n;
         --a;
         grew = true;
       }
     }
     if (b + 1 < h && b + 1 + k < h) {
-      if (int n = saved(shown, next, band(a, b + 1, k)); n > best) {
+      if (int n = best + (k > 0 ? instead(b + 1) : over(b + 1)); n > best) {
         best = n;
         ++b;
         grew = true;

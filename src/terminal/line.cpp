@@ -64,12 +64,12 @@ void Line::PutASCII(int col, const char* text, int count, Style style) {
   breakAt(col + count);
   materialize(col);
   // Growing first and then storing into the cells keeps the loop free of per-cell checks.
-  const Cell proto{U' ', style};
   if (static_cast<int>(cells_.size()) < col + count) cells_.resize(static_cast<std::size_t>(col + count));
   // Each cell is written as two words: the rune with the foreground, and the rest of a cell in
   // this style, made once. Member by member it takes five stores and is much slower.
   static_assert(sizeof(Cell) == 16 && offsetof(Cell, rune) == 0 && std::is_trivially_copyable_v<Cell> &&
                 std::endian::native == std::endian::little);
+  const Cell proto{U' ', style};
   std::uint64_t words[2];
   std::memcpy(words, &proto, sizeof words);
   const std::uint64_t high = words[0] & ~std::uint64_t{0xFFFFFFFF};
