@@ -272,6 +272,7 @@ Position Buffer::splice(Position a, Position b, std::vector<PackedLine> parts) {
   Position end = count == 1 ? Position{a.Line, a.Col + static_cast<int>(parts[0].size())}
                             : Position{a.Line + static_cast<int>(count) - 1,
                                        static_cast<int>(parts.back().size())};
+  announce(a, b, end, parts);
   if (a.Line == b.Line && count == 1) {
     // Within one line: changed in place, which for a long line touches only the pieces around
     // the change.

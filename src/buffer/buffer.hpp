@@ -1,8 +1,9 @@
 #pragma once
-// Buffer: the text of one file being edited, as a list of lines of runes, with one cursor, an
-// optional selection anchor, the file's path and line-ending conventions, grouped undo and redo,
-// and a revision counter that tells views when the text changed. It knows nothing of the screen
-// and has no locking: it is used from the application's loop thread only.
+// Buffer: the text of one file being edited, as a list of lines of runes, with carets (a cursor
+// and an optional selection anchor for each window that shows it), the file's path and
+// line-ending conventions, grouped undo and redo, a revision counter that tells views when the
+// text changed, and listeners that hear of every change. It knows nothing of the screen and has
+// no locking: it is used from the application's loop thread only.
 //
 // Text in and out. Texts handed to the buffer and taken from it are UTF-8. Bytes of a file that
 // are not valid UTF-8 are kept as escaped code points (0xDC00 + byte, see platform/unicode.hpp):
@@ -44,6 +45,25 @@ inline constexpr mode_t defaultFileMode = 0644;
 
 // Runes that make up words: the underscore, letters and decimal digits of every script.
 bool IsWordRune(char32_t r);
+
+// One caret: the cursor and the selection's anchor, if any.
+struct Caret {
+  Position Cursor;
+  std::optional<Position> Anchor;
+};
+using CaretId = std::uint32_t;
+
+// One change of the text, as its listeners hear of it before it is made: the text between From
+// and To is replaced by Text(), which will end at NewEnd. Whole is set instead when the file's
+// text is taken anew (a reload): everything changes, no undo step is recorded, and the new text
+// is only there to read once the listeners have returned (Text is empty then).
+struct Edit {
+  Position From, To, NewEnd;
+  bool Whole = false;
+  // The new text, lines joined by "\n"; made only when asked for.
+  std::function<std::string()> Text;
+};
+using EditListener = std::function<void(const Edit&)>;
 
 class Buffer {
  public:
@@ -118,6 +138,31 @@ class Buffer {
   // A valid position: a line before the first gives (0, 0), one past the last gives the end
   // of the last line, and the column is limited to the line's length.
   Position Clamp(Position p) const;
+
+  // ---- Carets ----
+  // Each window showing the buffer has a caret of its own. One caret is current: Cursor,
+  // Anchor, Selection and every movement, selection and editing operation use it. The others
+  // are parked, and each change of the text moves them with the text around them. Caret 0 is
+  // the buffer's first and is never removed.
+
+  // A new parked caret where the current one is.
+  CaretId AddCaret();
+  // Forgets a caret; caret 0 becomes current when it was the current one.
+  void RemoveCaret(CaretId id);
+  // Makes the caret current; unknown ids change nothing.
+  void UseCaret(CaretId id);
+  CaretId CurrentCaret() const { return current_; }
+  // The caret's cursor and anchor, current or parked; unknown ids give the current one.
+  Caret CaretOf(CaretId id) const;
+  // The ordered range between the caret's anchor and cursor, when they differ.
+  std::optional<Range> SelectionOf(CaretId id) const;
+
+  // ---- Listeners ----
+  // Every change of the text is told to each listener, before it is made, so a listener can
+  // still read what is replaced. Listeners must not change the buffer.
+
+  std::uint64_t Listen(EditListener listener);
+  void Unlisten(std::uint64_t id);
 
   // ---- Cursor movement ----
   // Each sets the cursor to a valid position and drops the selection, except where nothing
@@ -201,6 +246,11 @@ class Buffer {
 
   bool Undo();
   bool Redo();
+  // The changes made between BeginUndoGroup and the matching EndUndoGroup are one step for
+  // undo and redo (the caret returns to where it was before the first). Groups may nest; the
+  // outermost one counts.
+  void BeginUndoGroup();
+  void EndUndoGroup();
 
   // ---- Search ----
   // Line by line, columns in runes; without matchCase both sides are compared in lower case.
@@ -229,6 +279,8 @@ class Buffer {
     Position cursorAfter;
     LineEnds endsBefore;
     LineEnds endsAfter;
+    // Records of one group share a number; 0 is no group.
+    std::uint64_t group = 0;
   };
 
   // The text replacement under every change: a and b clamped and ordered, parts the new lines.
@@ -240,6 +292,12 @@ class Buffer {
   LineEnds lineEnds() const { return {crlf_, finalNewline_}; }
   std::vector<PackedLine> copyRange(Position a, Position b) const;
   void record(EditRecord rec);
+  // Tells the listeners of a change of From..To into parts, and moves the parked carets.
+  void announce(Position from, Position to, Position newEnd, const std::vector<PackedLine>& parts);
+  void announceWhole();
+  Position shifted(Position p, Position from, Position to, Position newEnd) const;
+  // Drops the oldest steps while more than maxUndoDepth are kept.
+  void trimUndo();
   // Takes the text of a file: the lines borrow from `bytes`, which the buffer keeps.
   void load(std::string bytes);
   void moveTo(Position p);
@@ -264,6 +322,15 @@ class Buffer {
   bool coalesce_ = false;
   std::uint64_t revision_ = 0;
   ChangeLog changes_;
+  CaretId current_ = 0;
+  CaretId nextCaret_ = 1;
+  std::vector<std::pair<CaretId, Caret>> parked_;
+  std::vector<std::pair<std::uint64_t, EditListener>> listeners_;
+  std::uint64_t nextListener_ = 1;
+  std::size_t undoSteps_ = 0;  // the steps undoStack_ holds: its groups and single records
+  int groupDepth_ = 0;
+  std::uint64_t group_ = 0;
+  std::uint64_t nextGroup_ = 1;
 };
 
 }  // namespace zg::buffer

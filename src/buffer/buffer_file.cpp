@@ -32,6 +32,7 @@ void Buffer::load(std::string bytes) {
   finalNewline_ = !text->empty() && text->back() == '\n';
   LineStore lines;
   ForEachFileLine(*text, crlf_, [&](std::string_view line) { lines.PushBack(PackedLine::Borrow(line)); });
+  announceWhole();
   int oldCount = LineCount();
   // The old lines go before the bytes they may borrow from.
   lines_ = std::move(lines);
@@ -40,6 +41,7 @@ void Buffer::load(std::string bytes) {
   changes_.Note(revision_, 0, oldCount, LineCount());
   undoStack_.clear();
   redoStack_.clear();
+  undoSteps_ = 0;
   coalesce_ = false;
   modified_ = false;
   anchor_.reset();
@@ -67,6 +69,8 @@ Result<bool> Buffer::Reload() {
   Position keep = cursor_;
   load(std::move(*data));
   cursor_ = Clamp(keep);
+  // Every window keeps its line and column as far as the new text allows.
+  for (auto& [id, caret] : parked_) caret = {Clamp(caret.Cursor), std::nullopt};
   return true;
 }
 

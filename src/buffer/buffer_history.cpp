@@ -17,9 +17,34 @@ Position extentEnd(Position start, const std::vector<PackedLine>& lines) {
 
 }  // namespace
 
+void Buffer::BeginUndoGroup() {
+  if (groupDepth_++ == 0) {
+    group_ = nextGroup_++;
+    coalesce_ = false;
+  }
+}
+
+void Buffer::EndUndoGroup() {
+  if (groupDepth_ > 0 && --groupDepth_ == 0) {
+    group_ = 0;
+    coalesce_ = false;
+  }
+}
+
+void Buffer::trimUndo() {
+  while (undoSteps_ > maxUndoDepth && !undoStack_.empty()) {
+    std::uint64_t g = undoStack_.front().group;
+    do {
+      undoStack_.pop_front();
+    } while (g != 0 && !undoStack_.empty() && undoStack_.front().group == g);
+    --undoSteps_;
+  }
+}
+
 void Buffer::record(EditRecord rec) {
   redoStack_.clear();
-  if (coalesce_ && !undoStack_.empty()) {
+  rec.group = group_;
+  if (coalesce_ && !undoStack_.empty() && group_ == 0) {
     EditRecord& top = undoStack_.back();
     bool typing = isEmptyText(top.old) && isEmptyText(rec.old) && top.new_.size() == 1 &&
                   rec.new_.size() == 1 && rec.rng.Start == top.cursorAfter;
@@ -39,21 +64,27 @@ void Buffer::record(EditRecord rec) {
       return;
     }
   }
+  // A group's records after its first are part of its step.
+  if (rec.group == 0 || undoStack_.empty() || undoStack_.back().group != rec.group) ++undoSteps_;
   undoStack_.push_back(std::move(rec));
-  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
+  trimUndo();
   coalesce_ = false;
 }
 
 bool Buffer::Undo() {
   if (undoStack_.empty()) return false;
-  EditRecord rec = std::move(undoStack_.back());
-  undoStack_.pop_back();
-  Position start = Clamp(rec.rng.Start);
-  splice(start, Clamp(extentEnd(start, rec.new_)), rec.old);
-  cursor_ = Clamp(rec.cursorBefore);
-  crlf_ = rec.endsBefore.crlf;
-  finalNewline_ = rec.endsBefore.finalNewline;
-  redoStack_.push_back(std::move(rec));
+  std::uint64_t group = undoStack_.back().group;
+  do {
+    EditRecord rec = std::move(undoStack_.back());
+    undoStack_.pop_back();
+    Position start = Clamp(rec.rng.Start);
+    splice(start, Clamp(extentEnd(start, rec.new_)), rec.old);
+    cursor_ = Clamp(rec.cursorBefore);
+    crlf_ = rec.endsBefore.crlf;
+    finalNewline_ = rec.endsBefore.finalNewline;
+    redoStack_.push_back(std::move(rec));
+  } while (group != 0 && !undoStack_.empty() && undoStack_.back().group == group);
+  --undoSteps_;
   modified_ = true;
   anchor_.reset();
   coalesce_ = false;
@@ -62,14 +93,18 @@ bool Buffer::Undo() {
 
 bool Buffer::Redo() {
   if (redoStack_.empty()) return false;
-  EditRecord rec = std::move(redoStack_.back());
-  redoStack_.pop_back();
-  splice(Clamp(rec.rng.Start), Clamp(rec.rng.End), rec.new_);
-  cursor_ = Clamp(rec.cursorAfter);
-  crlf_ = rec.endsAfter.crlf;
-  finalNewline_ = rec.endsAfter.finalNewline;
-  undoStack_.push_back(std::move(rec));
-  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
+  std::uint64_t group = redoStack_.back().group;
+  do {
+    EditRecord rec = std::move(redoStack_.back());
+    redoStack_.pop_back();
+    splice(Clamp(rec.rng.Start), Clamp(rec.rng.End), rec.new_);
+    cursor_ = Clamp(rec.cursorAfter);
+    crlf_ = rec.endsAfter.crlf;
+    finalNewline_ = rec.endsAfter.finalNewline;
+    undoStack_.push_back(std::move(rec));
+  } while (group != 0 && !redoStack_.empty() && redoStack_.back().group == group);
+  ++undoSteps_;
+  trimUndo();
   modified_ = true;
   anchor_.reset();
   coalesce_ = false;

@@ -18,23 +18,27 @@ int digits(int n) {
 
 }  // namespace
 
-View::View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard)
+View::View(std::shared_ptr<buffer::Buffer> buf, std::shared_ptr<Clipboard> clipboard)
     : buf_(std::move(buf)),
+      caret_(buf_->AddCaret()),
       clipboard_(clipboard ? std::move(clipboard) : std::make_shared<Clipboard>()),
       now_([] { return Clock::now(); }) {
+  buf_->UseCaret(caret_);
   focused_ = true;
   RefreshSyntax();
 }
 
+View::~View() { buf_->RemoveCaret(caret_); }
+
 void View::RefreshSyntax() {
-  highlight_.SetLanguage(syntax::LanguageOf(buf_.Path(), buf_.Line(0)));
-  seenRevision_ = buf_.Revision();
+  highlight_.SetLanguage(syntax::LanguageOf(content().Path(), content().Line(0)));
+  seenRevision_ = content().Revision();
   layout_ = LineCells();
 }
 
 // ---- Layout and scrolling ----
 
-int View::GutterWidth() const { return lineNumbers_ ? digits(buf_.LineCount()) + 1 : 0; }
+int View::GutterWidth() const { return lineNumbers_ ? digits(content().LineCount()) + 1 : 0; }
 
 int View::TextWidth() const {
   int g = GutterWidth();
@@ -43,12 +47,12 @@ int View::TextWidth() const {
 
 int View::VisibleLines() const { return std::max(bounds_.H - 1, 0); }
 
-void View::ScrollTo(int n) { top_ = std::clamp(n, 0, std::max(buf_.LineCount() - 1, 0)); }
+void View::ScrollTo(int n) { top_ = std::clamp(n, 0, std::max(content().LineCount() - 1, 0)); }
 
 void View::EnsureCursorVisible() {
   int tw = TextWidth(), th = VisibleLines();
   if (tw <= 0 || th <= 0) return;
-  buffer::Position c = buf_.Cursor();
+  buffer::Position c = cursor();
   top_ = std::min(top_, c.Line);
   if (c.Line >= top_ + th) top_ = c.Line - th + 1;
   // The whole of a wide character under the cursor comes into view, not only its left half.
@@ -59,19 +63,19 @@ void View::EnsureCursorVisible() {
 }
 
 std::string View::CursorStatus() const {
-  buffer::Position c = buf_.Cursor();
+  buffer::Position c = cursor();
   return fmt::format("{}:{}", c.Line + 1, c.Col + 1);
 }
 
 std::pair<int, int> View::cursorCells() {
-  buffer::Position c = buf_.Cursor();
-  int cell = layout_.Column(buf_, c.Line, c.Col);
-  return {cell, std::max(RuneCells(buf_.RuneAt(c.Line, c.Col), cell, buf_.TabWidth()), 1)};
+  buffer::Position c = cursor();
+  int cell = layout_.Column(content(), c.Line, c.Col);
+  return {cell, std::max(RuneCells(content().RuneAt(c.Line, c.Col), cell, content().TabWidth()), 1)};
 }
 
 std::pair<int, int> View::CursorScreenPosition() {
-  buffer::Position c = buf_.Cursor();
-  return {bounds_.X + GutterWidth() + layout_.Column(buf_, c.Line, c.Col) - left_, bounds_.Y + c.Line - top_};
+  buffer::Position c = cursor();
+  return {bounds_.X + GutterWidth() + layout_.Column(content(), c.Line, c.Col) - left_, bounds_.Y + c.Line - top_};
 }
 
 // ---- Notifications ----

@@ -39,14 +39,28 @@ class View : public ui::FocusBox {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Shows buf with the language of its path and first line, line numbers on, focused.
-  View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard);
+  // Shows buf with the language of its path and first line, line numbers on, focused. Other
+  // views may show the same buffer: each has a caret of its own, placed where the buffer's
+  // current caret is.
+  View(std::shared_ptr<buffer::Buffer> buf, std::shared_ptr<Clipboard> clipboard);
+  View(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard)
+      : View(std::make_shared<buffer::Buffer>(std::move(buf)), std::move(clipboard)) {}
+  ~View() override;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
   static std::shared_ptr<View> NewView(buffer::Buffer buf, std::shared_ptr<Clipboard> clipboard) {
     return std::make_shared<View>(std::move(buf), std::move(clipboard));
   }
 
-  buffer::Buffer& Buffer() { return buf_; }
-  const buffer::Buffer& Buffer() const { return buf_; }
+  // The buffer with this view's caret made current, so that its cursor and selection are the
+  // ones Cursor, Selection and the editing operations use.
+  buffer::Buffer& Buffer() { return buf(); }
+  // The buffer as it is; its current caret may be another view's: read this view's with
+  // Cursor() and Selection() below.
+  const buffer::Buffer& Buffer() const { return *buf_; }
+  const std::shared_ptr<buffer::Buffer>& SharedBuffer() const { return buf_; }
+  buffer::Position Cursor() const { return buf_->CaretOf(caret_).Cursor; }
+  std::optional<buffer::Range> Selection() const { return buf_->SelectionOf(caret_); }
   // Picks the language again from the buffer's path and first line and colours everything
   // anew: after the path changed, and after the buffer was replaced as a whole.
   void RefreshSyntax();
@@ -106,7 +120,7 @@ class View : public ui::FocusBox {
   // The word runes just left of the cursor on its line.
   std::string WordBeforeCursor() const;
   void ReplaceWordBeforeCursor(std::string_view text);
-  std::string SelectedText() const { return buf_.SelectedText(); }
+  std::string SelectedText() { return buf().SelectedText(); }
 
   // The text changed through this view (followed by OnCursorMove).
   std::function<void()> OnChange;
@@ -121,6 +135,14 @@ class View : public ui::FocusBox {
     int count = 0;
   };
   struct Styles;
+
+  buffer::Buffer& buf() {
+    buf_->UseCaret(caret_);
+    return *buf_;
+  }
+  const buffer::Buffer& content() const { return *buf_; }
+  buffer::Position cursor() const { return Cursor(); }
+  std::optional<buffer::Range> selection() const { return Selection(); }
 
   bool movementKey(const KeyEvent& key);
   bool clipboardKey(const KeyEvent& key);
@@ -148,7 +170,8 @@ class View : public ui::FocusBox {
   // The display column of the cursor and the cells of the character under it (at least 1).
   std::pair<int, int> cursorCells();
 
-  buffer::Buffer buf_;
+  std::shared_ptr<buffer::Buffer> buf_;
+  buffer::CaretId caret_;
   syntax::Cache highlight_;
   std::shared_ptr<Clipboard> clipboard_;
   int top_ = 0;

@@ -20,14 +20,14 @@ std::string_view indentationOf(std::string_view line) {
 }  // namespace
 
 bool View::Copy() {
-  if (!buf_.Selection()) return false;
-  clipboard_->SetText(buf_.SelectedText());
+  if (!selection()) return false;
+  clipboard_->SetText(buf().SelectedText());
   return true;
 }
 
 bool View::Cut() {
   if (!Copy()) return false;
-  buf_.DeleteSelection();
+  buf().DeleteSelection();
   notifyChange();
   return true;
 }
@@ -39,47 +39,47 @@ bool View::Paste() {
 }
 
 void View::InsertText(std::string_view text) {
-  buf_.Insert(text);
+  buf().Insert(text);
   notifyChange();
 }
 
 bool View::Undo() {
-  if (!buf_.Undo()) return false;
+  if (!buf().Undo()) return false;
   notifyChange();
   return true;
 }
 
 bool View::Redo() {
-  if (!buf_.Redo()) return false;
+  if (!buf().Redo()) return false;
   notifyChange();
   return true;
 }
 
 void View::SelectAll() {
-  buf_.SelectAll();
+  buf().SelectAll();
   notifyCursorMove();
 }
 
 void View::InsertLine() {
-  buf_.InsertLineAbove();
+  buf().InsertLineAbove();
   notifyChange();
 }
 
 void View::DeleteLine() {
-  buf_.DeleteLine();
+  buf().DeleteLine();
   notifyChange();
 }
 
 void View::GoToLine(int n) {
   // The buffer clamps a line past the end to the end of the last line.
-  buf_.SetCursor(n < 1 ? Position{0, 0} : Position{n - 1, 0});
+  buf().SetCursor(n < 1 ? Position{0, 0} : Position{n - 1, 0});
   notifyCursorMove();
 }
 
 void View::Indent() {
-  std::optional<buffer::Range> sel = buf_.Selection();
+  std::optional<buffer::Range> sel = selection();
   if (!sel) {
-    buf_.Insert("\t");
+    buf().Insert("\t");
     notifyChange();
     return;
   }
@@ -87,9 +87,9 @@ void View::Indent() {
 }
 
 void View::Unindent() {
-  std::optional<buffer::Range> sel = buf_.Selection();
-  int first = sel ? sel->Start.Line : buf_.Cursor().Line;
-  int last = sel ? sel->End.Line : buf_.Cursor().Line;
+  std::optional<buffer::Range> sel = selection();
+  int first = sel ? sel->Start.Line : cursor().Line;
+  int last = sel ? sel->End.Line : cursor().Line;
   rewriteLines(first, last, [](std::string& line) {
     if (line.starts_with('\t')) {
       line.erase(0, 1);
@@ -106,18 +106,18 @@ void View::Unindent() {
 void View::rewriteLines(int first, int last, const std::function<void(std::string&)>& edit) {
   std::string text;
   for (int i = first; i <= last; ++i) {
-    std::string line = buf_.Line(i);
+    std::string line = content().Line(i);
     edit(line);
     if (i > first) text += '\n';
     text += line;
   }
-  buf_.ReplaceRange({first, 0}, {last, buf_.LineLen(last)}, text);
+  buf().ReplaceRange({first, 0}, {last, content().LineLen(last)}, text);
   notifyChange();
 }
 
 void View::InsertSnippet(std::string_view text) {
   if (text.empty()) return;
-  std::string line = buf_.Line(buf_.Cursor().Line);
+  std::string line = content().Line(cursor().Line);
   std::string_view indent = indentationOf(line);
   std::string indented;
   indented.reserve(text.size());
@@ -130,27 +130,27 @@ void View::InsertSnippet(std::string_view text) {
     }
     indented += text.substr(pos, nl - pos);
   }
-  buf_.Insert(indented);
+  buf().Insert(indented);
   notifyChange();
 }
 
 int View::wordStart() const {
-  Position c = buf_.Cursor();
+  Position c = cursor();
   int start = c.Col;
-  while (start > 0 && buffer::IsWordRune(buf_.RuneAt(c.Line, start - 1))) --start;
+  while (start > 0 && buffer::IsWordRune(content().RuneAt(c.Line, start - 1))) --start;
   return start;
 }
 
 std::string View::WordBeforeCursor() const {
-  Position c = buf_.Cursor();
+  Position c = cursor();
   std::string word;
-  for (int i = wordStart(); i < c.Col; ++i) unicode::AppendUTF8(word, buf_.RuneAt(c.Line, i));
+  for (int i = wordStart(); i < c.Col; ++i) unicode::AppendUTF8(word, content().RuneAt(c.Line, i));
   return word;
 }
 
 void View::ReplaceWordBeforeCursor(std::string_view text) {
-  Position c = buf_.Cursor();
-  buf_.ReplaceRange({c.Line, wordStart()}, c, text);
+  Position c = cursor();
+  buf().ReplaceRange({c.Line, wordStart()}, c, text);
   notifyChange();
 }
 

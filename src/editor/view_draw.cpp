@@ -63,9 +63,9 @@ struct View::Styles {
 };
 
 void View::noteEdits() {
-  std::uint64_t revision = buf_.Revision();
+  std::uint64_t revision = content().Revision();
   if (revision == seenRevision_) return;
-  if (auto change = buf_.ChangedLinesSince(seenRevision_)) {
+  if (auto change = content().ChangedLinesSince(seenRevision_)) {
     highlight_.Invalidate(change->first, change->endNew, change->delta);
   } else {
     highlight_.InvalidateAll();
@@ -80,9 +80,9 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
 
   const Styles styles(theme);
   const int gutter = GutterWidth(), width = TextWidth(), height = VisibleLines();
-  const int count = buf_.LineCount();
+  const int count = content().LineCount();
   const int end = std::min(top_ + height, count);
-  if (top_ < end) highlight_.Update(BufferLines(buf_), top_, end);
+  if (top_ < end) highlight_.Update(BufferLines(content()), top_, end);
 
   p.Clear(styles.text);
   int widest = 0;
@@ -96,8 +96,8 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
   ui::DrawHScrollBar(p, 0, bounds_.H - 1, bounds_.W, left_, width, std::max(widest, 1), styles.scroll);
 
   if (focused_) {
-    buffer::Position c = buf_.Cursor();
-    int x = gutter + layout_.Column(buf_, c.Line, c.Col) - left_;
+    buffer::Position c = cursor();
+    int x = gutter + layout_.Column(content(), c.Line, c.Col) - left_;
     int y = c.Line - top_;
     p.Restyle(x, y, styles.cursor);
     p.ShowCursor(x, y);
@@ -114,33 +114,33 @@ void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const
 }
 
 int View::drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles) {
-  const bool current = line == buf_.Cursor().Line;
+  const bool current = line == cursor().Line;
   const Style& base = current ? styles.currentLine : styles.text;
   const auto& coloured = current ? styles.syntaxOnCurrent : styles.syntaxOnText;
   if (current) p.Fill({gutter, row, width, 1}, U' ', base);
 
   // The runes drawn: a short line whole; of a long one only the part from the last checkpoint
   // before the left edge to the right edge, so a frame costs what is visible.
-  const int n = buf_.LineLen(line), tab = buf_.TabWidth();
+  const int n = content().LineLen(line), tab = content().TabWidth();
   LineCells::Place from;
   int lineWidth = 0;
   if (n > LineCells::longLine) {
-    from = layout_.Before(buf_, line, left_);
-    lineWidth = layout_.Width(buf_, line);
+    from = layout_.Before(content(), line, left_);
+    lineWidth = layout_.Width(content(), line);
     runes_.clear();
     for (int i = from.col, cell = from.cell; i < n && cell < left_ + width; ++i) {
-      runes_.push_back(buf_.RuneAt(line, i));
+      runes_.push_back(content().RuneAt(line, i));
       cell += RuneCells(runes_.back(), cell, tab);
     }
   } else {
-    buf_.LineRunes(line, runes_);
+    content().LineRunes(line, runes_);
   }
   const int count = static_cast<int>(runes_.size());
 
   // The selected columns of this line, [selFrom, selTo).
   int selFrom = 0, selTo = 0;
   bool selectedBreak = false;
-  if (std::optional<buffer::Range> sel = buf_.Selection();
+  if (std::optional<buffer::Range> sel = selection();
       sel && sel->Start.Line <= line && line <= sel->End.Line) {
     selFrom = sel->Start.Line == line ? sel->Start.Col : 0;
     selTo = sel->End.Line == line ? sel->End.Col : INT_MAX;

@@ -29,11 +29,11 @@ bool View::movementKey(const KeyEvent& key) {
     default: return false;
   }
   if (shift) {
-    buf_.Extend(move);
+    buf().Extend(move);
   } else {
-    (buf_.*move)();
+    (buf().*move)();
     // Even a movement that goes nowhere drops the selection.
-    buf_.ClearSelection();
+    buf().ClearSelection();
   }
   notifyCursorMove();
   return true;
@@ -43,13 +43,13 @@ bool View::movementKey(const KeyEvent& key) {
 // buffer allows.
 void View::pageBy(int pages, bool extend) {
   int step = std::max(VisibleLines(), 1) * pages;
-  Position c = buf_.Cursor();
+  Position c = cursor();
   Position to{c.Line + step, c.Col};
   if (extend) {
-    buf_.Extend([&](buffer::Buffer& b) { b.SetCursor(to); });
+    buf().Extend([&](buffer::Buffer& b) { b.SetCursor(to); });
   } else {
-    buf_.SetCursor(to);
-    buf_.ClearSelection();
+    buf().SetCursor(to);
+    buf().ClearSelection();
   }
   ScrollBy(step);
   notifyCursorMove();
@@ -91,15 +91,15 @@ bool View::editingKey(const KeyEvent& key) {
     case Key::CtrlR: Redo(); break;
     case Key::Backspace:
     case Key::Backspace2:
-      editAtCursor(1, 0, [this] { buf_.Backspace(); });
+      editAtCursor(1, 0, [this] { buf().Backspace(); });
       notifyChange();
       break;
     case Key::Enter:
-      buf_.InsertNewlineAndIndent();
+      buf().InsertNewlineAndIndent();
       notifyChange();
       break;
     case Key::Delete:
-      editAtCursor(0, 1, [this] { buf_.Delete(); });
+      editAtCursor(0, 1, [this] { buf().Delete(); });
       notifyChange();
       break;
     default: return false;
@@ -110,29 +110,29 @@ bool View::editingKey(const KeyEvent& key) {
 
 bool View::typingKey(const KeyEvent& key) {
   if (key.key != Key::Rune || key.ch == 0 || key.Has(ModCtrl) || key.Has(ModAlt)) return false;
-  editAtCursor(0, 0, [&] { buf_.InsertRune(key.ch); });
+  editAtCursor(0, 0, [&] { buf().InsertRune(key.ch); });
   notifyChange();
   if (key.ch == U'.' && OnCompletionRequest) OnCompletionRequest();
   return true;
 }
 
 void View::editAtCursor(int back, int forward, const std::function<void()>& edit) {
-  Position c = buf_.Cursor();
+  Position c = cursor();
   int from = c.Col - back, to = c.Col + forward;
-  if (std::optional<buffer::Range> sel = buf_.Selection()) {
+  if (std::optional<buffer::Range> sel = selection()) {
     from = sel->Start.Line == c.Line ? sel->Start.Col : 0;
-    to = sel->End.Line == c.Line ? sel->End.Col : buf_.LineLen(c.Line);
+    to = sel->End.Line == c.Line ? sel->End.Col : content().LineLen(c.Line);
   }
-  layout_.Edit(buf_, c.Line, std::max(from, 0), to, edit);
+  layout_.Edit(content(), c.Line, std::max(from, 0), to, edit);
 }
 
 // ---- Mouse ----
 
 // A click on either half of a wide character lands before it.
 Position View::positionAt(int x, int y) {
-  int line = std::clamp(top_ + (y - bounds_.Y), 0, buf_.LineCount() - 1);
+  int line = std::clamp(top_ + (y - bounds_.Y), 0, content().LineCount() - 1);
   int cell = std::max(0, x - bounds_.X - GutterWidth() + left_);
-  return {line, layout_.RuneAt(buf_, line, cell)};
+  return {line, layout_.RuneAt(content(), line, cell)};
 }
 
 bool View::HandleMouse(const MouseEvent& event) {
@@ -140,8 +140,8 @@ bool View::HandleMouse(const MouseEvent& event) {
     Position at = positionAt(event.x, event.y);
     if (selecting_) {
       // A drag: the selection runs from where it started to the pointer.
-      buf_.StartSelection();
-      buf_.SetCursorKeepingSelection(at);
+      buf().StartSelection();
+      buf().SetCursorKeepingSelection(at);
     } else {
       press(at);
     }
@@ -165,10 +165,10 @@ void View::press(Position at) {
   bool series = lastClick_.count > 0 && lastClick_.at == at && now - lastClick_.when <= doubleClickWithin;
   lastClick_ = {at, now, series ? lastClick_.count + 1 : 1};
   if (lastClick_.count > 1) {
-    buf_.SelectWord(at);
+    buf().SelectWord(at);
   } else {
-    buf_.SetCursor(at);
-    buf_.StartSelection();
+    buf().SetCursor(at);
+    buf().StartSelection();
   }
   selecting_ = true;
 }
