@@ -122,6 +122,8 @@ class Buffer {
   // ---- State ----
 
   const std::string& Path() const { return path_; }
+  // The file was renamed (by someone else): the buffer now belongs to path, as it is.
+  void SetPath(std::string path) { path_ = std::move(path); }
   bool Modified() const { return modified_; }
   // Incremented by every change of the text, including undo, redo, open and reload.
   std::uint64_t Revision() const { return revision_; }
