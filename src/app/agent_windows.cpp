@@ -11,6 +11,7 @@
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
 #include "ui/standard_dialogs.hpp"
+#include "workspace/file_walker.hpp"
 
 namespace zg::app {
 
@@ -52,7 +53,7 @@ AgentPane* AgentWindows::paneWithId(std::uint64_t id) const {
 
 void AgentWindows::NewAgent(const std::string& name) {
   const std::string& dir = host_.projectDir();
-  auto agents = acp::Load(dir, host_.profile());
+  const auto& agents = host_.project().Agents();
   if (!agents) {
     host_.ShowMessage("Agents", agents.error().Message());
     return;
@@ -112,7 +113,7 @@ void AgentWindows::CreateAgentsFile() {
       "Agents", [this](const std::string& dir) { return acp::Create(dir, host_.profile()); }, acp::ErrExists);
 }
 
-bool AgentWindows::HasNoAgentsFile() const { return !acp::Exists(host_.projectDir(), host_.profile()); }
+bool AgentWindows::HasNoAgentsFile() const { return !host_.project().HasAgents(); }
 
 bool AgentWindows::PasteClipboard() {
   auto* p = activePane();
@@ -124,7 +125,7 @@ bool AgentWindows::PasteClipboard() {
 ui::MenuItems AgentWindows::MenuItems() {
   using ui::MenuItem;
   ui::MenuItems items;
-  auto agents = acp::Load(host_.projectDir(), host_.profile());
+  const auto& agents = host_.project().Agents();
   if (!agents) {
     items.push_back(MenuItem::NewItem("(the agents file has an error)", "", {}, [] { return false; }));
   } else if (agents->empty()) {
@@ -230,50 +231,23 @@ bool AgentWindows::onLoop(const Context& ctx, std::function<void()> work) {
 }
 
 Result<std::string> AgentWindows::ReadFile(const Context& closing, const std::string& path) {
-  std::optional<std::string> text;
-  if (!onLoop(closing, [&] {
-        if (auto* v = host_.viewFor(path); v && v->Buffer().Modified()) text = v->Buffer().ValidText();
-      })) {
-    return Fail(*closing.Err());
-  }
-  if (text) return *text;
-  return zg::ReadFile(path);
+  std::optional<Result<std::string>> text;
+  if (!onLoop(closing, [&] { text = host_.documents().ReadText(path); })) return Fail(*closing.Err());
+  return std::move(*text);
 }
 
 Result<void> AgentWindows::WriteFile(const Context& closing, const std::string& path, const std::string& content) {
-  bool inBuffer = false;
-  if (!onLoop(closing, [&] {
-        if (auto* v = host_.viewFor(path)) {
-          v->Buffer().SetText(content);
-          host_.textReplaced(*v);
-          inBuffer = true;
-        }
-      })) {
-    return Fail(*closing.Err());
-  }
-  if (inBuffer) return {};
-  return WriteFileAtomic(path, content);
+  std::optional<Result<void>> written;
+  if (!onLoop(closing, [&] { written = host_.documents().WriteText(path, content); })) return Fail(*closing.Err());
+  return std::move(*written);
 }
 
 std::vector<acp::Mention> AgentWindows::ProjectFiles() const {
-  const std::string& dir = host_.projectDir();
   std::vector<acp::Mention> files;
-  std::function<void(const std::string&)> walk = [&](const std::string& relative) {
-    auto entries = ListDir(relative.empty() ? dir : JoinPath(dir, relative));
-    if (!entries) return;
-    for (const auto& e : *entries) {
-      if (files.size() >= projectFileLimit) return;
-      std::string name = relative.empty() ? e.name : relative + "/" + e.name;
-      std::string path = JoinPath(dir, name);
-      if (e.isLink) continue;
-      if (e.isDir) {
-        if (e.name != ".git") walk(name);
-      } else if (IsRegularFile(path)) {
-        files.push_back({name, path});
-      }
-    }
-  };
-  walk("");
+  workspace::Walk(host_.projectDir(), {}, [&](const workspace::WalkEntry& e) {
+    if (e.IsFile) files.push_back({e.Relative, e.Path});
+    return files.size() >= projectFileLimit ? workspace::Visit::Stop : workspace::Visit::Continue;
+  });
   return files;
 }
 
@@ -288,7 +262,7 @@ std::string AgentWindows::Report() const {
   std::string user = acp::UserPath(host_.profile());
   if (!user.empty()) lines.push_back("Your own:    " + user);
   lines.push_back("");
-  auto agents = acp::Load(dir, host_.profile());
+  const auto& agents = host_.project().Agents();
   if (!agents) {
     lines.push_back("The agents could not be read:");
     lines.push_back("  " + agents.error().Message());

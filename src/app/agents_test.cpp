@@ -30,7 +30,11 @@ const std::vector<acp::PermissionOption> allowOrReject{
 
 class Agents : public AppFixture {
  protected:
-  void writeAgents(const std::string& toml) { write(".zarvo-golo/acp.toml", toml); }
+  // The file watcher would see the new file within a second; the test does not wait for it.
+  void writeAgents(const std::string& toml) {
+    write(".zarvo-golo/acp.toml", toml);
+    app_->reloadChangedFiles();
+  }
 };
 
 TEST_F(Agents, UnknownAgentIsNamedQuoted) {

@@ -7,10 +7,10 @@
 
 namespace zg::app {
 
-App::App(Screen& screen, const std::string& themeName, profile::Profile profile, std::string projectDir)
+App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace::Project> project)
     : screen_(screen),
-      profile_(std::move(profile)),
-      projectDir_(std::move(projectDir)),
+      project_(std::move(project)),
+      documents_(std::make_unique<workspace::Documents>()),
       desktop_(ui::Desktop::NewDesktop()),
       status_(ui::StatusBar::NewStatusBar({})),
       clipboard_(std::make_shared<editor::Clipboard>()),
@@ -26,7 +26,10 @@ App::App(Screen& screen, const std::string& themeName, profile::Profile profile,
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
   status_->SetItems(statusItems());
-  fileWatch_.Changed({tools::Path(projectDir_, profile_)});
+  documents_->Subscribe([this](const workspace::Event& e) { followDocument(e); });
+  const auto& s = project_->Settings();
+  autosave_.Configure(s.Autosave, s.AutosaveDelay);
+  fileWatch_.Changed(project_->WatchedPaths());
 }
 
 App::~App() {
@@ -40,12 +43,6 @@ App::~App() {
   modals_.clear();
 }
 
-void App::UseSettings(const std::string&, bool autosave, std::chrono::nanoseconds delay,
-                      const std::string& path) {
-  settingsPath_ = path;
-  autosave_.Configure(autosave, delay);
-}
-
 void App::setTheme(const std::string& name) {
   auto loaded = theme::Load(name, profile_.ThemeDir());
   if (loaded) {
@@ -53,7 +50,7 @@ void App::setTheme(const std::string& name) {
     themeName_ = name;
   } else {
     theme_ = theme::Default(profile_.ThemeDir());
-    themeName_ = "zarvo-classic";
+    themeName_ = theme::DefaultName;
   }
   applyCursorStyle();
 }
@@ -69,10 +66,6 @@ void App::post(std::function<void()> fn) {
     std::lock_guard lock(postedMu_);
     posted_.push_back(std::move(fn));
   }
-  wake();
-}
-
-void App::wake() {
   if (!wakePending_.exchange(true)) screen_.PostEvent(InterruptEvent{});
 }
 
@@ -234,6 +227,8 @@ void App::handle(const Event& event) {
       },
       event);
   settleModals();
+  // Whatever the event changed is announced once, before the frame shows it.
+  documents_->AnnounceChanges();
 }
 
 }  // namespace zg::app

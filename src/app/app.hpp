@@ -1,8 +1,9 @@
 #pragma once
 // The application: owns the terminal screen, the desktop of windows, the menu bar, the status
-// bar and the stack of modal dialogs, runs the one event loop, and hosts the features (agent
-// and terminal windows, tool runs, the project tree, autosave, file watching, the language
-// commands, completion), each of which keeps its own state.
+// bar and the stack of modal dialogs, runs the one event loop, and hosts the workspace (the
+// documents and the project) and the features (agent and terminal windows, tool runs, the
+// project tree, autosave, file watching, the language commands, completion), each of which
+// keeps its own state and hears of documents through the workspace's events.
 //
 // Other threads hand work to the loop with post; the loop handles every event already waiting
 // before it draws, so a burst of input or of posts costs one frame, not one per event.
@@ -40,6 +41,8 @@
 #include "ui/menu_bar.hpp"
 #include "ui/status_bar.hpp"
 #include "version/version.hpp"
+#include "workspace/documents.hpp"
+#include "workspace/project.hpp"
 
 namespace zg::app {
 
@@ -58,8 +61,10 @@ std::string hotKeyLabel(const std::string& name, std::set<char32_t>& taken);
 
 class App : public Host {
  public:
-  // projectDir is the directory the editor was started in.
-  App(Screen& screen, const std::string& themeName, profile::Profile profile, std::string projectDir);
+  // The project is the directory the editor was started in; its settings are applied.
+  App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace::Project> project);
+  App(Screen& screen, const std::string& themeName, profile::Profile profile, std::string projectDir)
+      : App(screen, themeName, std::make_unique<workspace::Project>(std::move(projectDir), std::move(profile))) {}
   ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -69,7 +74,6 @@ class App : public Host {
 
   // Host.
   void post(std::function<void()> fn) override;
-  void wake() override;
   void pushModal(std::shared_ptr<ui::Dialog> dialog, std::function<void(ui::Result)> onClose = {}) override;
   void ShowMessage(const std::string& title, const std::string& message) override;
   void Message(const std::string& text) override;
@@ -78,13 +82,11 @@ class App : public Host {
   ui::Desktop& desktop() override { return *desktop_; }
   Pane* paneOf(const ui::Window& window) const override;
   ui::Rect screenRect() const override;
-  const std::string& projectDir() const override { return projectDir_; }
-  const profile::Profile& profile() const override { return profile_; }
-  void Open(const std::string& path) override;
-  std::shared_ptr<ui::Window> openBuffer(buffer::Buffer buffer) override;
+  workspace::Documents& documents() const override { return *documents_; }
+  workspace::Project& project() const override { return *project_; }
+  editor::View* Open(const std::string& path, OpenedBy by = OpenedBy::User) override;
+  std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) override;
   editor::View* activeView() const override;
-  editor::View* viewFor(const std::string& path) const override;
-  void textReplaced(editor::View& view) override;
   editor::Clipboard& clipboard() override { return *clipboard_; }
   void copy(const std::string& text) override;
   std::string createProjectFile(const std::string& title,
@@ -105,9 +107,6 @@ class App : public Host {
   // How many posted tasks wait for the loop.
   std::size_t waitingPosts() const;
 
-  // The project settings in use (theme is applied before New, so it is not used here).
-  void UseSettings(const std::string& theme, bool autosave, std::chrono::nanoseconds delay,
-                   const std::string& path);
 
   // The features.
   LanguageCommands& language() { return language_; }
@@ -117,13 +116,14 @@ class App : public Host {
   ToolRuns& tools() { return tools_; }
   ProjectTree& tree() { return tree_; }
   Autosave& autosave() { return autosave_; }
-  FileWatch& fileWatch() { return fileWatch_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
   void StopLanguageServer(const Context& ctx) { language_.Stop(ctx); }
 
   // Editor windows (editors.cpp).
   std::shared_ptr<ui::Window> windowFor(const std::string& path) const;
   void withView(const std::function<void(editor::View&)>& operation);
+  // Another window on the active window's document.
+  void NewWindowOnFile();
 
   // File commands (file_commands.cpp).
   void NewFile();
@@ -133,9 +133,10 @@ class App : public Host {
   void CloseFile();
   void closeWindow(const std::shared_ptr<ui::Window>& window);
   void Quit();
-  // Reloads the files a tool may have changed; editor windows with unsaved text keep it.
+  // Reloads the files a tool may have changed; documents with unsaved text keep it.
   void reloadAfterTools();
-  // Reloads the files other programs changed (or says the user's text was kept).
+  // Reloads the files other programs changed (or says the user's text was kept), and the
+  // project files that changed.
   void reloadChangedFiles();
 
   // Search commands (search_commands.cpp).
@@ -169,6 +170,8 @@ class App : public Host {
   void InsertSnippet(const std::string& body);
   // Writes the theme into the settings file; false after saying why it could not.
   bool rememberTheme(const std::string& name);
+  // Reads a project file again and tells whoever follows it.
+  void reloadProjectFile(workspace::ProjectFile file);
 
   // The way out after a hang-up or a request to end (emergency_save.cpp). emergencySave writes
   // every modified buffer to a file of its own and gives one line per buffer for standard
@@ -197,8 +200,7 @@ class App : public Host {
     std::string title;
     std::string relative;  // as shown to the user
     std::string creator;   // the menu path of the command that creates it
-    std::function<bool(const std::string& dir)> exists;
-    std::function<std::string(const std::string& dir)> path;
+    workspace::ProjectFile kind;
   };
 
   // app.cpp
@@ -207,14 +209,16 @@ class App : public Host {
   void drain(Event first);
   EditorPane* editorPane(const ui::Window& window) const;
   // editors.cpp
-  void viewChanged(EditorPane& pane);
-  bool reloadFromDisk(EditorPane& pane);
+  // Follows what happens to documents: titles, syntax, the file watcher, read-only warnings.
+  void followDocument(const workspace::Event& event);
+  std::vector<EditorPane*> panesOf(const workspace::Document& doc) const;
+  bool reloadFromDisk(const std::shared_ptr<workspace::Document>& doc);
   // file_commands.cpp
   bool save(EditorPane& pane, const std::string& path);
-  void afterSave(EditorPane& pane, const std::string& previousPath, bool created);
-  bool writeQuietly(EditorPane& pane);
+  bool writeQuietly(const std::shared_ptr<workspace::Document>& doc);
   void saveDueDocuments();
   bool savedByAutosave(const ui::Window& window);
+  bool closingLosesWork(const ui::Window& window, bool exiting);
   void discard(const std::shared_ptr<ui::Window>& window);
   void askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std::string& title,
                         std::function<void()> onClosed);
@@ -236,17 +240,21 @@ class App : public Host {
   std::string snippetLanguage() const;
   // project_files.cpp
   void openProjectFile(const projectFile& file);
-  bool hasProjectFile(const projectFile& file) const;
   projectFile settingsFile() const;
   projectFile toolsFile() const;
   projectFile snippetsFile() const;
   std::string shortPath(const std::string& path) const;
-  void reapplySettings(const std::string& savedPath);
+  // Follows the project files: menus, settings.
+  void followProjectFile(workspace::ProjectFile file);
+  void applySettings();
   static std::string describeAutosave(const settings::Settings& s);
 
   Screen& screen_;
-  const profile::Profile profile_;
-  const std::string projectDir_;
+  // The workspace; declared before the features, which subscribe to it.
+  std::unique_ptr<workspace::Project> project_;
+  std::unique_ptr<workspace::Documents> documents_;
+  const profile::Profile& profile_ = project_->Profile();
+  const std::string& projectDir_ = project_->Root();
   theme::Theme theme_;
   std::string themeName_;
   std::shared_ptr<ui::Desktop> desktop_;
@@ -255,7 +263,6 @@ class App : public Host {
   std::vector<modal> modals_;
   int windowsOpened_ = 0;
   std::shared_ptr<editor::Clipboard> clipboard_;
-  std::string settingsPath_;
   std::string lastSearch_;
   bool lastMatchCase_ = false;
   bool quitting_ = false;

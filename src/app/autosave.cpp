@@ -2,6 +2,12 @@
 
 namespace zg::app {
 
+Autosave::Autosave(Host& host, std::function<void()> save) : host_(host), save_(std::move(save)) {
+  host_.documents().Subscribe([this](const workspace::Event& e) {
+    if (e.Kind == workspace::EventKind::Changed && !e.Doc->ReadOnly() && !e.Doc->Untitled()) NoteEdit();
+  });
+}
+
 void Autosave::Configure(bool enabled, std::chrono::nanoseconds delay) {
   enabled_ = enabled;
   if (delay.count() > 0) delay_ = delay;

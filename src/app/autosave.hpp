@@ -1,6 +1,6 @@
 #pragma once
-// Autosave: every modified, named buffer is written a while after the last edit. The due time
-// is kept on the steady clock, so a clock stepped back cannot stop it.
+// Autosave: every modified, named document that may be written is written a while after the
+// last edit. The due time is kept on the steady clock, so a clock stepped back cannot stop it.
 
 #include <chrono>
 #include <functional>
@@ -16,7 +16,8 @@ class Autosave {
   using Clock = std::chrono::steady_clock;
 
   // save writes what is due; it runs on the loop when the delay after the last edit is over.
-  Autosave(Host& host, std::function<void()> save) : host_(host), save_(std::move(save)) {}
+  // Edits are heard of from the workspace.
+  Autosave(Host& host, std::function<void()> save);
 
   // Turns autosave on or off; the delay is taken only when positive. Off cancels what is due.
   void Configure(bool enabled, std::chrono::nanoseconds delay);

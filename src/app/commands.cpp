@@ -14,6 +14,7 @@ constexpr Shortcut key(Key k, std::uint8_t mods = ModNone) { return {k, 0, mods}
 constexpr Shortcut alt(char32_t c) { return {Key::Rune, c, ModAlt}; }
 
 bool window(const App& a) { return a.hasWindow(); }
+bool editor(const App& a) { return a.activeView() != nullptr; }
 bool settings(const App& a) { return a.HasProjectSettings(); }
 bool noSettings(const App& a) { return !a.HasProjectSettings(); }
 // An Edit command: the active editor view's operation, nothing for other windows.
@@ -61,6 +62,7 @@ const CommandInfo table[] = {
   {C::CreateSettings,  "~C~reate project settings", "",           none,                    noSettings, [](App& a) { a.CreateProjectSettings(); }},
   {C::ProjectSettings, "~P~roject settings…",       "",           none,                    settings,   [](App& a) { a.OpenProjectSettings(); }},
   {C::NextWindow,      "~N~ext",                    "F6",         key(Key::F6),            window,     [](App& a) { a.desktop().Next(); }},
+  {C::NewWindowOnFile, "New window on ~f~ile",       "",           none,                    editor,     [](App& a) { a.NewWindowOnFile(); }},
   {C::NewTerminal,     "New ~t~erminal",            "F8",         key(Key::F8),            nullptr,    [](App& a) { a.terminals().NewTerminal(); }},
   {C::ProjectTree,     "~P~roject tree",            "F9",         key(Key::F9),            nullptr,    [](App& a) { a.tree().Show(); }},
   {C::Tile,            "T~i~le",                    "",           none,                    window,     [](App& a) { a.desktop().Tile(); }},

@@ -19,7 +19,7 @@ enum class Command : std::uint8_t {
   Completion, LanguageStatus,
   Describe, Definition, TypeDefinition, Implementations, References, SymbolInFile, SymbolInProject, Problems,
   Theme, LineNumbers, CreateSettings, ProjectSettings,
-  NextWindow, NewTerminal, ProjectTree, Tile, Cascade, Maximise, WindowList,
+  NextWindow, NewWindowOnFile, NewTerminal, ProjectTree, Tile, Cascade, Maximise, WindowList,
   KeyboardHelp, About,
   OpenMenu,
   Separator,  // not a command: a line between menu items

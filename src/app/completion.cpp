@@ -7,6 +7,10 @@ namespace zg::app {
 
 Completion::Completion(Host& host, LanguageCommands& language) : host_(host), language_(language) {
   box_->OnAccept = [this](const lsp::CompletionItem& item) { accept(item); };
+  // The box narrows as the word before the cursor changes.
+  host_.documents().Subscribe([this](const workspace::Event& e) {
+    if (e.Kind == workspace::EventKind::Changed) RefreshPrefix();
+  });
 }
 
 void Completion::Request() {

@@ -4,9 +4,11 @@
 
 namespace zg::app {
 
-std::string windowTitle(const buffer::Buffer& buffer) {
-  std::string title = buffer.Path().empty() ? "Untitled" : BaseName(buffer.Path());
-  if (buffer.Modified()) title += " *";
+std::string windowTitle(const workspace::Document& doc) {
+  const std::string& path = doc.Buffer().Path();
+  std::string title = path.empty() ? "Untitled" : BaseName(path);
+  if (doc.ReadOnly()) title += " (read-only)";
+  if (doc.Modified()) title += " *";
   return title;
 }
 

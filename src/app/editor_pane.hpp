@@ -1,6 +1,7 @@
 #pragma once
-// An editor window's pane: one buffer in an editor view, titled with the file's name and its
-// modified mark.
+// An editor window's pane: a document shown in an editor view, titled with the file's name,
+// its modified mark and whether it is read-only. Several panes may show one document, each
+// with a view (and so a cursor, a selection and a scroll position) of its own.
 
 #include <cstdint>
 #include <memory>
@@ -9,35 +10,39 @@
 
 #include "app/pane.hpp"
 #include "editor/view.hpp"
+#include "workspace/document.hpp"
 
 namespace zg::app {
 
-// "name.golo", "name.golo *" when modified, "Untitled" without a path.
-std::string windowTitle(const buffer::Buffer& buffer);
+// "name.golo", "name.golo *" when modified, "Untitled" without a path; a read-only document's
+// name is followed by " (read-only)".
+std::string windowTitle(const workspace::Document& doc);
 
 class EditorPane : public Pane {
  public:
-  explicit EditorPane(std::shared_ptr<editor::View> view) : Pane(view), view_(std::move(view)) {}
+  EditorPane(std::shared_ptr<workspace::Document> doc, std::shared_ptr<editor::View> view)
+      : Pane(view), doc_(std::move(doc)), view_(std::move(view)) {}
 
-  std::string Title() const override { return windowTitle(view_->Buffer()); }
+  std::string Title() const override { return windowTitle(*doc_); }
   // The pasted text goes in as it is, as one change.
   bool Paste(const std::string& text) override;
   editor::View* Editor() override { return view_.get(); }
   editor::View& View() { return *view_; }
+  const std::shared_ptr<workspace::Document>& Doc() const { return doc_; }
 
-  // What the language server last said of the file, as the marks were made from it: the
-  // diagnostics' revision and the path they were for, and the first error's message.
+  // The marks last made from the document's diagnostics: the diagnostics' revision they were
+  // made from, and the first error's message.
   struct Diagnosed {
-    std::uint64_t revision = 0;
-    std::string path;
+    std::uint64_t revision = ~std::uint64_t{0};
     std::optional<std::string> firstError;
   };
   Diagnosed& Diagnostics() { return diagnosed_; }
   const std::optional<std::string>& FirstError() const { return diagnosed_.firstError; }
 
  private:
+  std::shared_ptr<workspace::Document> doc_;
   std::shared_ptr<editor::View> view_;
-  Diagnosed diagnosed_{~std::uint64_t{0}, {}, {}};
+  Diagnosed diagnosed_;
 };
 
 }  // namespace zg::app

@@ -1,4 +1,4 @@
-// The way out after a hang-up or a request to end: every modified buffer is written to a file
+// The way out after a hang-up or a request to end: every modified document is written to a file
 // of its own, so that nothing typed is lost, and the process then ends by that signal. A crash
 // never comes here: the buffers may be what broke, and the loop's thread may be the one that
 // crashed; its handlers only give the terminal back and end the children.
@@ -33,12 +33,10 @@ Result<std::string> keep(const std::string& base, std::string_view text) {
 std::vector<std::string> App::emergencySave() {
   std::vector<std::string> report;
   std::string home = GetEnv("HOME");
-  for (const auto& window : desktop_->Windows()) {
-    auto* pane = editorPane(*window);
-    editor::View* view = pane ? &pane->View() : nullptr;
-    if (!view || !view->Buffer().Modified()) continue;
-    std::string path = view->Buffer().Path().empty() ? "" : AbsolutePath(view->Buffer().Path());
-    std::string text = view->Buffer().Text();
+  for (const auto& doc : documents_->All()) {
+    if (!doc->Modified()) continue;
+    std::string path = doc->Untitled() ? "" : AbsolutePath(doc->Buffer().Path());
+    std::string text = doc->Buffer().Text();
     // Beside the file, untitled text in the directory the editor was started in; the home
     // directory when that cannot be written.
     std::string name = path.empty() ? profile_.Slug + "-untitled.save" : BaseName(path) + ".save";

@@ -17,7 +17,7 @@ std::string dialogStart(const editor::View* view) { return view ? view->Buffer()
 
 }  // namespace
 
-void App::NewFile() { openBuffer(buffer::Buffer()); }
+void App::NewFile() { openDocument(documents_->Adopt(buffer::Buffer())); }
 
 void App::OpenFile() {
   auto dialog = ui::NewFileDialog("Open", dialogStart(activeView()), screenRect());
@@ -26,29 +26,28 @@ void App::OpenFile() {
   });
 }
 
-void App::Open(const std::string& path) {
-  if (path.empty()) return;
-  if (auto w = windowFor(path)) {
-    desktop_->Focus(w);
-    return;
-  }
-  auto opened = buffer::Buffer::Open(path);
-  if (!opened) {
-    ShowMessage("Cannot open", opened.error().Message());
-    return;
-  }
-  openBuffer(std::move(*opened));
-}
-
 void App::SaveFile(std::function<void()> afterSaved) {
   auto w = desktop_->Active();
   auto* pane = w ? editorPane(*w) : nullptr;
   if (!pane) return;
-  if (pane->View().Buffer().Path().empty()) {
+  auto doc = pane->Doc();
+  if (doc->Untitled()) {
     SaveFileAs(std::move(afterSaved));
     return;
   }
-  if (save(*pane, pane->View().Buffer().Path()) && afterSaved) afterSaved();
+  if (!doc->ReadOnly()) {
+    if (save(*pane, doc->Buffer().Path()) && afterSaved) afterSaved();
+    return;
+  }
+  auto dialog = ui::NewConfirmDialog(
+      "Save", fmt::format("{} is read-only. Save anyway?", BaseName(doc->Buffer().Path())), screenRect());
+  std::weak_ptr<ui::Window> weak = w;
+  pushModal(dialog, [this, weak, afterSaved = std::move(afterSaved)](ui::Result r) {
+    auto w = weak.lock();
+    auto* pane = w ? editorPane(*w) : nullptr;
+    if (r != ui::ResultOK || !pane) return;
+    if (save(*pane, pane->Doc()->Buffer().Path()) && afterSaved) afterSaved();
+  });
 }
 
 void App::SaveFileAs(std::function<void()> afterSaved) {
@@ -70,59 +69,54 @@ void App::CloseFile() {
 
 bool App::save(EditorPane& pane, const std::string& path) {
   if (path.empty()) return false;
-  std::string previous = pane.View().Buffer().Path();
+  auto doc = pane.Doc();
+  std::string previous = doc->Buffer().Path();
   bool created = !Exists(path);
-  if (auto r = pane.View().Buffer().SaveAs(path); !r) {
+  if (auto r = doc->Buffer().SaveAs(path); !r) {
     ShowMessage("Cannot save", r.error().Message());
     return false;
   }
-  afterSave(pane, previous, created);
+  // A file saved under a name of the user's choosing is theirs to write from now on.
+  if (path != previous) doc->SetReadOnly(workspace::ReadOnlyReason::None);
+  // Said first: those who follow the save (a settings file applied) may say more.
+  Message("Saved " + BaseName(path));
+  documents_->Saved(doc, previous, created);
   return true;
 }
 
-void App::afterSave(EditorPane& pane, const std::string& previousPath, bool created) {
-  editor::View& view = pane.View();
-  const std::string& path = view.Buffer().Path();
-  fileWatch_.Stamp(CanonicalPath(path));
-  // A new name may mean another language; the same language keeps its colours.
-  if (syntax::LanguageOf(path, view.Buffer().Line(0)) != view.Language()) view.RefreshSyntax();
-  pane.Retitle();
-  language_.Saved(pane, previousPath, created);
-  tree_.Refresh();
-  Message("Saved " + BaseName(path));
-  reapplySettings(path);
-}
-
-bool App::writeQuietly(EditorPane& pane) {
-  std::string path = pane.View().Buffer().Path();
+bool App::writeQuietly(const std::shared_ptr<workspace::Document>& doc) {
+  std::string path = doc->Buffer().Path();
   bool created = !Exists(path);
-  if (auto r = pane.View().Buffer().SaveAs(path); !r) {
+  if (auto r = doc->Buffer().SaveAs(path); !r) {
     Message("Cannot save " + BaseName(path) + ": " + r.error().Message());
     return false;
   }
-  afterSave(pane, path, created);
+  Message("Saved " + BaseName(path));
+  documents_->Saved(doc, path, created);
   return true;
 }
 
+// Autosave writes the modified documents that have a name and may be written; a read-only
+// document is never written without asking.
+static bool autosaves(const workspace::Document& doc) { return doc.Modified() && !doc.Untitled() && !doc.ReadOnly(); }
+
 void App::saveDueDocuments() {
-  auto windows = desktop_->Windows();
-  for (const auto& w : windows) {
-    auto* pane = editorPane(*w);
-    if (pane && pane->View().Buffer().Modified() && !pane->View().Buffer().Path().empty()) writeQuietly(*pane);
+  for (const auto& d : documents_->All()) {
+    if (autosaves(*d)) writeQuietly(d);
   }
 }
 
 bool App::savedByAutosave(const ui::Window& window) {
   if (!autosave_.Enabled()) return false;
   auto* pane = editorPane(window);
-  if (!pane || !pane->View().Buffer().Modified() || pane->View().Buffer().Path().empty()) return false;
-  return writeQuietly(*pane);
+  if (!pane || !autosaves(*pane->Doc())) return false;
+  return writeQuietly(pane->Doc());
 }
 
 void App::discard(const std::shared_ptr<ui::Window>& window) {
   if (auto* pane = paneOf(*window)) {
     pane->Close();
-    if (auto* editor = editorPane(*window)) language_.Closed(*editor);
+    if (auto* editor = editorPane(*window)) documents_->Detach(editor->Doc());
   }
   removeWindow(window);
 }
@@ -136,6 +130,14 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
     auto w = weak.lock();
     if (!w) return;
     if (r == ui::ResultNo) {
+      // The changes are given up: every window on them goes.
+      if (auto* pane = editorPane(*w)) {
+        auto doc = pane->Doc();
+        auto windows = desktop_->Windows();
+        for (const auto& other : windows) {
+          if (auto* p = editorPane(*other); p && p->Doc() == doc && other != w) discard(other);
+        }
+      }
       discard(w);
       onClosed();
       return;
@@ -147,20 +149,26 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
       auto w = weak.lock();
       if (!w) return;
       auto* pane = editorPane(*w);
-      if (pane && pane->View().Buffer().Modified()) return;
+      if (pane && pane->Doc()->Modified()) return;
       discard(w);
       onClosed();
     };
     auto* pane = editorPane(*w);
-    bool viaDialog = pane && pane->View().Buffer().Path().empty();
+    bool viaDialog = pane && (pane->Doc()->Untitled() || pane->Doc()->ReadOnly());
     SaveFile(viaDialog ? std::function<void()>(finish) : std::function<void()>());
     if (!viaDialog) finish();
   });
 }
 
+// Closing one of several windows on a document loses nothing, the others keep it; on the way
+// out every window goes.
+bool App::closingLosesWork(const ui::Window& window, bool exiting) {
+  auto* pane = editorPane(window);
+  return pane && pane->Doc()->Modified() && (exiting || pane->Doc()->Views() == 1) && !savedByAutosave(window);
+}
+
 void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
-  auto* pane = editorPane(*window);
-  if (!pane || !pane->View().Buffer().Modified() || savedByAutosave(*window)) {
+  if (!closingLosesWork(*window, false)) {
     discard(window);
     return;
   }
@@ -170,8 +178,7 @@ void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
 void App::Quit() {
   auto windows = desktop_->Windows();
   for (const auto& w : windows) {
-    auto* pane = editorPane(*w);
-    if (!pane || !pane->View().Buffer().Modified() || savedByAutosave(*w)) continue;
+    if (!closingLosesWork(*w, true)) continue;
     askBeforeClosing(w, "Exit", [this] { Quit(); });
     return;
   }

@@ -158,7 +158,7 @@ TEST_F(FileCommands, OpeningTheSameFileTwiceThroughALinkGivesOneWindow) {
 TEST_F(FileCommands, AutosaveWritesNamedBuffersOnceAfterTheDelay) {
   Autosave::Clock::time_point now{};
   app_->autosave().SetClock([&] { return now; });
-  app_->UseSettings("", true, std::chrono::seconds(2), "");
+  app_->autosave().Configure(true, std::chrono::seconds(2));
   write("a.golo", "a\n");
   app_->Open(path("a.golo"));
   app_->NewFile();  // untitled: never autosaved

@@ -1,20 +1,21 @@
 #pragma once
 // Host: what the application offers the features it hosts (agent and terminal windows, tool
 // runs, the project tree, autosave, file watching, the language commands, completion). A
-// feature keeps its own state and reaches the rest of the program only through this.
+// feature keeps its own state and reaches the rest of the program only through this: the
+// windows and dialogs here, documents and the project through the workspace.
 //
-// Everything here runs on the loop thread, but post and wake, which any thread may call.
+// Everything here runs on the loop thread, but post, which any thread may call.
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
-#include "profile/profile.hpp"
 #include "projectfile/projectfile.hpp"
 #include "ui/desktop.hpp"
 #include "ui/dialog.hpp"
+#include "workspace/documents.hpp"
+#include "workspace/project.hpp"
 
 namespace zg::editor {
 class View;
@@ -31,8 +32,6 @@ class Host {
   // Runs fn on the loop thread at the loop's next turn, after what was posted before it. The
   // loop is woken once however many are posted. Safe from any thread.
   virtual void post(std::function<void()> fn) = 0;
-  // Makes the loop turn and draw once more. Safe from any thread; coalesced like post.
-  virtual void wake() = 0;
 
   virtual void pushModal(std::shared_ptr<ui::Dialog> dialog, std::function<void(ui::Result)> onClose = {}) = 0;
   virtual void ShowMessage(const std::string& title, const std::string& message) = 0;
@@ -49,18 +48,21 @@ class Host {
   virtual Pane* paneOf(const ui::Window& window) const = 0;
   virtual ui::Rect screenRect() const = 0;
 
-  // The project: the directory the editor was started in, and the editor's profile.
-  virtual const std::string& projectDir() const = 0;
-  virtual const profile::Profile& profile() const = 0;
+  // The workspace: the documents being edited and the project.
+  virtual workspace::Documents& documents() const = 0;
+  virtual workspace::Project& project() const = 0;
+  const std::string& projectDir() const { return project().Root(); }
+  const profile::Profile& profile() const { return project().Profile(); }
 
-  // Editor windows.
-  virtual void Open(const std::string& path) = 0;
-  virtual std::shared_ptr<ui::Window> openBuffer(buffer::Buffer buffer) = 0;
+  // Editor windows. Open brings the window of an open file to the front, or opens one; it
+  // gives the window's view, or null after telling the user why the file could not be opened.
+  // A file opened by navigation (going to a definition, a reference, a symbol) that lies
+  // outside the project opens read-only.
+  enum class OpenedBy { User, Navigation };
+  virtual editor::View* Open(const std::string& path, OpenedBy by = OpenedBy::User) = 0;
+  // A new window on the document; it becomes the active window when focus is set.
+  virtual std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) = 0;
   virtual editor::View* activeView() const = 0;
-  // The editor view whose buffer is the file at path, if one is open.
-  virtual editor::View* viewFor(const std::string& path) const = 0;
-  // Tells the application that the view's text was replaced from outside the view.
-  virtual void textReplaced(editor::View& view) = 0;
 
   virtual editor::Clipboard& clipboard() = 0;
   // Puts text on the editor's clipboard and the terminal's.

@@ -30,8 +30,8 @@ const char* severityTag(lsp::Severity s) {
 }
 
 // The text a document event sends, made only when it is sent.
-Language::Text textOf(const editor::View& view) {
-  return [&view] { return view.Buffer().ValidText(); };
+Language::Text textOf(const std::shared_ptr<workspace::Document>& doc) {
+  return [doc] { return doc->Buffer().ValidText(); };
 }
 
 EditorPane* editorPane(Host& host, const ui::Window& window) {
@@ -51,6 +51,7 @@ LanguageCommands::LanguageCommands(Host& host, const profile::Profile& profile) 
   // Readiness, diagnostics and an emptied queue of document events are seen once a turn,
   // however many arrived.
   language_ = std::make_unique<Language>(profile.Server, profile.Name, PostOnce(host_, [this] { Refresh(); }));
+  host_.documents().Subscribe([this](const workspace::Event& e) { follow(e); });
 }
 
 void LanguageCommands::Start(const Context& ctx, const std::string& root) {
@@ -59,17 +60,39 @@ void LanguageCommands::Start(const Context& ctx, const std::string& root) {
 
 void LanguageCommands::Stop(const Context& ctx) { language_->Stop(ctx); }
 
-void LanguageCommands::Opened(EditorPane& pane) {
-  // Before the announcement the server hears of every open document at once.
-  if (announced_) language_->DidOpen(pane.View().Buffer().Path(), textOf(pane.View()));
-  RefreshMarks(pane);
-}
-
-void LanguageCommands::Changed(EditorPane& pane) {
-  auto w = pane.Window();
-  if (!w) return;
-  if (std::none_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == w; })) {
-    changed_.push_back(w);
+void LanguageCommands::follow(const workspace::Event& e) {
+  using workspace::EventKind;
+  if (!e.Doc) return;
+  const std::string& path = e.Doc->Buffer().Path();
+  switch (e.Kind) {
+    case EventKind::Opened:
+      // Before the announcement the server hears of every open document at once.
+      if (announced_) language_->DidOpen(path, textOf(e.Doc));
+      break;
+    case EventKind::Changed:
+      if (std::none_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == e.Doc; })) {
+        changed_.push_back(e.Doc);
+      }
+      break;
+    case EventKind::Renamed:
+      if (!e.PreviousPath.empty()) language_->DidClose(e.PreviousPath);
+      e.Doc->SetDiagnostics({}, ~std::uint64_t{0});  // what the server says of the new name
+      break;
+    case EventKind::Saved:
+      SendChanges(true);
+      if (language_->Knows(path)) {
+        language_->DidSave(path, textOf(e.Doc));
+      } else {
+        language_->DidOpen(path, textOf(e.Doc));
+      }
+      if (e.Created) language_->FileCreated(path);
+      refreshDiagnostics();
+      break;
+    case EventKind::Closed:
+      language_->DidClose(path);
+      break;
+    case EventKind::ProjectFileChanged:
+      break;
   }
 }
 
@@ -78,54 +101,43 @@ void LanguageCommands::SendChanges(bool force) {
   auto changed = std::move(changed_);
   changed_.clear();
   for (const auto& weak : changed) {
-    auto w = weak.lock();
-    auto* pane = w ? editorPane(host_, *w) : nullptr;
-    if (pane) language_->DidChange(pane->View().Buffer().Path(), textOf(pane->View()));
+    if (auto doc = weak.lock(); doc && doc->Views() > 0) language_->DidChange(doc->Buffer().Path(), textOf(doc));
   }
 }
-
-void LanguageCommands::Saved(EditorPane& pane, const std::string& previousPath, bool created) {
-  const std::string& path = pane.View().Buffer().Path();
-  SendChanges(true);
-  if (!previousPath.empty() && CanonicalPath(previousPath) != CanonicalPath(path)) language_->DidClose(previousPath);
-  if (language_->Knows(path)) {
-    language_->DidSave(path, textOf(pane.View()));
-  } else {
-    language_->DidOpen(path, textOf(pane.View()));
-  }
-  if (created) language_->FileCreated(path);
-  RefreshMarks(pane);
-}
-
-void LanguageCommands::Closed(EditorPane& pane) { language_->DidClose(pane.View().Buffer().Path()); }
 
 void LanguageCommands::announce() {
   if (announced_ || !language_->Ready()) return;
   announced_ = true;
   changed_.clear();
-  for (const auto& w : host_.desktop().Windows()) {
-    if (auto* pane = editorPane(host_, *w)) language_->DidOpen(pane->View().Buffer().Path(), textOf(pane->View()));
+  for (const auto& doc : host_.documents().All()) {
+    if (doc->Views() > 0) language_->DidOpen(doc->Buffer().Path(), textOf(doc));
   }
 }
 
 void LanguageCommands::Refresh() {
   announce();
   SendChanges();
+  refreshDiagnostics();
+}
+
+void LanguageCommands::refreshDiagnostics() {
+  std::uint64_t revision = language_->DiagnosticsRevision();
+  for (const auto& doc : host_.documents().All()) {
+    if (doc->DiagnosticsRevision() != revision) doc->SetDiagnostics(language_->Diagnostics(doc->Buffer().Path()), revision);
+  }
   for (const auto& w : host_.desktop().Windows()) {
     if (auto* pane = editorPane(host_, *w)) RefreshMarks(*pane);
   }
 }
 
 void LanguageCommands::RefreshMarks(EditorPane& pane) {
+  const auto& doc = *pane.Doc();
   auto& seen = pane.Diagnostics();
-  std::uint64_t revision = language_->DiagnosticsRevision();
-  const std::string& path = pane.View().Buffer().Path();
-  if (seen.revision == revision && seen.path == path) return;
-  seen.revision = revision;
-  seen.path = path;
+  if (seen.revision == doc.DiagnosticsRevision()) return;
+  seen.revision = doc.DiagnosticsRevision();
   seen.firstError.reset();
   editor::Marks marks;
-  for (const auto& d : language_->Diagnostics(path)) {
+  for (const auto& d : doc.Diagnostics()) {
     auto& level = marks[d.Range.Start.Line];
     level = std::max(level, markSeverity(d.Severity));
     if (!seen.firstError && d.Severity == lsp::SeverityError) seen.firstError = d.Message;

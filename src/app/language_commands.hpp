@@ -3,9 +3,10 @@
 // and their changes, the diagnostic marks, the Problems list, the status report, and the
 // commands that ask the server where things are (definitions, references, symbols, hover).
 //
-// Document changes are kept per window and handed to the session only while it is not busy
-// writing, so a large file typed into quickly costs one copy of its text per write the server
-// can take, not one per key.
+// It follows the workspace's documents: opened, changed, saved, renamed and closed documents
+// are told to the server. Changes are kept per document and handed to the session only while
+// it is not busy writing, so a large file typed into quickly costs one copy of its text per
+// write the server can take, not one per key.
 
 #include <memory>
 #include <string>
@@ -28,17 +29,12 @@ class LanguageCommands {
   void Start(const Context& ctx, const std::string& root);
   void Stop(const Context& ctx);
 
-  // Document events of editor windows.
-  void Opened(EditorPane& pane);
-  void Changed(EditorPane& pane);
-  void Saved(EditorPane& pane, const std::string& previousPath, bool created);
-  void Closed(EditorPane& pane);
   // Hands the session the newest text of every changed document; before a request, also
   // while it is busy.
   void SendChanges(bool force = false);
   // Announces the open documents once the server is ready, and brings the marks up to date.
   void Refresh();
-  // The marks and first error of one window, from what the server said of its file.
+  // The marks and first error of one window, from what the server said of its document.
   void RefreshMarks(EditorPane& pane);
 
   void ShowProblems();
@@ -67,11 +63,14 @@ class LanguageCommands {
                    const std::function<std::string(const lsp::Symbol&)>& label);
   std::vector<std::string> currentFileReport();
   void announce();
+  void follow(const workspace::Event& event);
+  // Gives every document what the server last said of it, and the windows their marks.
+  void refreshDiagnostics();
 
   Host& host_;
   std::unique_ptr<Language> language_;
   bool announced_ = false;
-  std::vector<std::weak_ptr<ui::Window>> changed_;
+  std::vector<std::weak_ptr<workspace::Document>> changed_;
   // Runs the session's start; joined before the session goes.
   std::jthread start_;
 };

@@ -54,7 +54,7 @@ ui::Menus App::allMenus() {
                    C::Separator, C::SymbolInFile, C::SymbolInProject, C::Separator, C::Problems}),
       commandMenu(*this, "~O~ptions", {C::Theme, C::LineNumbers, C::Separator, C::CreateSettings, C::ProjectSettings}),
       commandMenu(*this, "~W~indow",
-                  {C::NextWindow, C::Separator, C::NewTerminal, C::ProjectTree, C::Separator, C::Tile, C::Cascade,
+                  {C::NextWindow, C::Separator, C::NewWindowOnFile, C::NewTerminal, C::ProjectTree, C::Separator, C::Tile, C::Cascade,
                    C::Maximise, C::Separator, C::WindowList}),
       liveMenu("S~n~ippets", [this] { return snippetItems(); }),
       liveMenu("~A~gent", [this] { return agents_.MenuItems(); }),
@@ -77,7 +77,7 @@ ui::Menus App::allMenus() {
   ui::Menus fixed = bar;
   fixed.push_back(help);
   std::set<char32_t> taken = takenHotKeys(fixed);
-  if (auto list = tools::Load(projectDir_, profile_)) {
+  if (const auto& list = project_->Tools()) {
     for (const auto& name : list->MenuNames()) {
       if (name == defaultMenu) continue;
       bar.push_back(liveMenu(hotKeyLabel(name, taken), [this, name] { return tools_.Items(name); }));

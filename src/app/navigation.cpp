@@ -94,8 +94,7 @@ void LanguageCommands::chooseLocation(const std::string& title, const std::vecto
 }
 
 std::vector<std::string> LanguageCommands::linesOf(const std::string& path) {
-  if (auto* v = host_.viewFor(path)) return splitLines(v->Buffer().Text());
-  auto text = ReadFile(path);
+  auto text = host_.documents().ReadText(path);
   return text ? splitLines(*text) : std::vector<std::string>{};
 }
 
@@ -200,8 +199,7 @@ void LanguageCommands::DescribeSymbol() {
 
 void LanguageCommands::JumpTo(const lsp::Location& location) {
   std::string path = lsp::URIToPath(location.URI);
-  host_.Open(path);
-  auto* v = host_.viewFor(path);
+  auto* v = host_.Open(path, Host::OpenedBy::Navigation);
   if (!v) return;  // it could not be opened, and the user was told why
   buffer::Buffer& buf = v->Buffer();
   int line = location.Range.Start.Line;

@@ -1,5 +1,6 @@
-// The project settings file: created from its template, opened, re-applied when saved, and
-// rewritten in place when the user picks a theme.
+// The project files: created from their templates, opened, read again when they change (the
+// menus and the settings follow), and the settings file rewritten in place when the user
+// picks a theme.
 
 #include "app/app.hpp"
 #include "settings/duration.hpp"
@@ -8,15 +9,7 @@
 
 namespace zg::app {
 
-namespace {
-
-bool samePath(const std::string& a, const std::string& b) {
-  std::string absA = AbsolutePath(a), absB = AbsolutePath(b);
-  if (!absA.empty() && absA[0] == '/' && !absB.empty() && absB[0] == '/') return absA == absB;
-  return a == b;
-}
-
-}  // namespace
+using workspace::ProjectFile;
 
 std::string App::shortPath(const std::string& path) const {
   std::string rel = RelativePath(projectDir_, AbsolutePath(path));
@@ -39,14 +32,56 @@ std::string App::createProjectFile(const std::string& title,
     return {};
   } else {
     Message("Created " + shortPath(created.path));
+    if (auto kind = project_->KindOf(created.path)) {
+      // Menus follow a new file at once; a new settings file takes effect when it is saved.
+      if (*kind == ProjectFile::Settings) {
+        project_->Reload(*kind);
+        fileWatch_.Changed(project_->WatchedPaths());
+      } else {
+        reloadProjectFile(*kind);
+      }
+    }
   }
   Open(created.path);
   return created.path;
 }
 
+void App::reloadProjectFile(ProjectFile file) {
+  project_->Reload(file);
+  fileWatch_.Changed(project_->WatchedPaths());
+  documents_->ProjectFileChanged(file);
+}
+
+void App::followProjectFile(ProjectFile file) {
+  switch (file) {
+    case ProjectFile::Settings: applySettings(); break;
+    case ProjectFile::Tools:
+    case ProjectFile::Snippets:
+    case ProjectFile::Agents: refreshToolMenus(); break;
+  }
+}
+
+void App::applySettings() {
+  if (const auto& err = project_->SettingsError()) {
+    Message("Saved, but not applied: " + err->Message());
+    return;
+  }
+  const auto& s = project_->Settings();
+  autosave_.Configure(s.Autosave, s.AutosaveDelay);
+  if (project_->HasSettings()) Message("Applied " + shortPath(settings::Path(projectDir_, profile_)) + " — " + describeAutosave(s));
+}
+
 void App::openProjectFile(const projectFile& file) {
-  if (file.exists(projectDir_)) {
-    Open(file.path(projectDir_));
+  auto paths = project_->PathsOf(file.kind);
+  bool exists = false;
+  switch (file.kind) {
+    case ProjectFile::Settings: exists = project_->HasSettings(); break;
+    case ProjectFile::Tools: exists = project_->HasTools(); break;
+    case ProjectFile::Snippets: exists = project_->HasSnippets(); break;
+    case ProjectFile::Agents: exists = project_->HasAgents(); break;
+  }
+  if (exists && !paths.empty()) {
+    Open(paths.front());
     return;
   }
   ShowMessage(file.title, "This project has no " + file.relative + " yet.\n\n" + file.creator + " makes one.");
@@ -54,52 +89,38 @@ void App::openProjectFile(const projectFile& file) {
 
 App::projectFile App::settingsFile() const {
   return {"Project settings", profile_.ProjectDir() + "/settings.toml", "Options ▸ Create project settings",
-          [this](const std::string& dir) { return settings::Exists(dir, profile_); },
-          [this](const std::string& dir) { return settings::Path(dir, profile_); }};
+          ProjectFile::Settings};
 }
 
-bool App::hasProjectFile(const projectFile& file) const { return file.exists(projectDir_); }
-
-bool App::HasProjectSettings() const { return hasProjectFile(settingsFile()); }
+bool App::HasProjectSettings() const { return project_->HasSettings(); }
 
 void App::CreateProjectSettings() {
-  auto path = createProjectFile(
+  createProjectFile(
       "Project settings", [this](const std::string& dir) { return settings::Create(dir, themeName_, profile_); },
       settings::ErrExists);
-  if (!path.empty()) settingsPath_ = path;
 }
 
 void App::OpenProjectSettings() { openProjectFile(settingsFile()); }
 
-void App::reapplySettings(const std::string& savedPath) {
-  if (!samePath(savedPath, settings::Path(projectDir_, profile_))) return;
-  auto loaded = settings::Load(projectDir_, profile_);
-  if (!loaded) {
-    Message("Saved, but not applied: " + loaded.error().Message());
-    return;
-  }
-  settingsPath_ = settings::Path(projectDir_, profile_);
-  autosave_.Configure(loaded->Autosave, loaded->AutosaveDelay);
-  Message("Applied " + shortPath(savedPath) + " — " + describeAutosave(*loaded));
-}
-
 bool App::rememberTheme(const std::string& name) {
-  if (settingsPath_.empty()) return true;
-  if (auto r = settings::SetTheme(settingsPath_, name); !r) {
+  if (!project_->HasSettings()) return true;
+  std::string path = settings::Path(projectDir_, profile_);
+  if (auto r = settings::SetTheme(path, name); !r) {
     Message("Theme set for this session only: " + r.error().Message());
     return false;
   }
+  project_->Reload(ProjectFile::Settings);
+  fileWatch_.Changed(project_->WatchedPaths());
   return true;
 }
 
 App::projectFile App::toolsFile() const {
   std::string title = tools::DefaultMenuName(profile_);
   return {title, profile_.ProjectDir() + "/tools.toml", title + " ▸ " + ui::PlainLabel("~C~reate tools file"),
-          [this](const std::string& dir) { return tools::Exists(dir, profile_); },
-          [this](const std::string& dir) { return tools::Path(dir, profile_); }};
+          ProjectFile::Tools};
 }
 
-bool App::HasProjectTools() const { return hasProjectFile(toolsFile()); }
+bool App::HasProjectTools() const { return project_->HasTools(); }
 
 void App::CreateTools() {
   createProjectFile(tools::DefaultMenuName(profile_),

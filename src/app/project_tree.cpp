@@ -1,5 +1,7 @@
 #include "app/project_tree.hpp"
 
+#include "workspace/file_walker.hpp"
+
 namespace zg::app {
 
 namespace {
@@ -20,7 +22,16 @@ void ProjectTree::Show() {
     host_.desktop().Focus(w);
     return;
   }
-  auto view = filetree::View::NewView(host_.projectDir());
+  // Everything of the project shows, what .gitignore ignores as well; the walk leaves out
+  // .git and sees links for what they are.
+  std::string root = host_.projectDir();
+  auto view = filetree::View::NewView(root, [root](const std::string& folder) -> Result<std::vector<DirEntry>> {
+    auto listed = workspace::ListFolder(root, folder, {.Ignored = true});
+    if (!listed) return Fail(listed.error());
+    std::vector<DirEntry> entries;
+    for (auto& e : *listed) entries.push_back({BaseName(e.Path), e.IsDir, e.IsLink});
+    return entries;
+  });
   if (!view) {
     host_.ShowMessage("Project tree", view.error().Message());
     return;

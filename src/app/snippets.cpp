@@ -15,7 +15,7 @@ std::string App::snippetLanguage() const {
 
 ui::MenuItems App::snippetItems() {
   ui::MenuItems items;
-  auto list = snippets::Load(projectDir_, profile_);
+  const auto& list = project_->Snippets();
   if (!list) {
     items.push_back(ui::MenuItem::NewItem("Cannot read snippets", "", {}, [] { return false; }));
   } else {
@@ -44,13 +44,11 @@ void App::InsertSnippet(const std::string& body) {
   Message("Snippet inserted");
 }
 
-bool App::HasProjectSnippets() const { return hasProjectFile(snippetsFile()); }
+bool App::HasProjectSnippets() const { return project_->HasSnippets(); }
 
 App::projectFile App::snippetsFile() const {
   return {"Snippets", profile_.ProjectDir() + "/snippets.toml",
-          "Snippets ▸ " + ui::PlainLabel("~C~reate snippets file"),
-          [this](const std::string& dir) { return snippets::Exists(dir, profile_); },
-          [this](const std::string& dir) { return snippets::ProjectPath(dir, profile_); }};
+          "Snippets ▸ " + ui::PlainLabel("~C~reate snippets file"), workspace::ProjectFile::Snippets};
 }
 
 void App::CreateSnippets() {

@@ -13,7 +13,7 @@ ToolRuns::~ToolRuns() {
 }
 
 ui::MenuItems ToolRuns::Items(const std::string& menuName) {
-  auto list = tools::Load(host_.projectDir(), host_.profile());
+  const auto& list = host_.project().Tools();
   if (!list) return {ui::MenuItem::NewItem("Cannot read tools", "", {}, [] { return false; })};
   ui::MenuItems items;
   for (const auto& tool : list->In(menuName)) {
@@ -97,7 +97,7 @@ void ToolRuns::finish() {
     buffer::Buffer buf;
     buf.SetText(tools::EditorText(done.run->Current()));
     buf.SetCursor({0, 0});
-    if (auto w = host_.openBuffer(std::move(buf))) w->SetTitle(done.run->Command());
+    if (auto w = host_.openDocument(host_.documents().Adopt(std::move(buf)))) w->SetTitle(done.run->Command());
   }
   finished_();
 }

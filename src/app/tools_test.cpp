@@ -127,6 +127,7 @@ TEST_F(Tools, SnippetsMenuOffersWhatFitsTheFileAndInsertsIndented) {
   write(".zarvo-golo/snippets.toml",
         "[[snippet]]\nname = \"block\"\ngroup = \"Golo\"\nlanguages = [\"golo\"]\nbody = \"if x {\\n  y\\n}\"\n"
         "[[snippet]]\nname = \"md\"\nlanguages = [\"markdown\"]\nbody = \"# t\"\n");
+  app_->reloadChangedFiles();  // what the file watcher does within a second
   write("a.golo", "    \n");
   app_->Open(path("a.golo"));
   view()->Buffer().SetCursor({0, 4});

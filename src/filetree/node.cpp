@@ -39,7 +39,7 @@ void Node::Toggle() {
 
 std::vector<std::unique_ptr<Node>> Node::readChildren() {
   std::vector<std::unique_ptr<Node>> out;
-  auto entries = ListDir(path_);
+  auto entries = tree_->lister_(path_);
   if (!entries) return out;
   // Listed in byte order already; folders move to the front keeping that order.
   std::stable_partition(entries->begin(), entries->end(), [](const DirEntry& e) { return e.isDir; });

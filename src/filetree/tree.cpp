@@ -8,7 +8,7 @@
 
 namespace zg::filetree {
 
-zg::Result<std::unique_ptr<Tree>> Tree::New(const std::string& root) {
+zg::Result<std::unique_ptr<Tree>> Tree::New(const std::string& root, Lister lister) {
   std::string abs = AbsolutePath(root);
   if (abs.empty() || abs[0] != '/') {
     return Fail(Wrapf(Error("the working directory cannot be determined"), "resolving {}", root));
@@ -18,6 +18,7 @@ zg::Result<std::unique_ptr<Tree>> Tree::New(const std::string& root) {
   if (!S_ISDIR(st.st_mode)) return Fail(Errorf("{} is not a directory", abs));
 
   std::unique_ptr<Tree> tree(new Tree());
+  tree->lister_ = lister ? std::move(lister) : Lister([](const std::string& folder) { return ListDir(folder); });
   tree->root_ = std::make_unique<Node>(*tree, BaseName(abs), abs, true);
   tree->root_->Expand();
   return tree;

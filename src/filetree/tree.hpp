@@ -2,12 +2,14 @@
 // The outline of the files and folders under a root folder, read folder by folder as they are
 // opened, and its visible rows.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "filetree/node.hpp"
 #include "platform/error.hpp"
+#include "platform/files.hpp"
 
 namespace zg::filetree {
 
@@ -17,11 +19,15 @@ struct Row {
   int Depth = 0;
 };
 
+// Lists one folder: its entries in byte order of names. The program gives the project's walk;
+// without one, the folder's entries as the file system has them.
+using Lister = std::function<zg::Result<std::vector<DirEntry>>(const std::string& folder)>;
+
 class Tree {
  public:
   // The tree of the folder root, with the root read and open. Errors: "resolving <root>: ...",
   // "reading <absolute root>: ...", "<absolute root> is not a directory".
-  static zg::Result<std::unique_ptr<Tree>> New(const std::string& root);
+  static zg::Result<std::unique_ptr<Tree>> New(const std::string& root, Lister lister = {});
 
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
@@ -39,6 +45,7 @@ class Tree {
   Tree() = default;
   void changed() { stale_ = true; }
 
+  Lister lister_;
   std::unique_ptr<Node> root_;
   mutable std::vector<Row> rows_;
   mutable bool stale_ = true;

@@ -7,8 +7,8 @@
 
 namespace zg::filetree {
 
-zg::Result<std::shared_ptr<View>> View::NewView(const std::string& root) {
-  auto tree = Tree::New(root);
+zg::Result<std::shared_ptr<View>> View::NewView(const std::string& root, Lister lister) {
+  auto tree = Tree::New(root, std::move(lister));
   if (!tree) return Fail(tree.error());
   return std::make_shared<View>(std::move(*tree));
 }

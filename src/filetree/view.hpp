@@ -17,7 +17,7 @@ class View : public ui::FocusBox {
  public:
   explicit View(std::unique_ptr<filetree::Tree> tree) : tree_(std::move(tree)) {}
   // The view of the tree of root; errors as Tree::New.
-  static zg::Result<std::shared_ptr<View>> NewView(const std::string& root);
+  static zg::Result<std::shared_ptr<View>> NewView(const std::string& root, Lister lister = {});
 
   std::string Title() const { return tree_->Root().Name(); }
   // The absolute path of the root folder.

@@ -9,9 +9,9 @@
 #include "platform/child_groups.hpp"
 #include "platform/files.hpp"
 #include "platform/tty_screen.hpp"
-#include "settings/settings.hpp"
 #include "theme/theme.hpp"
 #include "version/version.hpp"
+#include "workspace/project.hpp"
 
 namespace zg::startup {
 
@@ -58,28 +58,18 @@ std::string ProjectRoot(const profile::Profile& profile, const std::vector<std::
 
 Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::string& themeOption,
                   bool noLSP, const std::vector<std::string>& files, std::FILE* err) {
-  std::string dir = projectDir();
-  auto loaded = settings::Load(dir, profile);
-  settings::Settings cfg;
-  if (loaded) {
-    cfg = *loaded;
-  } else if (!Is(loaded.error(), settings::ErrNotFound)) {
-    fmt::print(err, "{}: {}\n", programName, loaded.error().Message());
-  }
+  auto project = std::make_unique<workspace::Project>(projectDir(), profile);
+  if (const auto& e = project->SettingsError()) fmt::print(err, "{}: {}\n", programName, e->Message());
 
   if (auto r = screen.Init(); !r) return Fail(Wrapf(r.error(), "initialising the terminal"));
   screen.EnableMouse();
   screen.EnablePaste();
 
-  std::string themeName = !themeOption.empty() ? themeOption
-                          : !cfg.Theme.empty() ? cfg.Theme
-                                               : std::string("zarvo-classic");
+  const std::string& projectTheme = project->Settings().Theme;
+  std::string themeName = !themeOption.empty() ? themeOption : !projectTheme.empty() ? projectTheme : theme::DefaultName;
   Result<void> result;
   {
-    app::App application(screen, themeName, profile, dir);
-    if (settings::Exists(dir, profile)) {
-      application.UseSettings(cfg.Theme, cfg.Autosave, cfg.AutosaveDelay, settings::Path(dir, profile));
-    }
+    app::App application(screen, themeName, std::move(project));
     for (const auto& f : files) application.Open(f);
     if (files.empty()) application.NewFile();
     Context languageToken = Context().WithCancel();

@@ -177,8 +177,8 @@ Result<Theme> Load(std::string_view name, const std::string& userThemeDir) {
 }
 
 Theme Default(const std::string& userThemeDir) {
-  if (auto theme = Load("zarvo-classic", userThemeDir)) return *theme;
-  return Theme("zarvo-classic", "", {});
+  if (auto theme = Load(DefaultName, userThemeDir)) return *theme;
+  return Theme(DefaultName, "", {});
 }
 
 std::vector<std::string> Available(const std::string& userThemeDir) {

@@ -57,6 +57,8 @@ class Theme {
 Result<Theme> Load(std::string_view name, const std::string& userThemeDir);
 // zarvo-classic, or a minimal theme of that name when even that cannot be loaded.
 Theme Default(const std::string& userThemeDir);
+// The theme used when none is chosen.
+inline constexpr const char* DefaultName = "zarvo-classic";
 // Built-in and user theme names, each once, in ascending byte order.
 std::vector<std::string> Available(const std::string& userThemeDir);
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "buffer/buffer.hpp"
 #include "lsp/protocol.hpp"
@@ -36,6 +38,8 @@ class Document {
   bool ReadOnly() const { return readOnly_ != ReadOnlyReason::None; }
   ReadOnlyReason WhyReadOnly() const { return readOnly_; }
   void SetReadOnly(ReadOnlyReason why) { readOnly_ = why; }
+  // True the first time only: the user is told once that a document is read-only.
+  bool FirstReadOnlyWarning() { return !std::exchange(warnedReadOnly_, true); }
 
   // How many windows show it.
   int Views() const { return views_; }
@@ -56,6 +60,7 @@ class Document {
   std::shared_ptr<buffer::Buffer> buffer_;
   std::string path_;
   ReadOnlyReason readOnly_ = ReadOnlyReason::None;
+  bool warnedReadOnly_ = false;
   int views_ = 0;
   std::vector<lsp::Diagnostic> diagnostics_;
   std::uint64_t diagnosticsRevision_ = ~std::uint64_t{0};

@@ -19,6 +19,7 @@ struct rawEntry {
   std::string name;
   bool isDir = false;
   bool isLink = false;
+  bool isFile = false;
 };
 
 Result<std::vector<rawEntry>> readFolder(const std::string& dir) {
@@ -38,6 +39,7 @@ Result<std::vector<rawEntry>> readFolder(const std::string& dir) {
     }
     r.isDir = type == DT_DIR;
     r.isLink = type == DT_LNK;
+    r.isFile = type == DT_REG;
     out.push_back(std::move(r));
   }
   std::sort(out.begin(), out.end(), [](const rawEntry& a, const rawEntry& b) { return a.name < b.name; });
@@ -90,7 +92,7 @@ bool walkFolder(const std::string& root, const std::string& relative, Rules& rul
     if (e.isDir && e.name == ".git") continue;
     std::string rel = relative.empty() ? e.name : relative + "/" + e.name;
     if (rules.Ignored(rel, e.isDir)) continue;
-    WalkEntry entry{rel, JoinPath(root, rel), e.isDir, e.isLink};
+    WalkEntry entry{rel, JoinPath(root, rel), e.isDir, e.isLink, e.isFile};
     Visit v = visit(entry);
     if (v == Visit::Stop) return false;
     if (v == Visit::Skip || !e.isDir) continue;
@@ -129,7 +131,7 @@ Result<std::vector<WalkEntry>> ListFolder(const std::string& root, const std::st
     std::string rel = relative.empty() ? e.name : relative + "/" + e.name;
     if (rules.Ignored(rel, e.isDir)) continue;
     bool isDir = e.isDir || (e.isLink && IsDirectory(JoinPath(folder, e.name)));
-    out.push_back({rel, JoinPath(folder, e.name), isDir, e.isLink});
+    out.push_back({rel, JoinPath(folder, e.name), isDir, e.isLink, e.isFile});
   }
   return out;
 }

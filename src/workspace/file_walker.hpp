@@ -24,6 +24,7 @@ struct WalkEntry {
   std::string Path;      // the root joined with Relative
   bool IsDir = false;
   bool IsLink = false;
+  bool IsFile = false;  // a regular file (not a link, a folder, a FIFO, a device…)
 };
 
 // Every file and folder below root, folder by folder in byte order of names, a folder's entry
