@@ -148,6 +148,11 @@ TEST_F(Agents, FileRequestsUseTheOpenBuffers) {
   EXPECT_EQ(title(), "target.golo *");
   v->Undo();
   EXPECT_EQ(v->Buffer().Text(), "before\n");
+  // A path that reaches the open file through a link lands in its buffer too.
+  std::filesystem::create_symlink(path("target.golo"), path("alias.golo"));
+  EXPECT_TRUE(served([&] { return app_->agents().WriteFile(ctx, path("alias.golo"), "linked\n"); }));
+  EXPECT_EQ(v->Buffer().Text(), "linked\n");
+  EXPECT_EQ(read("target.golo"), "before\n");
 
   EXPECT_TRUE(served([&] { return app_->agents().WriteFile(ctx, path("fresh.golo"), "x\n"); }));
   EXPECT_EQ(read("fresh.golo"), "x\n");
