@@ -24,6 +24,7 @@ inline profile::Profile TestProfile() {
   p.Language = "Golo";
   p.ToolsMenu = "~G~olo";
   p.Templates.Settings = "[editor]\ntheme = %q\nautosave = true\nautosave_delay = %q\n";
+  p.Templates.Tools = "[[tool]]\nname = \"Echo\"\ncommand = \"echo hi\"\nmenu = \"Tools\"\n";
   return p;
 }
 

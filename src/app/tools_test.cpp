@@ -51,6 +51,14 @@ TEST_F(Tools, ExtraMenusFollowTheToolsFile) {
   EXPECT_EQ(menuLabels()[menuLabels().size() - 2], "~G~olo");
 }
 
+TEST_F(Tools, ANewToolsFileBringsItsMenusAtOnce) {
+  app_->CreateTools();
+  EXPECT_EQ(title(), "tools.toml");
+  auto labels = menuLabels();
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[labels.size() - 2], "~T~ools");
+}
+
 TEST_F(Tools, CapturedOutputEndsWithTheExitCode) {
   app_->tools().Run(tool("echo one; echo two >&2; exit 3"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle().ends_with("— exit 3"); })) << modalTitle();
