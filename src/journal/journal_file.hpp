@@ -1,0 +1,68 @@
+#pragma once
+// Journal files on disk: made whole before they get their name, held by the editor that
+// writes them (an exclusive lock on the open file, which the kernel drops when that editor
+// ends, however it ends), and claimed by another editor only once no one holds them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace zg::journal {
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& o) noexcept : fd_(o.release()) {}
+  FileHandle& operator=(FileHandle&& o) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The file name part that every journal of the file at path begins with ("" for untitled).
+std::string PathKey(const std::string& path);
+
+// Writes bytes to a new file that is synced, locked and only then named dir/name (replacing
+// what had that name), mode 0600. The locked handle comes back for appending.
+Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name, std::string_view bytes);
+
+// Appends bytes at offset; a failure cuts the file back to offset so the next append starts
+// clean.
+Result<void> AppendAt(const FileHandle& file, std::int64_t offset, std::string_view bytes);
+
+// The whole content of an open file.
+Result<std::string> ReadAll(const FileHandle& file);
+
+// A journal no running editor holds, locked for the one who took it, so that no other editor
+// offers it meanwhile. Letting it go (the object going) lets others take it again.
+class Claim {
+ public:
+  // Nothing when the file is held by a running editor, or is gone or was replaced.
+  static std::optional<Claim> Take(const std::string& path);
+
+  const std::string& Path() const { return path_; }
+  const FileHandle& File() const { return file_; }
+
+ private:
+  Claim(std::string path, FileHandle file) : path_(std::move(path)), file_(std::move(file)) {}
+  std::string path_;
+  FileHandle file_;
+};
+
+}  // namespace zg::journal

@@ -1,0 +1,266 @@
+#include "journal/writer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace zg::journal {
+
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return {true, static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim),
+          static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+}
+
+// The file's bytes when it is still as stamped; nothing when it changed, or cannot be read.
+std::optional<std::string> readIfUnchanged(const FileBase& base) {
+  FileHandle f(::open(base.Path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f) {
+    if (errno == ENOENT && !base.Stamp.exists) return std::string();
+    return std::nullopt;
+  }
+  struct stat before {}, after {};
+  if (::fstat(f.Get(), &before) != 0 || stampOf(before) != base.Stamp) return std::nullopt;
+  auto bytes = ReadAll(f);
+  if (!bytes || ::fstat(f.Get(), &after) != 0 || stampOf(after) != base.Stamp) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::string newInstance() {
+  std::random_device rd;
+  return fmt::format("{:08x}{:08x}", rd(), rd());
+}
+
+}  // namespace
+
+Writer::Writer(std::string dir, Callbacks callbacks)
+    : dir_(std::move(dir)), instance_(newInstance()), callbacks_(std::move(callbacks)) {
+  if (Enabled()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+Writer::~Writer() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  cv_.notify_all();
+  thread_.join();
+}
+
+void Writer::submit(op o) {
+  if (!Enabled()) return;
+  {
+    std::lock_guard lock(mu_);
+    queue_.push_back(std::move(o));
+    ++submitted_;
+  }
+  cv_.notify_all();
+}
+
+JournalId Writer::Begin(const Header& header, Base base) {
+  JournalId id;
+  std::string name;
+  {
+    std::lock_guard lock(mu_);
+    id = nextId_++;
+    // Named after the file, so that the journals of one file are found without reading the others.
+    name = fmt::format("{}-{}-{}.journal", PathKey(header.Path), instance_, id);
+    names_[id] = name;
+  }
+  submit(beginOp{id, std::move(name), header, std::move(base)});
+  return id;
+}
+
+void Writer::Append(JournalId id, Frame frame) { submit(appendOp{id, std::move(frame)}); }
+void Writer::Restart(JournalId id, std::string text) { submit(restartOp{id, std::move(text)}); }
+void Writer::End(JournalId id) { submit(endOp{id}); }
+void Writer::Remove(std::string path, std::optional<Claim> claim) {
+  submit(removeOp{std::move(path), std::move(claim)});
+}
+void Writer::Write(std::string path, std::string bytes) { submit(writeOp{std::move(path), std::move(bytes)}); }
+
+std::string Writer::FileOf(JournalId id) const {
+  std::lock_guard lock(mu_);
+  auto it = names_.find(id);
+  return it == names_.end() ? std::string() : JoinPath(dir_, it->second);
+}
+
+void Writer::Flush() {
+  if (!Enabled()) return;
+  std::unique_lock lock(mu_);
+  std::uint64_t ticket = submitted_;
+  ++flushing_;
+  cv_.notify_all();
+  cv_.wait(lock, [&] { return completed_ >= ticket; });
+  --flushing_;
+}
+
+void Writer::run(std::stop_token stop) {
+  std::unique_lock lock(mu_);
+  while (true) {
+    bool dirty = false;
+    for (const auto& [id, j] : journals_) dirty = dirty || j.dirty;
+    auto syncDue = lastSync_ + syncInterval;
+    auto ready = [&] { return !queue_.empty() || stop.stop_requested() || (dirty && flushing_ > 0); };
+    if (dirty) {
+      cv_.wait_until(lock, stop, syncDue, ready);
+    } else {
+      cv_.wait(lock, stop, ready);
+    }
+    std::deque<op> batch;
+    batch.swap(queue_);
+    std::uint64_t upTo = submitted_;
+    bool hurry = flushing_ > 0 || stop.stop_requested();
+    lock.unlock();
+    for (auto& o : batch) process(o);
+    if (hurry || std::chrono::steady_clock::now() >= lastSync_ + syncInterval) syncDirty();
+    lock.lock();
+    // Flush waits for writes to be synced: done only once nothing is left dirty.
+    bool clean = true;
+    for (const auto& [id, j] : journals_) clean = clean && !j.dirty;
+    if (clean) completed_ = upTo;
+    cv_.notify_all();
+    if (stop.stop_requested() && queue_.empty() && clean) return;
+  }
+}
+
+void Writer::process(op& o) {
+  std::visit(
+      [this](auto& op) {
+        using T = std::decay_t<decltype(op)>;
+        if constexpr (std::is_same_v<T, beginOp>) {
+          begin(op);
+        } else if constexpr (std::is_same_v<T, appendOp>) {
+          append(op);
+        } else if constexpr (std::is_same_v<T, restartOp>) {
+          auto it = journals_.find(op.id);
+          if (it == journals_.end()) return;
+          it->second.waiting = false;
+          start(it->second, op.text);
+          removeDeferred();
+        } else if constexpr (std::is_same_v<T, endOp>) {
+          auto it = journals_.find(op.id);
+          if (it == journals_.end()) return;
+          if (it->second.file) ::unlink(JoinPath(dir_, it->second.name).c_str());
+          journals_.erase(it);
+          removeDeferred();
+        } else if constexpr (std::is_same_v<T, removeOp>) {
+          // The text the file held may live on in a journal begun before: not while one is
+          // still without its text.
+          deferred_.push_back(std::move(op));
+          removeDeferred();
+        } else if constexpr (std::is_same_v<T, writeOp>) {
+          if (!ensureDir()) return;
+          AtomicWriteOptions options;
+          options.newFileMode = 0600;
+          options.keepExistingMode = false;
+          options.followLinks = false;
+          if (auto r = MakeDirs(DirName(op.path), 0700); !r) return failed(op.path, r.error());
+          if (auto r = WriteFileAtomic(op.path, op.bytes, options); !r) return failed(op.path, r.error());
+          succeeded();
+        }
+      },
+      o);
+}
+
+void Writer::removeDeferred() {
+  for (const auto& [id, j] : journals_) {
+    if (j.waiting) return;
+  }
+  // After what came before has reached the disk.
+  syncDirty();
+  for (auto& r : deferred_) ::unlink(r.path.c_str());
+  deferred_.clear();
+}
+
+void Writer::begin(beginOp& o) {
+  open& j = journals_[o.id];
+  j.name = std::move(o.name);
+  j.header = std::move(o.header);
+  if (auto* text = std::get_if<std::string>(&o.base)) {
+    start(j, *text);
+    return;
+  }
+  auto bytes = readIfUnchanged(std::get<FileBase>(o.base));
+  if (bytes) {
+    start(j, *bytes);
+    return;
+  }
+  j.waiting = true;
+  if (callbacks_.OnTextWanted) callbacks_.OnTextWanted(o.id);
+}
+
+// Writes the journal anew from base, replacing the file it had; a failure leaves that file
+// as it was, to be appended to still.
+bool Writer::start(open& j, std::string_view base) {
+  if (!ensureDir()) return false;
+  std::string bytes = EncodeStart(j.header, base);
+  auto made = CreateLocked(dir_, j.name, bytes);
+  if (!made) {
+    failed(JoinPath(dir_, j.name), made.error());
+    return false;
+  }
+  j.file = std::move(*made);
+  j.size = j.baseSize = static_cast<std::int64_t>(bytes.size());
+  j.dirty = false;
+  succeeded();
+  return true;
+}
+
+void Writer::append(appendOp& o) {
+  auto it = journals_.find(o.id);
+  if (it == journals_.end() || it->second.waiting) return;
+  open& j = it->second;
+  if (!j.file) return;  // its start failed: what it would add to is not there
+  std::string bytes = EncodeFrame(o.frame);
+  if (auto r = AppendAt(j.file, j.size, bytes); !r) return failed(JoinPath(dir_, j.name), r.error());
+  j.size += static_cast<std::int64_t>(bytes.size());
+  j.dirty = true;
+  succeeded();
+  auto grown = static_cast<std::size_t>(j.size - j.baseSize);
+  if (grown > compactAfter && grown > static_cast<std::size_t>(j.baseSize)) compact(j);
+}
+
+// The changes folded into the base: a journal read back no slower than its text.
+void Writer::compact(open& j) {
+  auto bytes = ReadAll(j.file);
+  auto contents = bytes ? Decode(*bytes) : Result<Contents>(Fail(bytes.error()));
+  if (contents && start(j, Replay(*contents))) return;
+  if (!contents) failed(JoinPath(dir_, j.name), contents.error());
+  // Not tried again until the changes have grown as much once more.
+  j.baseSize = j.size;
+}
+
+void Writer::syncDirty() {
+  for (auto& [id, j] : journals_) {
+    if (!j.dirty || !j.file) continue;
+    if (::fdatasync(j.file.Get()) != 0) failed(JoinPath(dir_, j.name), SystemError("sync", errno));
+    j.dirty = false;
+  }
+  lastSync_ = std::chrono::steady_clock::now();
+}
+
+bool Writer::ensureDir() {
+  if (dirMade_) return true;
+  if (auto r = MakeDirs(dir_, 0700); !r) {
+    failed(dir_, r.error());
+    return false;
+  }
+  // Another user may have no business reading what is kept here.
+  ::chmod(dir_.c_str(), 0700);
+  dirMade_ = true;
+  return true;
+}
+
+void Writer::failed(const std::string& what, const Error& err) {
+  if (std::exchange(failing_, true)) return;
+  if (callbacks_.OnError) callbacks_.OnError(fmt::format("Cannot keep unsaved changes in {}: {}", what, err.Message()));
+}
+
+}  // namespace zg::journal
