@@ -21,6 +21,11 @@ autosave = true
 # How long after the last edit autosave writes. Any duration text is accepted,
 # such as "500ms", "2s" or "1m".
 autosave_delay = %q
+
+# Set to true, and starting the editor here without naming files reopens the
+# windows open at the last exit: the same files, where they were on the screen,
+# with their cursors and scroll positions.
+restore_desktop = false
 )TEMPLATE";
 
 const std::string_view snippetsTemplate = R"TEMPLATE(# Project snippets for Zarvo Golo.

@@ -29,8 +29,11 @@ Result<Settings> decode(const std::string& path, std::string_view text) {
   if (!autosave) return Fail(Wrapf(autosave.error(), "reading {}", path));
   auto delay = table.String("autosave_delay");
   if (!delay) return Fail(Wrapf(delay.error(), "reading {}", path));
+  auto restore = table.Bool("restore_desktop");
+  if (!restore) return Fail(Wrapf(restore.error(), "reading {}", path));
   settings.Theme = theme->value_or("");
   settings.Autosave = autosave->value_or(false);
+  settings.RestoreDesktop = restore->value_or(false);
   if (*delay) {
     auto parsed = ParseDuration(**delay);
     if (!parsed) {

@@ -51,11 +51,13 @@ TEST_F(SettingsTest, PathAndExists) {
 }
 
 TEST_F(SettingsTest, LoadsTheEditorTable) {
-  write("[other]\ntheme = 3\n[editor]\ntheme = \"cobalt\"\nautosave = true\nautosave_delay = \"1m\"\nextra = 1\n");
+  write("[other]\ntheme = 3\n[editor]\ntheme = \"cobalt\"\nautosave = true\nautosave_delay = \"1m\"\nextra = 1\n"
+        "restore_desktop = true\n");
   auto s = Load(project_, profile_);
   ASSERT_TRUE(s) << s.error().Message();
   EXPECT_EQ(s->Theme, "cobalt");
   EXPECT_TRUE(s->Autosave);
+  EXPECT_TRUE(s->RestoreDesktop);
   EXPECT_EQ(s->AutosaveDelay, 60s);
   EXPECT_EQ(FormatDuration(s->AutosaveDelay), "1m0s");
 
@@ -66,6 +68,7 @@ TEST_F(SettingsTest, LoadsTheEditorTable) {
   EXPECT_FALSE(s->Autosave);
   EXPECT_EQ(s->AutosaveDelay, DefaultAutosaveDelay);
   EXPECT_EQ(DefaultAutosaveDelay, 2s);
+  EXPECT_FALSE(s->RestoreDesktop);
 }
 
 TEST_F(SettingsTest, LoadErrors) {
@@ -89,6 +92,8 @@ TEST_F(SettingsTest, LoadErrors) {
       {"[editor]\nautosave_delay = 2\n",
        "reading " + path_ + ": editor.autosave_delay: expected string, not integer"},
       {"editor = 1\n", "reading " + path_ + ": editor: expected table, not integer"},
+      {"[editor]\nrestore_desktop = 1\n",
+       "reading " + path_ + ": editor.restore_desktop: expected boolean, not integer"},
   };
   for (const auto& c : cases) {
     write(c.text);
