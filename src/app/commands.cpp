@@ -31,6 +31,7 @@ const CommandInfo table[] = {
   // command            menu label                   key text      global key               enabled     action
   {C::New,             "~N~ew",                     "F4",         key(Key::F4),            nullptr,    [](App& a) { a.NewFile(); }},
   {C::Open,            "~O~pen…",                   "F3",         key(Key::F3),            nullptr,    [](App& a) { a.OpenFile(); }},
+  {C::GoToFile,        "~G~o to file…",             "Ctrl-P",     key(Key::CtrlP),         nullptr,    [](App& a) { a.goToFile().Show(); }},
   {C::Save,            "~S~ave",                    "F2",         key(Key::F2),            window,     [](App& a) { a.SaveFile(); }},
   {C::SaveAs,          "Save ~a~s…",                "",           none,                    window,     [](App& a) { a.SaveFileAs(); }},
   {C::Close,           "~C~lose",                   "Ctrl-W",     key(Key::CtrlW),         window,     [](App& a) { a.CloseFile(); }},

@@ -23,6 +23,7 @@ class AppAgent : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(project_);
     ::setenv("ZARVO_GOLO_DIR", (project_ + "/.user").c_str(), 1);
+    stateHome_.emplace("XDG_STATE_HOME", state_.Path().c_str());
     tmp_.Write(".zarvo-golo/acp.toml",
                "[[agent]]\nname = \"Golo\"\ncommand = \"node\"\nargs = [\"" + zg::testing::AgentPeer() + "\"]\n");
     profile::Profile p;
@@ -55,6 +56,9 @@ class AppAgent : public ::testing::Test {
   }
 
   zg::testing::TempDir tmp_{"app-agent"};
+  // The journals of what the agent writes, out of the user's own.
+  zg::testing::TempDir state_{"app-agent-state"};
+  std::optional<zg::testing::ScopedEnv> stateHome_;
   std::string project_;
   std::filesystem::path old_;
   std::unique_ptr<MemoryScreen> screen_;

@@ -36,6 +36,7 @@ class AppLanguage : public ::testing::Test {
     std::filesystem::current_path(peer_->Project());
     file_ = peer_->Project() + "/shapes.golo";
     log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
+    stateHome_.emplace("XDG_STATE_HOME", state_.Path().c_str());
     ASSERT_TRUE(WriteFileAtomic(file_, source));
     profile::Profile p;
     p.Name = "Zarvo Golo";
@@ -74,6 +75,9 @@ class AppLanguage : public ::testing::Test {
   }
 
   std::optional<zg::testing::ScopedEnv> log_;
+  // The journals of what the tests edit, out of the user's own.
+  zg::testing::TempDir state_{"app-language-state"};
+  std::optional<zg::testing::ScopedEnv> stateHome_;
   Context token_ = Context().WithCancel();
   std::unique_ptr<MemoryScreen> screen_;
   std::unique_ptr<App> app_;
