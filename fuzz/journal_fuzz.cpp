@@ -37,7 +37,7 @@ void check(std::string_view bytes) {
   auto whole = Decode(bytes.substr(0, c->Whole));
   if (!whole || whole->Torn != 0 || whole->Frames.size() != c->Frames.size()) std::abort();
   // Written out again, it keeps the same text.
-  std::string again = EncodeStart(c->Header, c->Base);
+  std::string again = EncodeStart(c->Header, c->Base) + c->Base;
   for (const auto& f : c->Frames) again += EncodeFrame(f);
   auto reread = Decode(again);
   if (!reread || Replay(*reread) != text) std::abort();

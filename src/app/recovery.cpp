@@ -55,12 +55,12 @@ void Recovery::follow(const workspace::Event& e) {
 }
 
 void Recovery::offerFor(const workspace::Document& doc) {
-  std::string current = doc.Buffer().Text();
+  std::vector<kept> found;
   if (writer_.Enabled()) {
     for (auto& o : journal::FindOrphansOf(journalDir_, doc.Path())) {
       kept k{doc.Path(), std::move(o.Text), journal::LastWritten(o.Contents), {}};
       k.sources.emplace_back(o.Claim.Path(), std::move(o.Claim));
-      consider(std::move(k), current);
+      found.push_back(std::move(k));
     }
   }
   // A hang-up saves beside the file under the name it was opened with.
@@ -71,9 +71,13 @@ void Recovery::offerFor(const workspace::Document& doc) {
       if (!text) continue;
       kept k{doc.Path(), std::move(*text), StampOf(save).modTimeNs, {}};
       k.sources.emplace_back(save, std::nullopt);
-      consider(std::move(k), current);
+      found.push_back(std::move(k));
     }
   }
+  // The text is copied only when there is something to hold it against.
+  if (found.empty()) return;
+  std::string current = doc.Buffer().Text();
+  for (auto& k : found) consider(std::move(k), current);
 }
 
 void Recovery::OfferLeftOver() {

@@ -20,8 +20,8 @@ constexpr auto table = makeTable();
 
 }  // namespace
 
-std::uint32_t Crc32(std::string_view data) {
-  std::uint32_t c = 0xFFFFFFFFu;
+std::uint32_t Crc32(std::string_view data, std::uint32_t before) {
+  std::uint32_t c = before ^ 0xFFFFFFFFu;
   for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }

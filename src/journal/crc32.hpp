@@ -7,6 +7,7 @@
 
 namespace zg::journal {
 
-std::uint32_t Crc32(std::string_view data);
+// The CRC of data; given the CRC of what came before it, the CRC of both together.
+std::uint32_t Crc32(std::string_view data, std::uint32_t before = 0);
 
 }  // namespace zg::journal

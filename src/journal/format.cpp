@@ -145,9 +145,8 @@ std::optional<Frame> decodeChanges(std::string_view payload) {
 
 }  // namespace
 
-std::string EncodeStart(const Header& h, std::string_view base) {
+Start::Start(const Header& h, std::size_t baseSize) {
   std::string p;
-  p.reserve(base.size() + h.Path.size() + h.Project.size() + 64);
   p += headerKind;
   putText(p, h.Path);
   putText(p, h.Project);
@@ -159,8 +158,25 @@ std::string EncodeStart(const Header& h, std::string_view base) {
   putVarint(p, h.Stamp.device);
   putSigned(p, h.Started);
   putSigned(p, h.Pid);
-  putText(p, base);
-  return std::string(Magic) + frame(p);
+  putVarint(p, baseSize);
+  head_ = Magic;
+  putU32(head_, static_cast<std::uint32_t>(p.size() + baseSize));
+  putU32(head_, 0);  // the checksum, once the base has been through Add
+  head_ += p;
+  crc_ = Crc32(p);
+}
+
+void Start::Finish() {
+  std::string crc;
+  putU32(crc, crc_);
+  head_.replace(Magic.size() + 4, 4, crc);
+}
+
+std::string EncodeStart(const Header& h, std::string_view base) {
+  Start start(h, base.size());
+  start.Add(base);
+  start.Finish();
+  return start.Head();
 }
 
 std::string EncodeFrame(const Frame& f) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "buffer/position.hpp"
+#include "journal/crc32.hpp"
 #include "platform/error.hpp"
 #include "platform/files.hpp"
 
@@ -53,7 +54,22 @@ struct Frame {
   LineEnds Ends;
 };
 
-// The magic line and the header frame holding base.
+// The start of a journal: the magic line and the header frame, whose last part is the base.
+// The base is written after Head as it is, in pieces if need be, never copied into it: each
+// piece goes through Add, and Finish then puts the checksum into Head.
+class Start {
+ public:
+  Start(const Header& header, std::size_t baseSize);
+  void Add(std::string_view piece) { crc_ = Crc32(piece, crc_); }
+  void Finish();
+  const std::string& Head() const { return head_; }
+
+ private:
+  std::string head_;
+  std::uint32_t crc_;
+};
+
+// The start of a journal with base, but for base itself, which follows it.
 std::string EncodeStart(const Header& header, std::string_view base);
 std::string EncodeFrame(const Frame& frame);
 

@@ -16,7 +16,7 @@ struct Sample {
 Sample sample() {
   Sample s;
   Header h{"/p/a.golo", "/p", {true, 12, 34, 56, 78, 90}, 1000, 42};
-  s.bytes = EncodeStart(h, "one\r\ntw\xffo\r\n");
+  s.bytes = EncodeStart(h, "one\r\ntw\xffo\r\n") + "one\r\ntw\xffo\r\n";
   s.ends.push_back(s.bytes.size());
   s.texts.push_back("one\r\ntw\xffo\r\n");
   const std::vector<Frame> frames = {

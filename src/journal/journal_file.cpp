@@ -66,7 +66,13 @@ std::string PathKey(const std::string& path) {
   return fmt::format("{:016x}", h);
 }
 
-Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name, std::string_view bytes) {
+Result<void> WriteAt(int fd, std::string_view data, std::int64_t offset) {
+  if (writeAllAt(fd, data, static_cast<off_t>(offset))) return {};
+  return Fail(SystemError("write", errno));
+}
+
+Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
+                                const std::function<Result<void>(int fd)>& fill) {
   std::string target = JoinPath(dir, name);
   std::string temp = JoinPath(dir, "." + name + "." + uniquePart());
   // Unnamed until complete where the file system allows it, so a kill leaves nothing half
@@ -83,7 +89,10 @@ Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
     if (!unnamed) ::unlink(temp.c_str());
     return Fail(SystemError(step, e));
   };
-  if (!writeAllAt(f.Get(), bytes, 0)) return fail("write " + target);
+  if (auto filled = fill(f.Get()); !filled) {
+    if (!unnamed) ::unlink(temp.c_str());
+    return Fail(filled.error());
+  }
   if (::fdatasync(f.Get()) != 0) return fail("sync " + target);
   // A new file: the lock is free.
   if (::flock(f.Get(), LOCK_EX | LOCK_NB) != 0) return fail("lock " + target);

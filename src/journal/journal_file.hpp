@@ -4,6 +4,7 @@
 // ends, however it ends), and claimed by another editor only once no one holds them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,14 @@ class FileHandle {
 // The file name part that every journal of the file at path begins with ("" for untitled).
 std::string PathKey(const std::string& path);
 
-// Writes bytes to a new file that is synced, locked and only then named dir/name (replacing
-// what had that name), mode 0600. The locked handle comes back for appending.
-Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name, std::string_view bytes);
+// A new file, mode 0600, filled by fill (which writes through the descriptor with pwrite), then
+// synced, locked and only then named dir/name, replacing what had that name. The locked handle
+// comes back for appending; a failure of fill is returned as it is.
+Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
+                                const std::function<Result<void>(int fd)>& fill);
+
+// All of data at offset.
+Result<void> WriteAt(int fd, std::string_view data, std::int64_t offset);
 
 // Appends bytes at offset; a failure cuts the file back to offset so the next append starts
 // clean.

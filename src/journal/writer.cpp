@@ -20,18 +20,31 @@ FileStamp stampOf(const struct stat& st) {
           static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
 }
 
-// The file's bytes when it is still as stamped; nothing when it changed, or cannot be read.
-std::optional<std::string> readIfUnchanged(const FileBase& base) {
-  FileHandle f(::open(base.Path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f) {
-    if (errno == ENOENT && !base.Stamp.exists) return std::string();
-    return std::nullopt;
+// Said when the file a journal begins from is not as stamped: its text must come from the loop.
+const Error errChanged = Error::Identity("journal: the file changed");
+
+// The journal's base is copied from the file a piece at a time, so the writer holds no more of
+// a large file than a piece; the file must be as stamped before and after.
+constexpr std::size_t copyPiece = 1 << 20;
+
+Result<std::int64_t> copyBase(const FileBase& base, Start& start, int to) {
+  FileHandle from(::open(base.Path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!from || ::fstat(from.Get(), &st) != 0 || stampOf(st) != base.Stamp) return Fail(errChanged);
+  std::string piece(copyPiece, '\0');
+  std::int64_t done = 0;
+  auto offset = static_cast<std::int64_t>(start.Head().size());
+  while (done < base.Stamp.size) {
+    ssize_t n = ::pread(from.Get(), piece.data(), piece.size(), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(errChanged);
+    std::string_view got(piece.data(), static_cast<std::size_t>(n));
+    start.Add(got);
+    if (auto w = WriteAt(to, got, offset + done); !w) return Fail(w.error());
+    done += n;
   }
-  struct stat before {}, after {};
-  if (::fstat(f.Get(), &before) != 0 || stampOf(before) != base.Stamp) return std::nullopt;
-  auto bytes = ReadAll(f);
-  if (!bytes || ::fstat(f.Get(), &after) != 0 || stampOf(after) != base.Stamp) return std::nullopt;
-  return std::move(*bytes);
+  if (::fstat(from.Get(), &st) != 0 || stampOf(st) != base.Stamp) return Fail(errChanged);
+  return done;
 }
 
 std::string newInstance() {
@@ -187,27 +200,52 @@ void Writer::begin(beginOp& o) {
     start(j, *text);
     return;
   }
-  auto bytes = readIfUnchanged(std::get<FileBase>(o.base));
-  if (bytes) {
-    start(j, *bytes);
+  const FileBase& base = std::get<FileBase>(o.base);
+  // A file that was not there when the text was read is an empty text while it still is not.
+  if (!base.Stamp.exists && !Exists(base.Path)) {
+    start(j, "");
     return;
   }
+  Start s(j.header, static_cast<std::size_t>(std::max<std::int64_t>(base.Stamp.size, 0)));
+  bool changed = false;
+  start(j, s, [&](int fd) -> Result<std::int64_t> {
+    auto copied = copyBase(base, s, fd);
+    changed = !copied && Is(copied.error(), errChanged);
+    return copied;
+  });
+  if (!changed) return;
   j.waiting = true;
   if (callbacks_.OnTextWanted) callbacks_.OnTextWanted(o.id);
 }
 
-// Writes the journal anew from base, replacing the file it had; a failure leaves that file
-// as it was, to be appended to still.
 bool Writer::start(open& j, std::string_view base) {
+  Start s(j.header, base.size());
+  s.Add(base);
+  return start(j, s, [&](int fd) -> Result<std::int64_t> {
+    if (auto w = WriteAt(fd, base, static_cast<std::int64_t>(s.Head().size())); !w) return Fail(w.error());
+    return static_cast<std::int64_t>(base.size());
+  });
+}
+
+// Writes the journal anew, its start's head and the base that writeBase writes after it,
+// replacing the file it had; a failure leaves that file as it was, to be appended to still.
+bool Writer::start(open& j, Start& s, const std::function<Result<std::int64_t>(int fd)>& writeBase) {
   if (!ensureDir()) return false;
-  std::string bytes = EncodeStart(j.header, base);
-  auto made = CreateLocked(dir_, j.name, bytes);
+  std::int64_t size = 0;
+  auto made = CreateLocked(dir_, j.name, [&](int fd) -> Result<void> {
+    auto base = writeBase(fd);
+    if (!base) return Fail(base.error());
+    // The head goes last: its checksum covers the base.
+    s.Finish();
+    size = static_cast<std::int64_t>(s.Head().size()) + *base;
+    return WriteAt(fd, s.Head(), 0);
+  });
   if (!made) {
-    failed(JoinPath(dir_, j.name), made.error());
+    if (!Is(made.error(), errChanged)) failed(JoinPath(dir_, j.name), made.error());
     return false;
   }
   j.file = std::move(*made);
-  j.size = j.baseSize = static_cast<std::int64_t>(bytes.size());
+  j.size = j.baseSize = size;
   j.dirty = false;
   succeeded();
   return true;

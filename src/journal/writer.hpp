@@ -126,6 +126,7 @@ class Writer {
   void process(op& o);
   void begin(beginOp& o);
   bool start(open& j, std::string_view base);
+  bool start(open& j, Start& s, const std::function<Result<std::int64_t>(int fd)>& writeBase);
   void append(appendOp& o);
   void compact(open& j);
   void syncDirty();

@@ -67,7 +67,10 @@ TEST_F(WriterTest, KeepsAJournalPrivatelyAndRemovesItAtTheEnd) {
 }
 
 TEST_F(WriterTest, ABaseFromAFileIsReadOnlyWhileTheFileIsAsStamped) {
-  tmp_.Write("a.golo", "from disk\n");
+  // Larger than the pieces it is copied in.
+  std::string large;
+  for (int i = 0; large.size() < 2'500'000; ++i) large += "line " + std::to_string(i) + "\n";
+  tmp_.Write("a.golo", large);
   std::string path = tmp_.Join("a.golo");
   std::mutex mu;
   std::vector<JournalId> wanted;
@@ -82,7 +85,7 @@ TEST_F(WriterTest, ABaseFromAFileIsReadOnlyWhileTheFileIsAsStamped) {
   tmp_.Write("replaced.journal", "");
   w.Remove(tmp_.Join("replaced.journal"));
   w.Flush();
-  EXPECT_EQ(read(w.FileOf(same)).Base, "from disk\n");
+  EXPECT_EQ(read(w.FileOf(same)).Base, large);
   EXPECT_FALSE(Exists(w.FileOf(changed)));
   EXPECT_TRUE(Exists(tmp_.Join("replaced.journal")));
   {
