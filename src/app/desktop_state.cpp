@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/editor_pane.hpp"
+#include "app/state_file.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
 #include "platform/json.hpp"
@@ -79,17 +80,13 @@ std::string FormatDesktop(const std::string& project, const std::vector<WindowSt
                     {"top", w.Top},
                     {"left", w.Left}});
   }
-  return DumpJson(Json{{"project", project}, {"windows", list}}) + "\n";
+  return FormatStateFile(project, "windows", std::move(list));
 }
 
 std::vector<WindowState> ParseDesktop(const std::string& project, std::string_view text) {
   std::vector<WindowState> windows;
-  auto j = ParseJson(text);
-  if (!j || !j->is_object()) return windows;
-  auto p = j->find("project");
-  auto list = j->find("windows");
-  if (p == j->end() || !p->is_string() || p->get<std::string>() != project) return windows;
-  if (list == j->end() || !list->is_array()) return windows;
+  auto list = ParseStateFile(project, text, "windows");
+  if (!list) return windows;
   for (const auto& w : *list) {
     if (auto state = windowOf(w)) windows.push_back(std::move(*state));
   }

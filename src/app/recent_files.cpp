@@ -4,24 +4,19 @@
 
 #include <fmt/format.h>
 
+#include "app/state_file.hpp"
 #include "platform/files.hpp"
-#include "platform/json.hpp"
 
 namespace zg::app {
 
 std::string FormatRecentFiles(const std::string& project, const std::vector<std::string>& files) {
-  Json j = {{"project", project}, {"files", files}};
-  return DumpJson(j) + "\n";
+  return FormatStateFile(project, "files", files);
 }
 
 std::vector<std::string> ParseRecentFiles(const std::string& project, std::string_view text) {
   std::vector<std::string> files;
-  auto j = ParseJson(text);
-  if (!j || !j->is_object()) return files;
-  auto p = j->find("project");
-  auto list = j->find("files");
-  if (p == j->end() || !p->is_string() || p->get<std::string>() != project) return files;
-  if (list == j->end() || !list->is_array()) return files;
+  auto list = ParseStateFile(project, text, "files");
+  if (!list) return files;
   for (const auto& f : *list) {
     if (files.size() == maxRecentFiles) break;
     if (!f.is_string()) continue;

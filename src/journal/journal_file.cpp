@@ -44,18 +44,6 @@ void syncDir(const std::string& dir) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::string PathKey(const std::string& path) {
   // FNV-1a: short, stable across runs and machines.
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -71,17 +59,17 @@ Result<void> WriteAt(int fd, std::string_view data, std::int64_t offset) {
   return Fail(SystemError("write", errno));
 }
 
-Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
+Result<UniqueFd> CreateLocked(const std::string& dir, const std::string& name,
                                 const std::function<Result<void>(int fd)>& fill) {
   std::string target = JoinPath(dir, name);
   std::string temp = JoinPath(dir, "." + name + "." + uniquePart());
   // Unnamed until complete where the file system allows it, so a kill leaves nothing half
   // made; elsewhere a hidden name that no one reads as a journal.
   bool unnamed = true;
-  FileHandle f(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  UniqueFd f(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (!f) {
     unnamed = false;
-    f = FileHandle(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    f = UniqueFd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!f) return Fail(SystemError("create " + temp, errno));
   }
   auto fail = [&](const std::string& step) {
@@ -111,14 +99,14 @@ Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
   return f;
 }
 
-Result<void> AppendAt(const FileHandle& file, std::int64_t offset, std::string_view bytes) {
+Result<void> AppendAt(const UniqueFd& file, std::int64_t offset, std::string_view bytes) {
   if (writeAllAt(file.Get(), bytes, offset)) return {};
   int e = errno;
   (void)::ftruncate(file.Get(), offset);
   return Fail(SystemError("append", e));
 }
 
-Result<std::string> ReadAll(const FileHandle& file) {
+Result<std::string> ReadAll(const UniqueFd& file) {
   struct stat st {};
   if (::fstat(file.Get(), &st) != 0) return Fail(SystemError("stat", errno));
   std::string out(static_cast<std::size_t>(st.st_size), '\0');
@@ -135,7 +123,7 @@ Result<std::string> ReadAll(const FileHandle& file) {
 }
 
 std::optional<Claim> Claim::Take(const std::string& path) {
-  FileHandle f(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd f(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!f) return std::nullopt;
   if (::flock(f.Get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
   // Taken, but perhaps of a file its writer replaced meanwhile: only the one under the name counts.

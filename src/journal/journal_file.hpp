@@ -10,31 +10,9 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "platform/process.hpp"
 
 namespace zg::journal {
-
-// An open file descriptor, closed when it goes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(FileHandle&& o) noexcept : fd_(o.release()) {}
-  FileHandle& operator=(FileHandle&& o) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The file name part that every journal of the file at path begins with ("" for untitled).
 std::string PathKey(const std::string& path);
@@ -42,7 +20,7 @@ std::string PathKey(const std::string& path);
 // A new file, mode 0600, filled by fill (which writes through the descriptor with pwrite), then
 // synced, locked and only then named dir/name, replacing what had that name. The locked handle
 // comes back for appending; a failure of fill is returned as it is.
-Result<FileHandle> CreateLocked(const std::string& dir, const std::string& name,
+Result<UniqueFd> CreateLocked(const std::string& dir, const std::string& name,
                                 const std::function<Result<void>(int fd)>& fill);
 
 // All of data at offset.
@@ -50,10 +28,10 @@ Result<void> WriteAt(int fd, std::string_view data, std::int64_t offset);
 
 // Appends bytes at offset; a failure cuts the file back to offset so the next append starts
 // clean.
-Result<void> AppendAt(const FileHandle& file, std::int64_t offset, std::string_view bytes);
+Result<void> AppendAt(const UniqueFd& file, std::int64_t offset, std::string_view bytes);
 
 // The whole content of an open file.
-Result<std::string> ReadAll(const FileHandle& file);
+Result<std::string> ReadAll(const UniqueFd& file);
 
 // A journal no running editor holds, locked for the one who took it, so that no other editor
 // offers it meanwhile. Letting it go (the object going) lets others take it again.
@@ -63,12 +41,12 @@ class Claim {
   static std::optional<Claim> Take(const std::string& path);
 
   const std::string& Path() const { return path_; }
-  const FileHandle& File() const { return file_; }
+  const UniqueFd& File() const { return file_; }
 
  private:
-  Claim(std::string path, FileHandle file) : path_(std::move(path)), file_(std::move(file)) {}
+  Claim(std::string path, UniqueFd file) : path_(std::move(path)), file_(std::move(file)) {}
   std::string path_;
-  FileHandle file_;
+  UniqueFd file_;
 };
 
 }  // namespace zg::journal

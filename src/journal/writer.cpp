@@ -28,7 +28,7 @@ const Error errChanged = Error::Identity("journal: the file changed");
 constexpr std::size_t copyPiece = 1 << 20;
 
 Result<std::int64_t> copyBase(const FileBase& base, Start& start, int to) {
-  FileHandle from(::open(base.Path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd from(::open(base.Path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!from || ::fstat(from.Get(), &st) != 0 || stampOf(st) != base.Stamp) return Fail(errChanged);
   std::string piece(copyPiece, '\0');

@@ -114,7 +114,7 @@ class Writer {
   struct open {
     std::string name;  // the file's, in dir_
     Header header;
-    FileHandle file;
+    UniqueFd file;
     std::int64_t size = 0;      // bytes written
     std::int64_t baseSize = 0;  // of them the start (magic and header), when it was written
     bool dirty = false;         // written since last synced
