@@ -72,11 +72,12 @@ class Recovery : public AppFixture {
     auto doc = app_->documents().Find(path(name));
     return doc ? app_->recovery().Keeper().FileOf(*doc) : "";
   }
-  int made_ = 0;
   std::string keptIn(const std::string& file) {
     auto c = journal::Decode(ReadFile(file).value_or(""));
     return c ? journal::Replay(*c) : "(no journal)";
   }
+
+  int made_ = 0;  // journals left by other editors so far
 };
 
 TEST_F(Recovery, WhatIsTypedIsKeptUntilSavedOrGivenUp) {
