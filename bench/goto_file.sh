@@ -4,7 +4,7 @@
 # walk runs off the loop, the list fills as it goes), then each key typed into the prompt as
 # the time to the last byte of the frame that shows the narrowed list.
 set -euo pipefail
-build=${1:-build/bench}
+build=$(realpath "${1:-build/bench}")
 probe="$build/frame_probe"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

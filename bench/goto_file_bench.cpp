@@ -48,7 +48,7 @@ void typeQuery(benchmark::State& state, const std::string& query) {
   state.counters["matched"] = static_cast<double>(filter.Matched());
 }
 
-void BM_TypeAName(benchmark::State& state) { typeQuery(state, "parser_1234"); }
+void BM_TypeAName(benchmark::State& state) { typeQuery(state, "parser_1247"); }
 BENCHMARK(BM_TypeAName)->Unit(benchmark::kMillisecond);
 
 void BM_TypeFragments(benchmark::State& state) { typeQuery(state, "src net js"); }

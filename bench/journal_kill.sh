@@ -24,6 +24,8 @@ original=$'module kill.Test\n\nfunction main = |args| {\n  println("hello")\n}\n
 letters=abcdefghijklmnopqrstuvwxyz
 
 now() { date +%s%N; }
+# Whether the editor still runs: a killed one may stay a zombie until tmux reaps it.
+alive() { [[ -e /proc/$pid && $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) != Z ]]; }
 screen() { t capture-pane -p -t "$1"; }
 fail() {
   echo "FAIL (run $run): $*" >&2
@@ -46,7 +48,7 @@ start() {  # session
 # editor is killed.
 type_for() {
   local until=$(($(now) + $2 * 1000000)) ch
-  while (($(now) < until)) && kill -0 "$pid" 2>/dev/null; do
+  while (($(now) < until)) && alive; do
     if ((RANDOM % 12 == 0)); then
       t send-keys -t "$1" Enter 2>/dev/null || break
       ch=$'\n'
@@ -107,7 +109,7 @@ for ((run = 1; run <= runs; run++)); do
   fi
   type_for a 10000
   wait "$killer"
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+  while alive; do sleep 0.01; done
   killed=$(cat "$work/killed")
 
   # What was kept: the killed editor's journal (the one no one holds), else the file.
@@ -152,6 +154,7 @@ for ((run = 1; run <= runs; run++)); do
     pairs=$((pairs + 1))
   fi
   checked=$((checked + 1))
+  ((checked % 20 == 0)) && echo "... $checked runs" >&2
 done
 echo "runs: $checked killed with SIGKILL at a random instant while typing"
 echo "recovered text equal to the screen of at most 1 s before: $checked of $checked"

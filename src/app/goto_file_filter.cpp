@@ -49,13 +49,12 @@ void FileFilter::AddFiles(std::vector<std::string> files) {
   }
 }
 
-int FileFilter::score(std::uint32_t i, const std::vector<fragment>& fragments) const {
+int FileFilter::score(std::uint32_t i, const std::vector<fragment>& fragments, std::size_t* at) const {
   const std::string& path = files_[i];
   if (fragments.empty()) return std::max(0, maxLengthPenalty - static_cast<int>(path.size()));
   auto hay = [&](const fragment& f) -> std::string_view { return f.exact ? path : folded_[i]; };
-  // Each fragment where it first occurs after the one before; the last one as far right as
-  // it occurs, which is where the file's name is.
-  std::vector<std::size_t> at(fragments.size());
+  // Each fragment where it first occurs after the one before; the last one in the file's name
+  // when it occurs there too.
   std::size_t from = 0;
   for (std::size_t k = 0; k < fragments.size(); ++k) {
     std::size_t pos = hay(fragments[k]).find(fragments[k].text, from);
@@ -63,15 +62,18 @@ int FileFilter::score(std::uint32_t i, const std::vector<fragment>& fragments) c
     at[k] = pos;
     from = pos + fragments[k].text.size();
   }
-  const fragment& last = fragments.back();
-  at.back() = hay(last).rfind(last.text);
-
-  int s = 0;
   std::size_t slash = path.rfind('/');
   std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (at.back() >= name) {
+  const fragment& last = fragments.back();
+  std::size_t& lastAt = at[fragments.size() - 1];
+  if (lastAt < name) {
+    if (std::size_t p = hay(last).find(last.text, name); p != std::string_view::npos) lastAt = p;
+  }
+
+  int s = 0;
+  if (lastAt >= name) {
     s += inName;
-    if (at.back() == name) {
+    if (lastAt == name) {
       s += atNameStart;
       std::size_t dot = path.find('.', name + 1);
       std::size_t stem = (dot == std::string::npos ? path.size() : dot) - name;
@@ -112,9 +114,12 @@ std::vector<std::uint32_t> FileFilter::Best(std::string_view query, std::size_t 
     std::uint32_t index;
   };
   std::vector<scored> hits;
+  hits.reserve(candidates.size());
   matches_.clear();
+  matches_.reserve(candidates.size());
+  std::vector<std::size_t> at(fragments.size());
   for (std::uint32_t i : candidates) {
-    int s = score(i, fragments);
+    int s = score(i, fragments, at.data());
     if (s < 0) continue;
     matches_.push_back(i);
     hits.push_back({s, i});

@@ -35,8 +35,9 @@ class FileFilter {
     std::string text;
     bool exact;  // holds a capital: matched as it is
   };
-  // The file's score for the fragments, or a negative one when they do not all occur.
-  int score(std::uint32_t i, const std::vector<fragment>& fragments) const;
+  // The file's score for the fragments, or a negative one when they do not all occur; at has
+  // room for where each fragment is.
+  int score(std::uint32_t i, const std::vector<fragment>& fragments, std::size_t* at) const;
 
   std::vector<std::string> files_;
   std::vector<std::string> folded_;  // the same in lower case (ASCII)
