@@ -29,7 +29,7 @@ alive() { [[ -e /proc/$pid && $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) != 
 screen() { t capture-pane -p -t "$1"; }
 fail() {
   echo "FAIL (run $run): $*" >&2
-  for s in $(t list-sessions -F '#S' 2>/dev/null); do echo "--- $s" >&2; screen "$s" >&2; done
+  for s in a b c; do t has-session -t "$s" 2>/dev/null && { echo "--- $s" >&2; screen "$s" >&2; }; done
   exit 1
 }
 wait_for() {  # session text [seconds]
@@ -74,8 +74,11 @@ kill_in() {
 journal_files() { find "$journals" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
 
 checked=0 torn=0 saved_clean=0 pairs=0 worst=0 whole=0
+# One server for every run, kept alive by a session of its own: a server killed and started
+# again at once may still be on its way out.
+t new-session -d -s keep
 for ((run = 1; run <= runs; run++)); do
-  t kill-server 2>/dev/null || true
+  for s in a b c; do t kill-session -t "$s" 2>/dev/null || true; done
   rm -rf "$XDG_STATE_HOME" "$work/p"/*.save*
   printf '%s' "$original" >"$work/p/main.golo"
   : >"$work/sent"
