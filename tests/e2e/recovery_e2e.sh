@@ -35,6 +35,33 @@ wait_for "Saved main.golo"
 for ((i = 0; i < 100; i++)); do compgen -G "$journals/*.journal" >/dev/null || break; sleep 0.05; done
 compgen -G "$journals/*.journal" >/dev/null && fail "a journal is left after the save"
 
+# A hang-up keeps the texts twice, in .save files and in journals: the next start asks about
+# each text once, and what it recovers takes the .save files along.
+keys -l "hung "
+keys F4
+wait_for "Untitled"
+keys -l "draft"
+wait_for "draft"
+kill -HUP "$(editor_pid)"
+wait_for "EDITOR-EXITED-129"
+[[ -f "$WORK/main.golo.save" && -f "$WORK/zarvo-golo-untitled.save" ]] || fail "the hang-up kept no .save files"
+restart 100 30 -no-lsp main.golo
+wait_for "Unsaved changes to main.golo from"
+keys Enter
+wait_for "Unsaved changes to Untitled from"
+keys Enter
+wait_for "Recovered the unsaved changes to Untitled"
+screen | grep -q "Unsaved changes to" && fail "asked again about a text already recovered"
+wait_for "hung kept module main"
+wait_for "draft"
+for f in main.golo.save zarvo-golo-untitled.save; do [[ -e "$WORK/$f" ]] && fail "$f is left after recovering it"; done
+keys C-w
+wait_for "Untitled * has unsaved changes"
+keys M-n
+wait_gone "Untitled"
+keys F2
+wait_for "Saved main.golo"
+
 # Go to file, then the way out with the desktop kept, and back.
 mkdir -p "$WORK/.zarvo-golo"
 printf '[editor]\nrestore_desktop = true\n' >"$WORK/.zarvo-golo/settings.toml"
@@ -51,7 +78,7 @@ restart 100 30 -no-lsp
 wait_for "second.golo"
 screen | grep -q "main.golo" || fail "main.golo's window is not back"
 screen | grep -q "Untitled" && fail "an untitled window beside the restored ones"
-row 3 | grep -q "═ second.golo ═" || fail "second.golo is not in front, where it was"
+screen | grep -q "╔.* second.golo .*╗" || fail "second.golo is not in front, where it was"
 
 keys F10
 wait_for "Go to file…"
