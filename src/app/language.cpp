@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/files.hpp"
 
 namespace zg::app {
@@ -87,15 +89,40 @@ void Language::write(std::stop_token stop) {
 }
 
 void Language::send(lsp::Client& c, const outgoing& m) {
+  Result<void> sent;
   switch (m.kind) {
-    case outgoing::open: (void)c.DidOpen(m.path, m.text); break;
-    case outgoing::change: (void)c.DidChange(m.path, m.text); break;
-    case outgoing::save: (void)c.DidSave(m.path, m.text); break;
-    case outgoing::close: (void)c.DidClose(m.path); break;
-    case outgoing::created: (void)c.FileCreated(m.path); break;
-    case outgoing::request: sendRequest(c, m); break;
-    case outgoing::cancel: c.Cancel(m.wire); break;
+    case outgoing::open: sent = c.DidOpen(m.path, m.text); break;
+    case outgoing::change: sent = c.DidChange(m.path, m.text); break;
+    case outgoing::save: sent = c.DidSave(m.path, m.text); break;
+    case outgoing::close: (void)c.DidClose(m.path); return;
+    case outgoing::created: (void)c.FileCreated(m.path); return;
+    case outgoing::request: sendRequest(c, m); return;
+    case outgoing::cancel: c.Cancel(m.wire); return;
   }
+  if (!sent) return outOfStep(m, sent.error());
+  bool caughtUp;
+  {
+    std::lock_guard lock(mu_);
+    caughtUp = outOfStep_ && resync_.empty();
+    if (caughtUp) outOfStep_ = false;
+  }
+  if (caughtUp) setStatus("LSP: ready");
+}
+
+void Language::outOfStep(const outgoing& m, const Error& err) {
+  {
+    std::lock_guard lock(mu_);
+    // A document the server never heard of is opened again; one it has in some other state
+    // is sent whole.
+    if (m.kind == outgoing::open) {
+      resync_[m.path] = Resync::reopen;
+      documents_.erase(CanonicalPath(m.path));
+    } else if (!resync_.contains(m.path)) {
+      resync_[m.path] = Resync::wholeText;
+    }
+    outOfStep_ = true;
+  }
+  setStatus(fmt::format("LSP: the server is out of step with {}: {}", BaseName(m.path), err.Message()));
 }
 
 void Language::sendRequest(lsp::Client& c, const outgoing& m) {
@@ -294,12 +321,22 @@ void Language::DidOpen(const std::string& path, const Text& text) {
   {
     std::lock_guard lock(mu_);
     documents_.insert(CanonicalPath(path));
+    resync_.erase(path);
   }
   queue({outgoing::open, path, text()});
 }
 
 void Language::DidChange(const std::string& path, const Text& text) {
-  if (!path.empty() && client()) queue({outgoing::change, path, text()});
+  if (path.empty() || !client()) return;
+  bool reopen;
+  {
+    std::lock_guard lock(mu_);
+    auto it = resync_.find(path);
+    reopen = it != resync_.end() && it->second == Resync::reopen;
+    if (it != resync_.end()) resync_.erase(it);
+  }
+  if (reopen) return DidOpen(path, text);
+  queue({outgoing::change, path, text()});
 }
 
 void Language::DidSave(const std::string& path, const Text& text) {
@@ -317,6 +354,7 @@ void Language::DidClose(const std::string& path) {
   std::lock_guard lock(mu_);
   if (diagnostics_.erase(canonical) > 0) ++diagnosticsRevision_;
   documents_.erase(canonical);
+  resync_.erase(path);
 }
 
 Language::RequestID Language::Complete(const std::string& path, int line, int col, std::string_view lineText,

@@ -14,6 +14,10 @@
 // it on the loop. Each request is answered exactly once unless it is cancelled; a cancelled
 // request is never answered.
 //
+// A document event that cannot be written leaves the server out of step with that document:
+// the status says so, and the document's next change sends its whole text (or opens it again
+// when the server never heard of it).
+//
 // Every field is guarded by one lock, never held while a message is sent, while the server is
 // stopped or while OnUpdate runs.
 
@@ -162,6 +166,9 @@ class Language {
   template <class T, class Send>
   RequestID request(Answer<T> answer, Send send);
   void sendRequest(lsp::Client& client, const outgoing& message);
+  // A document event could not be written: the server's copy of the document is in doubt
+  // until the whole text reaches it again.
+  void outOfStep(const outgoing& message, const Error& err);
   void write(std::stop_token stop);
   void send(lsp::Client& client, const outgoing& message);
   // Waits until everything queued was written, at most the request deadline.
@@ -189,6 +196,11 @@ class Language {
   std::map<std::string, std::vector<lsp::Diagnostic>> diagnostics_;
   std::uint64_t diagnosticsRevision_ = 0;
   std::set<std::string> documents_;
+  // Documents whose last event did not reach the server, by the path as given, and what their
+  // next change sends instead.
+  enum class Resync { reopen, wholeText };
+  std::map<std::string, Resync> resync_;
+  bool outOfStep_ = false;  // the status says so
   std::function<void()> onUpdate_;
   Post post_;
   std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();

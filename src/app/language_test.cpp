@@ -120,6 +120,51 @@ TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
   ASSERT_FALSE(loop_.RunNext(50ms));
 }
 
+// A document event that does not reach the server puts the session out of step with it: the
+// status says so, and the document's next change sends its whole text, or opens it again
+// when the server never had it. Versions go on increasing; the status recovers once the
+// server has the text again.
+TEST_F(LanguageTest, AFailedNotificationIsFollowedByTheWholeText) {
+  const std::string other = "/project/b.golo";
+  auto waitStatus = [&](const std::string& want) {
+    EXPECT_TRUE(zg::testing::WaitUntil([&] { return language_->Status() == want; })) << language_->Status();
+  };
+  const std::string outOfStep = "LSP: the server is out of step with a.golo: lsp: writing the header: write: broken pipe";
+  language_->DidOpen(path_, text("one"));
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+
+  // A lost change.
+  server_->wire->FailNextMessage();
+  language_->DidChange(path_, text("two"));
+  waitStatus(outOfStep);
+  language_->DidChange(path_, text("three"));
+  Json change = Next();
+  EXPECT_EQ(change["params"]["textDocument"]["version"], 3);
+  EXPECT_EQ(change["params"]["contentChanges"], Json::array({{{"text", "three"}}}));
+  waitStatus("LSP: ready");
+
+  // A lost save.
+  server_->wire->FailNextMessage();
+  language_->DidSave(path_, text("three"));
+  waitStatus(outOfStep);
+  language_->DidChange(path_, text("four"));
+  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "four"}}}));
+  waitStatus("LSP: ready");
+
+  // A lost open: the server never had the document, so its next change opens it.
+  server_->wire->FailNextMessage();
+  language_->DidOpen(other, text("bee"));
+  waitStatus("LSP: the server is out of step with b.golo: lsp: writing the header: write: broken pipe");
+  EXPECT_FALSE(language_->Knows(other));
+  language_->DidChange(other, text("bee two"));
+  Json open = Next();
+  EXPECT_EQ(open["method"], "textDocument/didOpen");
+  EXPECT_EQ(open["params"]["textDocument"]["text"], "bee two");
+  EXPECT_EQ(open["params"]["textDocument"]["version"], 1);
+  EXPECT_TRUE(language_->Knows(other));
+  waitStatus("LSP: ready");
+}
+
 TEST_F(LanguageTest, WithoutAServerRequestsAreAnsweredOnTheLoop) {
   testing::PostedTasks loop;
   Language off(profile::Server{}, "Zarvo Golo", [] {}, loop.Post());

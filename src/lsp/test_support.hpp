@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -18,6 +19,29 @@
 
 namespace zg::lsp::testing {
 
+// The client's end of the pipes, whose next writes can be made to fail as a broken pipe would,
+// without a byte reaching the server.
+class FailingWrites final : public jsonrpc::Stream {
+ public:
+  explicit FailingWrites(std::shared_ptr<jsonrpc::Stream> stream) : stream_(std::move(stream)) {}
+  Result<std::size_t> Read(char* data, std::size_t size) override { return stream_->Read(data, size); }
+  Result<void> Write(std::string_view data) override {
+    if (failing_ > 0) {
+      --failing_;
+      return Fail(Error("write: broken pipe"));
+    }
+    return stream_->Write(data);
+  }
+  Result<void> Close() override { return stream_->Close(); }
+  // The next message fails (the framing writes its header first, so one failed write is one
+  // lost message).
+  void FailNextMessage() { failing_ = 1; }
+
+ private:
+  std::shared_ptr<jsonrpc::Stream> stream_;
+  std::atomic<int> failing_{0};
+};
+
 class ScriptedServer {
  public:
   explicit ScriptedServer(Timeouts timeouts = {}, std::string root = "/project") {
@@ -28,7 +52,8 @@ class ScriptedServer {
     auto theirs = jsonrpc::PipeStream::New(std::move(toServer->Read), std::move(toClient->Write));
     server_ = *theirs;
     reader_ = std::make_unique<jsonrpc::BufferedReader>(*server_);
-    client = std::make_shared<Client>(*ours, std::move(root), "Zarvo Golo", timeouts);
+    wire = std::make_shared<FailingWrites>(*ours);
+    client = std::make_shared<Client>(wire, std::move(root), "Zarvo Golo", timeouts);
     runner_ = std::jthread([this] { runResult_ = client->Run(); });
   }
   ~ScriptedServer() { (void)Join(); }
@@ -83,6 +108,7 @@ class ScriptedServer {
   }
 
   std::shared_ptr<Client> client;
+  std::shared_ptr<FailingWrites> wire;  // the client's end
 
  private:
   std::shared_ptr<jsonrpc::PipeStream> server_;
