@@ -2,15 +2,46 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/files.hpp"
 
 namespace zg::app {
 
-Language::Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate,
+Language::RequestID Language::Requests::Open() {
+  std::lock_guard lock(mu);
+  live.emplace(++last, std::nullopt);
+  return last;
+}
+
+bool Language::Requests::Live(RequestID id) {
+  std::lock_guard lock(mu);
+  return live.contains(id);
+}
+
+bool Language::Requests::Sent(RequestID id, lsp::RequestID wire) {
+  std::lock_guard lock(mu);
+  auto it = live.find(id);
+  if (it == live.end()) return false;
+  it->second = wire;
+  return true;
+}
+
+std::optional<lsp::RequestID> Language::Requests::Close(RequestID id) {
+  std::lock_guard lock(mu);
+  auto it = live.find(id);
+  if (it == live.end()) return std::nullopt;
+  lsp::RequestID wire = it->second.value_or(0);
+  live.erase(it);
+  return wire;
+}
+
+Language::Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate, Post post,
                    lsp::Timeouts timeouts)
     : wanted_(std::move(wanted)),
       clientName_(std::move(clientName)),
       onUpdate_(std::move(onUpdate)),
+      post_(std::move(post)),
       timeouts_(timeouts),
       writer_([this](std::stop_token stop) { write(stop); }) {}
 
@@ -19,7 +50,10 @@ Language::~Language() { Stop(Context()); }
 void Language::queue(outgoing message) {
   {
     std::lock_guard lock(mu_);
-    if (!client_) return;
+    if (!client_) {
+      if (message.fail) message.fail(lsp::ErrNotReady);
+      return;
+    }
     bool replaces = message.kind == outgoing::change && !outbox_.empty() &&
                     outbox_.back().kind == outgoing::change && outbox_.back().path == message.path;
     if (replaces) {
@@ -34,7 +68,8 @@ void Language::queue(outgoing message) {
 void Language::write(std::stop_token stop) {
   std::unique_lock lock(mu_);
   for (;;) {
-    if (!written_.wait(lock, stop, [this] { return !outbox_.empty(); })) return;
+    // Once stopping, what is still queued is left to Stop.
+    if (!written_.wait(lock, stop, [this] { return !outbox_.empty(); }) || stop.stop_requested()) return;
     outgoing message = std::move(outbox_.front());
     outbox_.pop_front();
     writing_ = true;
@@ -54,12 +89,78 @@ void Language::write(std::stop_token stop) {
 }
 
 void Language::send(lsp::Client& c, const outgoing& m) {
+  Result<void> sent;
   switch (m.kind) {
-    case outgoing::open: (void)c.DidOpen(m.path, m.text); break;
-    case outgoing::change: (void)c.DidChange(m.path, m.text); break;
-    case outgoing::save: (void)c.DidSave(m.path, m.text); break;
-    case outgoing::close: (void)c.DidClose(m.path); break;
-    case outgoing::created: (void)c.FileCreated(m.path); break;
+    case outgoing::open: sent = c.DidOpen(m.path, m.text); break;
+    case outgoing::change: sent = c.DidChange(m.path, m.text); break;
+    case outgoing::save: sent = c.DidSave(m.path, m.text); break;
+    case outgoing::close: (void)c.DidClose(m.path); return;
+    case outgoing::created: (void)c.FileCreated(m.path); return;
+    case outgoing::request: sendRequest(c, m); return;
+    case outgoing::cancel: c.Cancel(m.wire); return;
+  }
+  if (!sent) return outOfStep(m, sent.error());
+  bool caughtUp;
+  {
+    std::lock_guard lock(mu_);
+    caughtUp = outOfStep_ && resync_.empty();
+    if (caughtUp) outOfStep_ = false;
+  }
+  if (caughtUp) setStatus("LSP: ready");
+}
+
+void Language::outOfStep(const outgoing& m, const Error& err) {
+  {
+    std::lock_guard lock(mu_);
+    // A document the server never heard of is opened again; one it has in some other state
+    // is sent whole.
+    if (m.kind == outgoing::open) {
+      resync_[m.path] = Resync::reopen;
+      documents_.erase(CanonicalPath(m.path));
+    } else if (!resync_.contains(m.path)) {
+      resync_[m.path] = Resync::wholeText;
+    }
+    outOfStep_ = true;
+  }
+  setStatus(fmt::format("LSP: the server is out of step with {}: {}", BaseName(m.path), err.Message()));
+}
+
+void Language::sendRequest(lsp::Client& c, const outgoing& m) {
+  if (!requests_->Live(m.id)) return;  // cancelled while it waited here
+  auto wire = m.ask(c);
+  if (!wire) {
+    m.fail(wire.error());
+  } else if (!requests_->Sent(m.id, *wire)) {
+    c.Cancel(*wire);  // cancelled while it was being sent
+  }
+}
+
+template <class T, class Send>
+Language::RequestID Language::request(Answer<T> answer, Send send) {
+  RequestID id = requests_->Open();
+  // The answer, whatever it is, goes to the loop, where a request cancelled in the meantime
+  // is no longer live and hears nothing.
+  auto deliver = [requests = requests_, post = post_, id, answer = std::move(answer)](Result<T> outcome) {
+    post([requests, id, answer, outcome = std::move(outcome)] {
+      if (requests->Close(id)) answer(outcome);
+    });
+  };
+  outgoing m{outgoing::request};
+  m.id = id;
+  m.ask = [send = std::move(send), deliver](lsp::Client& c) { return send(c, deliver); };
+  m.fail = [deliver](const Error& err) { deliver(Fail(err)); };
+  queue(std::move(m));
+  return id;
+}
+
+void Language::Cancel(RequestID id) {
+  auto wire = requests_->Close(id);
+  // One already sent is cancelled at the server too, in order with what else goes there, so
+  // the loop never writes to the server itself.
+  if (wire && *wire != 0) {
+    outgoing m{outgoing::cancel};
+    m.wire = *wire;
+    queue(std::move(m));
   }
 }
 
@@ -86,6 +187,17 @@ void Language::setStatus(std::string status) {
   if (onUpdate_) onUpdate_();
 }
 
+void Language::Attach(std::shared_ptr<lsp::Client> client) {
+  client->SetOnDiagnostics([this](const std::string& p, const std::vector<lsp::Diagnostic>& d) {
+    receiveDiagnostics(p, d);
+  });
+  {
+    std::lock_guard lock(mu_);
+    client_ = std::move(client);
+  }
+  setStatus("LSP: ready");
+}
+
 void Language::Start(const Context& ctx, const std::string& root) {
   {
     std::lock_guard lock(mu_);
@@ -108,28 +220,33 @@ void Language::Start(const Context& ctx, const std::string& root) {
   auto server = lsp::StartServerCommand(ctx, *path, wanted_.Args, root, clientName_, timeouts_);
   if (!server) return failed(server.error());
   auto client = (*server)->Client();
-  client->SetOnDiagnostics([this](const std::string& p, const std::vector<lsp::Diagnostic>& d) {
-    receiveDiagnostics(p, d);
-  });
   {
     std::lock_guard lock(mu_);
     server_ = std::move(*server);
-    client_ = client;
   }
-  setStatus("LSP: ready");
+  Attach(std::move(client));
 }
 
 void Language::Stop(const Context& ctx) {
   if (writer_.joinable()) {
     writer_.request_stop();
+    // A server that stopped reading holds the writer in a write for as long as it likes;
+    // closing the connection ends the write, and the polite shutdown with it.
+    std::unique_lock lock(mu_);
+    if (!written_.wait_for(lock, timeouts_.Exit, [this] { return !writing_; }) && client_) client_->Close();
+    lock.unlock();
     writer_.join();
   }
   std::unique_ptr<lsp::Server> server;
+  std::deque<outgoing> unsent;
   {
     std::lock_guard lock(mu_);
     server = std::move(server_);
     client_.reset();
-    outbox_.clear();
+    unsent.swap(outbox_);
+  }
+  for (const auto& m : unsent) {
+    if (m.fail) m.fail(lsp::ErrClosed);
   }
   if (server) (void)server->Stop(ctx);
 }
@@ -204,12 +321,22 @@ void Language::DidOpen(const std::string& path, const Text& text) {
   {
     std::lock_guard lock(mu_);
     documents_.insert(CanonicalPath(path));
+    resync_.erase(path);
   }
   queue({outgoing::open, path, text()});
 }
 
 void Language::DidChange(const std::string& path, const Text& text) {
-  if (!path.empty() && client()) queue({outgoing::change, path, text()});
+  if (path.empty() || !client()) return;
+  bool reopen;
+  {
+    std::lock_guard lock(mu_);
+    auto it = resync_.find(path);
+    reopen = it != resync_.end() && it->second == Resync::reopen;
+    if (it != resync_.end()) resync_.erase(it);
+  }
+  if (reopen) return DidOpen(path, text);
+  queue({outgoing::change, path, text()});
 }
 
 void Language::DidSave(const std::string& path, const Text& text) {
@@ -227,6 +354,57 @@ void Language::DidClose(const std::string& path) {
   std::lock_guard lock(mu_);
   if (diagnostics_.erase(canonical) > 0) ++diagnosticsRevision_;
   documents_.erase(canonical);
+  resync_.erase(path);
+}
+
+Language::RequestID Language::Complete(const std::string& path, int line, int col, std::string_view lineText,
+                                      Answer<std::vector<lsp::CompletionItem>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.Complete(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::Hover(const std::string& path, int line, int col, std::string_view lineText,
+                                   Answer<std::string> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.Hover(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::Definition(const std::string& path, int line, int col, std::string_view lineText,
+                                        Answer<std::vector<lsp::Location>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.Definition(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::TypeDefinition(const std::string& path, int line, int col, std::string_view lineText,
+                                            Answer<std::vector<lsp::Location>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.TypeDefinition(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::Implementation(const std::string& path, int line, int col, std::string_view lineText,
+                                            Answer<std::vector<lsp::Location>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.Implementation(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::References(const std::string& path, int line, int col, std::string_view lineText,
+                                        Answer<std::vector<lsp::Location>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.References(path, line, col, lineText, true, deliver);
+  });
+}
+
+Language::RequestID Language::DocumentSymbols(const std::string& path, Answer<std::vector<lsp::Symbol>> answer) {
+  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.DocumentSymbols(path, deliver); });
+}
+
+Language::RequestID Language::WorkspaceSymbols(const std::string& query, Answer<std::vector<lsp::Symbol>> answer) {
+  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.WorkspaceSymbols(query, deliver); });
 }
 
 Result<std::vector<lsp::CompletionItem>> Language::Complete(const std::string& path, int line, int col,

@@ -3,10 +3,20 @@
 // forwards document events once a server is attached, remembers which files the server knows,
 // stores the diagnostics it publishes, and calls OnUpdate whenever its state changes.
 //
-// Document events are queued and written to the server by a thread of the session's, in the
-// order they were given, so a large text never holds up the caller; a change queued behind
-// another change of the same file replaces it (the server only needs the newest text).
-// Requests first wait until everything queued before them was written.
+// Document events and requests are queued and written to the server by a thread of the
+// session's, in the order they were given, so a large text or a server that reads slowly never
+// holds up the caller; a change queued behind another change of the same file replaces it (the
+// server only needs the newest text).
+//
+// Requests are made on the loop and never wait there: each returns its id at once, goes out
+// behind the changes queued before it (so the server answers about the text the request was
+// made for), and its answer is handed to the post function given at construction, which runs
+// it on the loop. Each request is answered exactly once unless it is cancelled; a cancelled
+// request is never answered.
+//
+// A document event that cannot be written leaves the server out of step with that document:
+// the status says so, and the document's next change sends its whole text (or opens it again
+// when the server never heard of it).
 //
 // Every field is guarded by one lock, never held while a message is sent, while the server is
 // stopped or while OnUpdate runs.
@@ -43,7 +53,16 @@ struct Report {
 
 class Language {
  public:
-  Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate,
+  // Runs a task on the loop thread, after those posted before it; callable from any thread.
+  using Post = std::function<void(std::function<void()> task)>;
+  using RequestID = std::uint64_t;
+  // Hears the answer to a request on the loop: the decoded answer, or ErrNotReady without a
+  // server, or the request's failure (ErrClosed, the server's error, the deadline, a
+  // decoding error).
+  template <class T>
+  using Answer = std::function<void(Result<T> outcome)>;
+
+  Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate, Post post,
            lsp::Timeouts timeouts = {});
   ~Language();
   Language(const Language&) = delete;
@@ -51,6 +70,9 @@ class Language {
 
   // Finds, starts and attaches the server; runs on a background thread of the caller's.
   void Start(const Context& ctx, const std::string& root);
+  // Attaches a client whose handshake is done and whose connection someone else runs (Start
+  // does this with the server it started).
+  void Attach(std::shared_ptr<lsp::Client> client);
   void Stop(const Context& ctx);
 
   std::string Status() const;
@@ -75,7 +97,30 @@ class Language {
   void FileCreated(const std::string& path);
   void DidClose(const std::string& path);
 
-  // Requests at a position; ErrNotReady without an attached client.
+  // Requests made on the loop: each gives its id at once and its answer later, on the loop.
+  // Positions are a line and a rune column in lineText, the text of that line.
+  RequestID Complete(const std::string& path, int line, int col, std::string_view lineText,
+                     Answer<std::vector<lsp::CompletionItem>> answer);
+  RequestID Hover(const std::string& path, int line, int col, std::string_view lineText, Answer<std::string> answer);
+  RequestID Definition(const std::string& path, int line, int col, std::string_view lineText,
+                       Answer<std::vector<lsp::Location>> answer);
+  RequestID TypeDefinition(const std::string& path, int line, int col, std::string_view lineText,
+                           Answer<std::vector<lsp::Location>> answer);
+  RequestID Implementation(const std::string& path, int line, int col, std::string_view lineText,
+                           Answer<std::vector<lsp::Location>> answer);
+  // References with the declaration included.
+  RequestID References(const std::string& path, int line, int col, std::string_view lineText,
+                       Answer<std::vector<lsp::Location>> answer);
+  RequestID DocumentSymbols(const std::string& path, Answer<std::vector<lsp::Symbol>> answer);
+  RequestID WorkspaceSymbols(const std::string& query, Answer<std::vector<lsp::Symbol>> answer);
+  // Cancels a request that has not been answered on the loop yet: it is never answered, and
+  // a server that was already asked is sent "$/cancelRequest". An id that was answered or
+  // cancelled before is ignored.
+  void Cancel(RequestID id);
+
+  // The same requests waiting for the answer, behind the queued document events, for at most
+  // twice the request deadline; ErrNotReady without an attached client. Nothing should call
+  // these on the loop: they remain until the application's commands use the forms above.
   Result<std::vector<lsp::CompletionItem>> Complete(const std::string& path, int line, int col,
                                                     std::string_view lineText);
   Result<std::string> Hover(const std::string& path, int line, int col, std::string_view lineText);
@@ -91,12 +136,39 @@ class Language {
   Result<std::vector<lsp::Symbol>> WorkspaceSymbols(const std::string& query);
 
  private:
+  // The requests not yet answered on the loop, and the server's ids of those sent. Shared with
+  // the answers posted to the loop, which may run after the session has gone.
+  struct Requests {
+    std::mutex mu;
+    RequestID last = 0;
+    std::map<RequestID, std::optional<lsp::RequestID>> live;
+    RequestID Open();
+    bool Live(RequestID id);
+    // Records the server's id of a request just sent; false when it was cancelled meanwhile.
+    bool Sent(RequestID id, lsp::RequestID wire);
+    // Forgets the request; the server's id when it had been sent, 0 when not, nullopt when it
+    // was not live.
+    std::optional<lsp::RequestID> Close(RequestID id);
+  };
+
   struct outgoing {
-    enum Kind { open, change, save, close, created } kind;
-    std::string path;
-    std::string text;
+    enum Kind { open, change, save, close, created, request, cancel } kind;
+    std::string path = {};
+    std::string text = {};
+    RequestID id = 0;  // a request: the session's id of it
+    // A request: sends it through the client; fail: tells the asker it could not be.
+    std::function<Result<lsp::RequestID>(lsp::Client&)> ask = {};
+    std::function<void(const Error&)> fail = {};
+    lsp::RequestID wire = 0;  // a cancellation: the server's id of the request
   };
   void queue(outgoing message);
+  // Queues a request made through the client with its callback form, answering on the loop.
+  template <class T, class Send>
+  RequestID request(Answer<T> answer, Send send);
+  void sendRequest(lsp::Client& client, const outgoing& message);
+  // A document event could not be written: the server's copy of the document is in doubt
+  // until the whole text reaches it again.
+  void outOfStep(const outgoing& message, const Error& err);
   void write(std::stop_token stop);
   void send(lsp::Client& client, const outgoing& message);
   // Waits until everything queued was written, at most the request deadline.
@@ -124,7 +196,14 @@ class Language {
   std::map<std::string, std::vector<lsp::Diagnostic>> diagnostics_;
   std::uint64_t diagnosticsRevision_ = 0;
   std::set<std::string> documents_;
+  // Documents whose last event did not reach the server, by the path as given, and what their
+  // next change sends instead.
+  enum class Resync { reopen, wholeText };
+  std::map<std::string, Resync> resync_;
+  bool outOfStep_ = false;  // the status says so
   std::function<void()> onUpdate_;
+  Post post_;
+  std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
   lsp::Timeouts timeouts_;
   std::deque<outgoing> outbox_;
   bool writing_ = false;

@@ -50,7 +50,8 @@ std::string problemLabel(const FileDiagnostic& d) {
 LanguageCommands::LanguageCommands(Host& host, const profile::Profile& profile) : host_(host) {
   // Readiness, diagnostics and an emptied queue of document events are seen once a turn,
   // however many arrived.
-  language_ = std::make_unique<Language>(profile.Server, profile.Name, PostOnce(host_, [this] { Refresh(); }));
+  language_ = std::make_unique<Language>(profile.Server, profile.Name, PostOnce(host_, [this] { Refresh(); }),
+                                         [this](std::function<void()> task) { host_.post(std::move(task)); });
   host_.documents().Subscribe([this](const workspace::Event& e) { follow(e); });
 }
 

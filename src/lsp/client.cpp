@@ -89,6 +89,67 @@ bool isNestedForm(const Json& j) {
   return j.front().is_object() && j.front().contains("selectionRange");
 }
 
+// The answers, from the raw result or the error that came instead; shared by both forms of
+// each request.
+
+Result<std::vector<CompletionItem>> completionItems(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("completion result", [&] {
+    if (raw->is_null()) return std::vector<CompletionItem>();
+    if (raw->is_array()) return decodeList<CompletionItem>(*raw);
+    if (!raw->is_object()) throw DecodeError("the result is neither a list nor an object");
+    if (const Json* incomplete = decode::Member(*raw, "isIncomplete"); incomplete && !incomplete->is_boolean()) {
+      throw DecodeError("\"isIncomplete\" is not a boolean");
+    }
+    return decode::List<CompletionItem>(*raw, "items");
+  });
+}
+
+Result<std::string> hoverText(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  lsp::Hover hover;
+  try {
+    if (!raw->is_null()) raw->get_to(hover);
+  } catch (const std::exception& e) {
+    return Fail(jsonrpc::UnreadableResult(e.what()));
+  }
+  return hover.Contents.Value;
+}
+
+Result<std::vector<Location>> locations(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("definition result", [&] {
+    if (raw->is_null()) return std::vector<Location>();
+    if (raw->is_array()) return decodeList<Location>(*raw);
+    std::vector<Location> one(1);
+    from_json(*raw, one[0]);
+    return one;
+  });
+}
+
+auto documentSymbols(std::string uri) {
+  return [uri = std::move(uri)](const Result<Json>& raw) -> Result<std::vector<Symbol>> {
+    if (!raw) return Fail(raw.error());
+    return decodeWith("document symbols", [&] {
+      if (raw->is_null()) return std::vector<Symbol>();
+      return isNestedForm(*raw) ? nestedSymbols(*raw, uri) : flatSymbols(*raw);
+    });
+  };
+}
+
+Result<std::vector<Symbol>> workspaceSymbols(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("workspace symbols", [&] {
+    if (raw->is_null()) return std::vector<Symbol>();
+    return flatSymbols(*raw);
+  });
+}
+
+Json referenceParams(Json params, bool includeDeclaration) {
+  params["context"] = {{"includeDeclaration", includeDeclaration}};
+  return params;
+}
+
 }  // namespace
 
 Client::Client(std::shared_ptr<jsonrpc::Stream> stream, std::string root, std::string name, Timeouts timeouts)
@@ -191,83 +252,103 @@ Json Client::positionParams(const std::string& path, int line, int runeColumn, s
           {"position", ToJson(Position{line, RuneToUTF16(lineText, runeColumn)})}};
 }
 
+template <class T, class Decode>
+Result<RequestID> Client::ask(std::string_view method, Json params, Decode decode, Answer<T> onAnswer) {
+  if (!Ready()) return Fail(ErrNotReady);
+  return conn_.CallAsync(method, std::move(params), jsonrpc::Conn::Clock::now() + timeouts_.Request,
+                         [decode = std::move(decode), onAnswer = std::move(onAnswer)](Result<Json> raw) {
+                           onAnswer(decode(raw));
+                         });
+}
+
+void Client::Cancel(RequestID id) {
+  if (conn_.Cancel(id)) (void)conn_.Notify("$/cancelRequest", Json{{"id", id}});
+}
+
 Result<std::vector<CompletionItem>> Client::Complete(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  auto raw = request(ctx, "textDocument/completion", positionParams(path, line, runeColumn, lineText));
-  if (!raw) return Fail(raw.error());
-  return decodeWith("completion result", [&] {
-    if (raw->is_null()) return std::vector<CompletionItem>();
-    if (raw->is_array()) return decodeList<CompletionItem>(*raw);
-    if (!raw->is_object()) throw DecodeError("the result is neither a list nor an object");
-    if (const Json* incomplete = decode::Member(*raw, "isIncomplete"); incomplete && !incomplete->is_boolean()) {
-      throw DecodeError("\"isIncomplete\" is not a boolean");
-    }
-    return decode::List<CompletionItem>(*raw, "items");
-  });
+  return completionItems(request(ctx, "textDocument/completion", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Complete(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                   Answer<std::vector<CompletionItem>> onAnswer) {
+  return ask("textDocument/completion", positionParams(path, line, runeColumn, lineText), completionItems,
+             std::move(onAnswer));
 }
 
 Result<std::string> Client::Hover(const Context& ctx, const std::string& path, int line, int runeColumn,
                                   std::string_view lineText) {
-  if (!Ready()) return Fail(ErrNotReady);
-  lsp::Hover hover;
-  auto answered = conn_.Call(ctx.WithTimeout(timeouts_.Request), "textDocument/hover",
-                             positionParams(path, line, runeColumn, lineText), hover);
-  if (!answered) return Fail(answered.error());
-  return hover.Contents.Value;
+  return hoverText(request(ctx, "textDocument/hover", positionParams(path, line, runeColumn, lineText)));
 }
 
-Result<std::vector<Location>> Client::locations(const Context& ctx, std::string_view method, Json params) {
-  auto raw = request(ctx, method, std::move(params));
-  if (!raw) return Fail(raw.error());
-  return decodeWith("definition result", [&] {
-    if (raw->is_null()) return std::vector<Location>();
-    if (raw->is_array()) return decodeList<Location>(*raw);
-    std::vector<Location> one(1);
-    from_json(*raw, one[0]);
-    return one;
-  });
+Result<RequestID> Client::Hover(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                Answer<std::string> onAnswer) {
+  return ask("textDocument/hover", positionParams(path, line, runeColumn, lineText), hoverText, std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::Definition(const Context& ctx, const std::string& path, int line,
                                                  int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/definition", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/definition", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Definition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                     Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/definition", positionParams(path, line, runeColumn, lineText), locations, std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::TypeDefinition(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::TypeDefinition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                         Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::Implementation(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/implementation", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/implementation", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Implementation(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                         Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/implementation", positionParams(path, line, runeColumn, lineText), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::References(const Context& ctx, const std::string& path, int line,
                                                  int runeColumn, std::string_view lineText,
                                                  bool includeDeclaration) {
-  Json params = positionParams(path, line, runeColumn, lineText);
-  params["context"] = {{"includeDeclaration", includeDeclaration}};
-  return locations(ctx, "textDocument/references", std::move(params));
+  return locations(request(ctx, "textDocument/references",
+                           referenceParams(positionParams(path, line, runeColumn, lineText), includeDeclaration)));
+}
+
+Result<RequestID> Client::References(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                     bool includeDeclaration, Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/references",
+             referenceParams(positionParams(path, line, runeColumn, lineText), includeDeclaration), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Symbol>> Client::DocumentSymbols(const Context& ctx, const std::string& path) {
   std::string uri = PathToURI(path);
-  auto raw = request(ctx, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}});
-  if (!raw) return Fail(raw.error());
-  return decodeWith("document symbols", [&] {
-    if (raw->is_null()) return std::vector<Symbol>();
-    return isNestedForm(*raw) ? nestedSymbols(*raw, uri) : flatSymbols(*raw);
-  });
+  return documentSymbols(uri)(request(ctx, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}));
+}
+
+Result<RequestID> Client::DocumentSymbols(const std::string& path, Answer<std::vector<Symbol>> onAnswer) {
+  std::string uri = PathToURI(path);
+  return ask("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}, documentSymbols(uri),
+             std::move(onAnswer));
 }
 
 Result<std::vector<Symbol>> Client::WorkspaceSymbols(const Context& ctx, const std::string& query) {
-  auto raw = request(ctx, "workspace/symbol", Json{{"query", query}});
-  if (!raw) return Fail(raw.error());
-  return decodeWith("workspace symbols", [&] {
-    if (raw->is_null()) return std::vector<Symbol>();
-    return flatSymbols(*raw);
-  });
+  return workspaceSymbols(request(ctx, "workspace/symbol", Json{{"query", query}}));
+}
+
+Result<RequestID> Client::WorkspaceSymbols(const std::string& query, Answer<std::vector<Symbol>> onAnswer) {
+  return ask("workspace/symbol", Json{{"query", query}}, workspaceSymbols, std::move(onAnswer));
 }
 
 Result<void> Client::Shutdown(const Context& ctx) {
@@ -277,6 +358,8 @@ Result<void> Client::Shutdown(const Context& ctx) {
   if (!answered) return Fail(answered.error());
   return closed;
 }
+
+void Client::Close() { (void)conn_.Close(); }
 
 void Client::handleNotification(const std::string& method, const Json& params) {
   if (method == "textDocument/publishDiagnostics") {

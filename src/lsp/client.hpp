@@ -3,10 +3,13 @@
 // full-text document synchronisation, the requests made for the user, and the server's own
 // notifications and requests.
 //
-// Requests may come from any thread; each blocks its caller for at most its deadline. The
-// handlers for what the server sends run on the thread that runs Run. The client's lock guards
-// its readiness, the document versions and the callbacks, and is never held while a message
-// is sent or a callback runs.
+// Each request comes in two forms. The blocking one waits for the answer, at most the request
+// deadline, and suits a background thread. The other returns the request's id at once and
+// hands the decoded answer (or why there is none) to a callback, once, on the thread that runs
+// Run (or the connection's deadline thread, or Cancel's caller); it can be cancelled.
+// Requests may come from any thread. The handlers for what the server sends run on the thread
+// that runs Run. The client's lock guards its readiness, the document versions and the
+// callbacks, and is never held while a message is sent or a callback runs.
 
 #include <chrono>
 #include <cstdint>
@@ -40,6 +43,13 @@ struct Timeouts {
   // again after asking it to terminate, before killing its process group.
   std::chrono::milliseconds Exit{1000};
 };
+
+// The id of a request made with a callback, for Cancel.
+using RequestID = std::int64_t;
+// Hears the outcome of a request made with a callback: its decoded answer, or ErrClosed, the
+// server's error, ErrDeadlineExceeded, ErrCanceled, or the decoding error.
+template <class T>
+using Answer = std::function<void(Result<T> outcome)>;
 
 using DiagnosticsFunc = std::function<void(const std::string& path, const std::vector<Diagnostic>& diagnostics)>;
 using LogFunc = std::function<void(const std::string& message)>;
@@ -92,16 +102,43 @@ class Client {
   Result<std::vector<Symbol>> DocumentSymbols(const Context& ctx, const std::string& path);
   Result<std::vector<Symbol>> WorkspaceSymbols(const Context& ctx, const std::string& query);
 
+  // The same requests with a callback and the request deadline. Each gives ErrNotReady before
+  // the handshake, or the error of sending; the callback is then never called.
+  Result<RequestID> Complete(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                             Answer<std::vector<CompletionItem>> onAnswer);
+  Result<RequestID> Hover(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                          Answer<std::string> onAnswer);
+  Result<RequestID> Definition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                               Answer<std::vector<Location>> onAnswer);
+  Result<RequestID> TypeDefinition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                   Answer<std::vector<Location>> onAnswer);
+  Result<RequestID> Implementation(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                   Answer<std::vector<Location>> onAnswer);
+  Result<RequestID> References(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                               bool includeDeclaration, Answer<std::vector<Location>> onAnswer);
+  Result<RequestID> DocumentSymbols(const std::string& path, Answer<std::vector<Symbol>> onAnswer);
+  Result<RequestID> WorkspaceSymbols(const std::string& query, Answer<std::vector<Symbol>> onAnswer);
+
+  // Gives up a request made with a callback: when it still waited, its callback hears
+  // ErrCanceled now and the server is sent "$/cancelRequest"; whatever the server answers
+  // later is dropped. It writes to the server, so the loop thread leaves it to another.
+  void Cancel(RequestID id);
+
   // "shutdown" within the request deadline, then "exit" if it succeeded, and in every case
   // closes the connection. Gives the request's error, else the closing error.
   Result<void> Shutdown(const Context& ctx);
+  // Closes the connection without a word to the server: a write under way ends, and every
+  // later request and notification fails with ErrClosed.
+  void Close();
 
  private:
   void handleNotification(const std::string& method, const Json& params);
   void handleRequest(jsonrpc::Request request);
   Result<Json> request(const Context& ctx, std::string_view method, Json params);
+  // Sends the request with the request deadline; the callback hears decode(raw answer).
+  template <class T, class Decode>
+  Result<RequestID> ask(std::string_view method, Json params, Decode decode, Answer<T> onAnswer);
   Json positionParams(const std::string& path, int line, int runeColumn, std::string_view lineText) const;
-  Result<std::vector<Location>> locations(const Context& ctx, std::string_view method, Json params);
 
   std::string root_;
   std::string name_;

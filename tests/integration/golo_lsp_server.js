@@ -5,6 +5,12 @@
 // "println", and answers hover, definition, references and both symbol forms from the text.
 // Once initialised it asks the client for its configuration and registers a capability,
 // and reports what it learnt as log messages once a document is open.
+//
+// For the tests of the editor's side: GOLO_LSP_SYNC chooses how documents are synchronised
+// ("full", the default, "incremental" or "none"); the request "golo/text" gives back the text
+// and version the server holds for a document, so a test can compare it with the editor's;
+// completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
+// when the client cancels it, which the change log records.
 'use strict';
 
 const {
@@ -29,11 +35,13 @@ const documents = new TextDocuments(TextDocument);
 const facts = [];
 let learnt = Promise.resolve();
 
+const syncKinds = { full: TextDocumentSyncKind.Full, incremental: TextDocumentSyncKind.Incremental, none: TextDocumentSyncKind.None };
+
 connection.onInitialize((params) => {
   facts.push(`root ${params.rootUri} client ${params.clientInfo && params.clientInfo.name}`);
   return {
     capabilities: {
-      textDocumentSync: TextDocumentSyncKind.Full,
+      textDocumentSync: syncKinds[process.env.GOLO_LSP_SYNC || 'full'],
       completionProvider: {},
       hoverProvider: true,
       definitionProvider: true,
@@ -61,7 +69,7 @@ const changeLog = process.env.GOLO_LSP_LOG;
 
 let told = false;
 documents.onDidOpen(async (e) => {
-  if (changeLog) require('fs').appendFileSync(changeLog, `open ${e.document.uri}\n`);
+  logChange(`open ${e.document.uri}`);
   if (told) return;
   told = true;
   await learnt;
@@ -85,9 +93,7 @@ function validate(doc) {
 }
 documents.onDidChangeContent((change) => {
   validate(change.document);
-  if (changeLog) {
-    require('fs').appendFileSync(changeLog, `${change.document.getText().length} ${change.document.version}\n`);
-  }
+  logChange(`${change.document.getText().length} ${change.document.version}`);
 });
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
@@ -112,8 +118,30 @@ function occurrences(doc, word) {
   return found;
 }
 
-connection.onCompletion((params) => {
+function logChange(line) {
+  if (changeLog) require('fs').appendFileSync(changeLog, `${line}\n`);
+}
+
+connection.onRequest('golo/text', (params) => {
+  const doc = documents.get(params.uri);
+  return doc ? { text: doc.getText(), version: doc.version } : null;
+});
+
+// Waits the slow answer's time, or until the client cancels the request.
+function slowly(token) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, Number(process.env.GOLO_LSP_SLOW_MS || 0));
+    token.onCancellationRequested(() => {
+      clearTimeout(timer);
+      logChange('cancelled completion');
+      resolve();
+    });
+  });
+}
+
+connection.onCompletion(async (params, token) => {
   const doc = documents.get(params.textDocument.uri);
+  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) await slowly(token);
   const words = new Set(doc ? doc.getText().match(/\w+/g) || [] : []);
   const items = [...words].sort().map((w) => ({ label: w, kind: CompletionItemKind.Text }));
   items.push({ label: 'println', kind: CompletionItemKind.Function, insertText: 'println(${1:value})$0' });

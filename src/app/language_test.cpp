@@ -1,0 +1,191 @@
+// The language session against a server the test plays by hand: requests that go out behind
+// the changes queued before them and are answered on the loop, cancellation, and what happens
+// to requests when there is no server or it goes.
+#include "app/language.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "app/language_test_support.hpp"
+#include "lsp/test_support.hpp"
+#include "lsp/uri.hpp"
+#include "platform/test_support.hpp"
+
+namespace zg::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the answers said, as they ran on the loop.
+struct Answers {
+  std::vector<std::string> heard;
+  template <class T>
+  Language::Answer<T> As(std::string name) {
+    return [this, name](Result<T> outcome) {
+      heard.push_back(name + (outcome ? ": ok" : ": " + outcome.error().Message()));
+      if constexpr (std::is_same_v<T, std::vector<lsp::CompletionItem>>) {
+        for (const auto& item : outcome.value_or(T{})) heard.back() += " " + item.Label;
+      }
+    };
+  }
+};
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Attach(); }
+
+  // A session attached to a scripted server that has done its handshake.
+  void Attach(const Json& capabilities = Json::object()) {
+    language_.reset();
+    server_ = std::make_unique<lsp::testing::ScriptedServer>();
+    server_->Handshake(capabilities);
+    lsp::Timeouts timeouts;
+    timeouts.Exit = 100ms;  // how long stopping waits for a server that does not read
+    language_ = std::make_unique<Language>(profile::Server{}, "Zarvo Golo", [] {}, loop_.Post(), timeouts);
+    language_->Attach(server_->client);
+  }
+  void TearDown() override {
+    if (language_) language_->Stop(Context());
+  }
+
+  // The next message the session wrote, skipping nothing.
+  Json Next() { return server_->Next(); }
+  static Language::Text text(std::string t) {
+    return [t] { return t; };
+  }
+
+  const std::string path_ = "/project/a.golo";
+  testing::PostedTasks loop_;
+  Answers answers_;
+  std::unique_ptr<lsp::testing::ScriptedServer> server_;
+  std::unique_ptr<Language> language_;
+};
+
+TEST_F(LanguageTest, ARequestGoesOutBehindTheChangesBeforeItAndIsAnsweredOnTheLoop) {
+  language_->DidOpen(path_, text("one"));
+  language_->DidChange(path_, text("two"));
+  auto id = language_->Complete(path_, 0, 3, "two", answers_.As<std::vector<lsp::CompletionItem>>("complete"));
+  language_->DidChange(path_, text("three"));
+  EXPECT_NE(id, 0u);
+
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+  Json change = Next();
+  EXPECT_EQ(change["params"]["contentChanges"][0]["text"], "two");
+  Json request = Next();
+  EXPECT_EQ(request["method"], "textDocument/completion");
+  EXPECT_EQ(Next()["params"]["contentChanges"][0]["text"], "three");
+  server_->Reply(request, Json::array({{{"label", "twelve"}}}));
+
+  // The answer waits for the loop.
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return loop_.Waiting() > 0; }));
+  EXPECT_TRUE(answers_.heard.empty());
+  ASSERT_TRUE(loop_.RunNext());
+  EXPECT_EQ(answers_.heard, std::vector<std::string>{"complete: ok twelve"});
+}
+
+// A request cancelled before the server was asked never goes out; one cancelled after is
+// cancelled at the server too; one whose answer was already on its way to the loop is dropped
+// there. None of them is answered.
+TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
+  // A text larger than the pipe holds keeps the writer busy until the server reads it, so the
+  // first request is still queued when it is cancelled.
+  std::string large(1 << 20, 'x');
+  language_->DidOpen(path_, text(large));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return server_->Hears(); }));
+  auto unsent = language_->Hover(path_, 0, 0, "x", answers_.As<std::string>("unsent"));
+  language_->Cancel(unsent);
+  auto sent = language_->Definition(path_, 0, 0, "x", answers_.As<std::vector<lsp::Location>>("sent"));
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+  Json definition = Next();
+  ASSERT_EQ(definition["method"], "textDocument/definition");  // the hover never went out
+  language_->Cancel(sent);
+  EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", definition["id"]}}}}));
+  server_->Reply(definition, nullptr);
+
+  auto late = language_->References(path_, 0, 0, "x", answers_.As<std::vector<lsp::Location>>("late"));
+  Json references = Next();
+  server_->Reply(references, Json::array());
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return loop_.Waiting() > 0; }));
+  language_->Cancel(late);  // its answer is posted, not yet run
+  language_->Cancel(late);  // twice is nothing more
+
+  auto answered = language_->WorkspaceSymbols("x", answers_.As<std::vector<lsp::Symbol>>("answered"));
+  server_->Answer("workspace/symbol", Json::array());
+  while (answers_.heard.empty() && loop_.RunNext()) {
+  }
+  EXPECT_EQ(answers_.heard, std::vector<std::string>{"answered: ok"});
+  language_->Cancel(answered);  // after its answer: ignored
+  ASSERT_FALSE(loop_.RunNext(50ms));
+}
+
+// A document event that does not reach the server puts the session out of step with it: the
+// status says so, and the document's next change sends its whole text, or opens it again
+// when the server never had it. Versions go on increasing; the status recovers once the
+// server has the text again.
+TEST_F(LanguageTest, AFailedNotificationIsFollowedByTheWholeText) {
+  const std::string other = "/project/b.golo";
+  auto waitStatus = [&](const std::string& want) {
+    EXPECT_TRUE(zg::testing::WaitUntil([&] { return language_->Status() == want; })) << language_->Status();
+  };
+  const std::string outOfStep = "LSP: the server is out of step with a.golo: lsp: writing the header: write: broken pipe";
+  language_->DidOpen(path_, text("one"));
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+
+  // A lost change.
+  server_->wire->FailNextMessage();
+  language_->DidChange(path_, text("two"));
+  waitStatus(outOfStep);
+  language_->DidChange(path_, text("three"));
+  Json change = Next();
+  EXPECT_EQ(change["params"]["textDocument"]["version"], 3);
+  EXPECT_EQ(change["params"]["contentChanges"], Json::array({{{"text", "three"}}}));
+  waitStatus("LSP: ready");
+
+  // A lost save.
+  server_->wire->FailNextMessage();
+  language_->DidSave(path_, text("three"));
+  waitStatus(outOfStep);
+  language_->DidChange(path_, text("four"));
+  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "four"}}}));
+  waitStatus("LSP: ready");
+
+  // A lost open: the server never had the document, so its next change opens it.
+  server_->wire->FailNextMessage();
+  language_->DidOpen(other, text("bee"));
+  waitStatus("LSP: the server is out of step with b.golo: lsp: writing the header: write: broken pipe");
+  EXPECT_FALSE(language_->Knows(other));
+  language_->DidChange(other, text("bee two"));
+  Json open = Next();
+  EXPECT_EQ(open["method"], "textDocument/didOpen");
+  EXPECT_EQ(open["params"]["textDocument"]["text"], "bee two");
+  EXPECT_EQ(open["params"]["textDocument"]["version"], 1);
+  EXPECT_TRUE(language_->Knows(other));
+  waitStatus("LSP: ready");
+}
+
+TEST_F(LanguageTest, WithoutAServerRequestsAreAnsweredOnTheLoop) {
+  testing::PostedTasks loop;
+  Language off(profile::Server{}, "Zarvo Golo", [] {}, loop.Post());
+  off.DocumentSymbols(path_, answers_.As<std::vector<lsp::Symbol>>("symbols"));
+  EXPECT_TRUE(answers_.heard.empty());
+  ASSERT_TRUE(loop.RunNext());
+  EXPECT_EQ(answers_.heard, std::vector<std::string>{"symbols: lsp: the server is not ready yet"});
+
+  // When the server goes, what it was asked ends with the connection, and what was still
+  // queued is answered too.
+  std::string large(1 << 20, 'x');
+  language_->DidOpen(path_, text(large));
+  language_->Hover(path_, 0, 0, "x", answers_.As<std::string>("queued"));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return server_->Hears(); }));  // the writer is stuck in the text
+  answers_.heard.clear();
+  language_->Stop(Context());
+  while (answers_.heard.empty() && loop_.RunNext()) {
+  }
+  ASSERT_EQ(answers_.heard.size(), 1u);
+  EXPECT_EQ(answers_.heard[0], "queued: jsonrpc: connection closed");
+}
+
+}  // namespace
+}  // namespace zg::app
