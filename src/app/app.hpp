@@ -87,6 +87,7 @@ class App : public Host {
   editor::View* Open(const std::string& path, OpenedBy by = OpenedBy::User) override;
   std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) override;
   editor::View* activeView() const override;
+  std::shared_ptr<workspace::Document> activeDocument() const override;
   editor::Clipboard& clipboard() override { return *clipboard_; }
   void copy(const std::string& text) override;
   std::string createProjectFile(const std::string& title,

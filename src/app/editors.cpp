@@ -35,6 +35,12 @@ editor::View* App::activeView() const {
   return pane ? &pane->View() : nullptr;
 }
 
+std::shared_ptr<workspace::Document> App::activeDocument() const {
+  auto w = desktop_->Active();
+  auto* pane = w ? editorPane(*w) : nullptr;
+  return pane ? pane->Doc() : nullptr;
+}
+
 void App::withView(const std::function<void(editor::View&)>& operation) {
   if (auto* v = activeView()) operation(*v);
 }

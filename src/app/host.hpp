@@ -63,6 +63,8 @@ class Host {
   // A new window on the document; it becomes the active window when focus is set.
   virtual std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) = 0;
   virtual editor::View* activeView() const = 0;
+  // The document of the active editor window, or null.
+  virtual std::shared_ptr<workspace::Document> activeDocument() const = 0;
 
   virtual editor::Clipboard& clipboard() = 0;
   // Puts text on the editor's clipboard and the terminal's.

@@ -146,6 +146,22 @@ void LanguageCommands::RefreshMarks(EditorPane& pane) {
   if (marks != pane.View().CurrentMarks()) pane.View().SetMarks(std::move(marks));
 }
 
+std::string LanguageCommands::PendingNotice() const {
+  auto now = std::chrono::steady_clock::now();
+  for (const auto& [kind, w] : waiting_) {
+    if (now - w.since >= pendingNoticeDelay) return "Waiting for the language server… (Esc gives up)";
+  }
+  return {};
+}
+
+bool LanguageCommands::CancelPending() {
+  if (waiting_.empty()) return false;
+  for (const auto& [kind, w] : waiting_) language_->Cancel(w.id);
+  waiting_.clear();
+  host_.Message("Gave up waiting for the language server");
+  return true;
+}
+
 void LanguageCommands::ShowProblems() {
   auto all = language_->AllDiagnostics();
   if (all.empty()) {

@@ -3,11 +3,17 @@
 // and their changes, the diagnostic marks, the Problems list, the status report, and the
 // commands that ask the server where things are (definitions, references, symbols, hover).
 //
+// Requests never make the loop wait: each is sent and its answer handled when it comes, if it
+// still fits — a newer request of the same kind, or Esc, gives up the older one, and an answer
+// about a text that has changed since is dropped. While one waits, the status bar says so.
+//
 // It follows the workspace's documents: opened, changed, saved, renamed and closed documents
 // are told to the server. Changes are kept per document and handed to the session only while
 // it is not busy writing, so a large file typed into quickly costs one copy of its text per
 // write the server can take, not one per key.
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,8 +23,23 @@
 #include "app/host.hpp"
 #include "app/language.hpp"
 #include "app/post_once.hpp"
+#include "platform/timer.hpp"
 
 namespace zg::app {
+
+// A waiting request is mentioned in the status bar once it has waited this long.
+inline constexpr std::chrono::milliseconds pendingNoticeDelay{300};
+
+// The document a request was about and its version when it was made: an answer fits the text
+// while the document is unchanged.
+struct AskedAbout {
+  std::weak_ptr<workspace::Document> doc;
+  std::uint64_t version = 0;
+  bool Unchanged() const {
+    auto d = doc.lock();
+    return d && d->Version() == version;
+  }
+};
 
 class LanguageCommands {
  public:
@@ -51,9 +72,26 @@ class LanguageCommands {
   void DescribeSymbol();
   void JumpTo(const lsp::Location& location);
 
+  // The kinds of request; a newer request of a kind gives up the older one.
+  enum class Ask { Completion, Describe, Locations, Symbols };
+  // Sends a request of a kind with send (given the answer to call) and hands use its outcome,
+  // on the loop, unless a newer request of the kind or Esc gave it up first.
+  template <class T>
+  void ask(Ask kind, const std::function<Language::RequestID(Language::Answer<T>)>& send,
+           std::function<void(Result<T>)> use);
+  // What the status bar says while a request waits (after a short delay), or nothing.
+  std::string PendingNotice() const;
+  // Gives up every waiting request; false when none was waiting.
+  bool CancelPending();
+
  private:
-  using LocationRequest = std::function<Result<std::vector<lsp::Location>>(
-      Language&, const std::string& path, int line, int col, std::string_view lineText)>;
+  using LocationRequest = std::function<Language::RequestID(
+      Language&, const std::string& path, int line, int col, std::string_view lineText,
+      Language::Answer<std::vector<lsp::Location>> answer)>;
+  struct waiting {
+    Language::RequestID id;
+    std::chrono::steady_clock::time_point since;
+  };
   void askForLocations(const std::string& title, const LocationRequest& ask);
   void showLocations(const std::string& title, const Result<std::vector<lsp::Location>>& answer);
   void chooseLocation(const std::string& title, const std::vector<lsp::Location>& locations);
@@ -71,6 +109,9 @@ class LanguageCommands {
   std::unique_ptr<Language> language_;
   bool announced_ = false;
   std::vector<std::weak_ptr<workspace::Document>> changed_;
+  std::map<Ask, waiting> waiting_;
+  // Wakes the loop when a waiting request is to be mentioned.
+  std::unique_ptr<Timer> notice_;
   // Runs the session's start; joined before the session goes.
   std::jthread start_;
 };
@@ -80,5 +121,29 @@ std::string trimHover(std::string_view text);
 std::string problemLabel(const FileDiagnostic& d);
 std::string outlineLabel(const lsp::Symbol& symbol);
 std::string projectLabel(const lsp::Symbol& symbol);
+
+template <class T>
+void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Language::Answer<T>)>& send,
+                           std::function<void(Result<T>)> use) {
+  // Without a server there is nothing to wait for: the status says why at once.
+  if (!language_->Ready()) {
+    host_.Message(language_->Status());
+    return;
+  }
+  if (auto it = waiting_.find(kind); it != waiting_.end()) {
+    language_->Cancel(it->second.id);
+    waiting_.erase(it);
+  }
+  auto id = std::make_shared<Language::RequestID>(0);
+  *id = send([this, kind, id, use = std::move(use)](Result<T> outcome) {
+    auto it = waiting_.find(kind);
+    if (it == waiting_.end() || it->second.id != *id) return;
+    waiting_.erase(it);
+    use(std::move(outcome));
+  });
+  waiting_[kind] = {*id, std::chrono::steady_clock::now()};
+  if (!notice_) notice_ = std::make_unique<Timer>([this] { host_.post([] {}); });
+  notice_->Reset(pendingNoticeDelay);
+}
 
 }  // namespace zg::app

@@ -133,7 +133,10 @@ std::vector<ui::StatusItem> App::statusItems() {
 void App::updateStatus() {
   auto w = desktop_->Active();
   auto* pane = w ? editorPane(*w) : nullptr;
-  if (!pane) {
+  std::string waiting = language_.PendingNotice();
+  if (!waiting.empty()) {
+    status_->SetExtra((pane ? pane->View().CursorStatus() + "  " : std::string()) + waiting);
+  } else if (!pane) {
     status_->SetExtra(language_.Session().Status());
   } else if (const auto& err = pane->FirstError()) {
     status_->SetExtra(pane->View().CursorStatus() + "  ⚠ " + *err);

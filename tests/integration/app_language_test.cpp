@@ -36,6 +36,7 @@ class AppLanguage : public ::testing::Test {
     std::filesystem::current_path(peer_->Project());
     file_ = peer_->Project() + "/shapes.golo";
     log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
+    slow_.emplace("GOLO_LSP_SLOW_MS", "1500");  // completion on lines that say "slow"
     ASSERT_TRUE(WriteFileAtomic(file_, source));
     profile::Profile p;
     p.Name = "Zarvo Golo";
@@ -73,7 +74,7 @@ class AppLanguage : public ::testing::Test {
     return n;
   }
 
-  std::optional<zg::testing::ScopedEnv> log_;
+  std::optional<zg::testing::ScopedEnv> log_, slow_;
   Context token_ = Context().WithCancel();
   std::unique_ptr<MemoryScreen> screen_;
   std::unique_ptr<App> app_;
@@ -91,7 +92,7 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   // Completion after "pri" offers println; accepting drops the snippet placeholders.
   view().Buffer().SetCursor({5, 5});
   app_->completion().Request();
-  ASSERT_TRUE(app_->completion().Box().Visible());
+  ASSERT_TRUE(turnUntil([&] { return app_->completion().Box().Visible(); }));
   // The document's words "pri" and "println", then the server's own println snippet.
   EXPECT_EQ(app_->completion().Box().Count(), 3);
   key(Key::Down);
@@ -140,6 +141,45 @@ TEST_F(AppLanguage, AFileOpenedJustAsTheServerBecomesReadyIsAnnouncedOnce) {
   ASSERT_TRUE(turnUntil([&] { return !app_->language().Session().Busy(); }));
   EXPECT_EQ(opens(second), 1);
   EXPECT_EQ(opens(file_), 1);
+}
+
+TEST_F(AppLanguage, ASlowAnswerNeverHoldsUpTypingAndEscGivesItUp) {
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Session().Ready(); }));
+  view().Buffer().SetCursor({5, 5});
+  for (char32_t c : std::u32string(U"\nslow")) screen_->InjectKey(c == '\n' ? KeyEvent::Of(Key::Enter) : KeyEvent::Char(c));
+  // "." asks for completion; what is typed after it shows in the same turn, long before the
+  // answer comes.
+  screen_->InjectText(U".pr");
+  auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(app_->Run());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  EXPECT_EQ(view().Buffer().Line(6), "  slow.pr");
+  EXPECT_FALSE(app_->completion().Box().Visible());
+  ASSERT_TRUE(turnUntil([&] { return screen_->RowText(29).find("Waiting for the language server") != std::string::npos; }));
+  // The answer fits what was typed since: the box opens narrowed to it.
+  ASSERT_TRUE(turnUntil([&] { return app_->completion().Box().Visible(); }));
+  EXPECT_GT(app_->completion().Box().Count(), 0);
+  key(Key::Esc);
+
+  // Asked again, then Esc before the answer: the server is told, and no box opens.
+  ASSERT_TRUE(turnUntil([&] { return !app_->completion().Box().Visible(); }));
+  screen_->InjectText(U".");
+  ASSERT_TRUE(turnUntil([&] { return !app_->language().PendingNotice().empty(); }));  // sent by now
+  key(Key::Esc);
+  ASSERT_TRUE(turnUntil([&] { return ReadFile(peer_->Project() + "/server.log").value_or("").find("cancelled completion") != std::string::npos; }));
+  EXPECT_EQ(app_->status().Message(), "Gave up waiting for the language server");
+  std::this_thread::sleep_for(1600ms);  // past the answer's time: nothing may open now
+  ASSERT_TRUE(app_->Run());
+  EXPECT_FALSE(app_->completion().Box().Visible());
+
+  // A definition asked about a text that changes before the answer is dropped.
+  view().Buffer().SetCursor({4, 12});
+  key(Key::F12);
+  screen_->InjectText(U"x");
+  ASSERT_TRUE(app_->Run());
+  buffer::Position typed = view().Buffer().Cursor();
+  ASSERT_TRUE(turnUntil([&] { return app_->language().PendingNotice().empty() && !app_->language().CancelPending(); }));
+  EXPECT_EQ(view().Buffer().Cursor(), typed);
 }
 
 TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {
