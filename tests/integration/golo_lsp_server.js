@@ -130,11 +130,16 @@ connection.onRequest('golo/text', (params) => {
 // Waits the slow answer's time, or until the client cancels the request.
 function slowly(token) {
   return new Promise((resolve) => {
+    const cancelled = () => {
+      logChange('cancelled completion');
+      resolve();
+    };
+    // The cancellation may have been read with the request, before this handler ran.
+    if (token.isCancellationRequested) return cancelled();
     const timer = setTimeout(resolve, Number(process.env.GOLO_LSP_SLOW_MS || 0));
     token.onCancellationRequested(() => {
       clearTimeout(timer);
-      logChange('cancelled completion');
-      resolve();
+      cancelled();
     });
   });
 }
