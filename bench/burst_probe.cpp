@@ -8,6 +8,8 @@
 //   burst_probe EDITOR diagnostics FILES       keys while a server publishes for FILES files
 //   burst_probe EDITOR typing LINES [server]   keys at the end of a LINES-line file, with the
 //                                              integration tests' language server or without
+//   burst_probe EDITOR slow-completion MS      keys typed after "." while the integration tests'
+//                                              server takes MS to answer the completion; then Esc
 //
 // Frames are counted as the editor's writes: it writes each frame in one go, and the probe
 // reads as fast as it can, so bursts of output that arrive apart are apart frames.
@@ -54,6 +56,11 @@ void report(const std::string& what, const std::vector<double>& v) {
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "burst_probe: %s\n", why.c_str());
   std::exit(1);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const fs::path& path, const std::string& text, bool executable = false) {
@@ -412,6 +419,39 @@ void typing(const std::string& binary, int lines, bool server, const std::string
   fail("the server never got the last text");
 }
 
+// Keys typed right after a "." whose completion the server answers only after answerMs: each
+// key's time to its frame, and then Esc, which the server must hear of as a cancellation.
+void slowCompletion(const std::string& binary, int answerMs, const std::string& integrationDir) {
+  Scratch s;
+  writeFile(s.dir / "main.golo", "module main\nslow\n");
+  std::string log = (s.dir / "server.log").string();
+  Editor e(binary, s.dir, {"main.golo"},
+           {goloOnPath(s, integrationDir + "/golo_lsp_server.js", ""), "GOLO_LSP_LOG=" + log,
+            "GOLO_LSP_SLOW_MS=" + std::to_string(answerMs)});
+  if (!e.WaitFor("LSP: ready", 0, 30s)) fail("the server did not start");
+  e.Send("\x1b[1;5F");  // Ctrl-End
+  e.Settle();
+  std::vector<double> keys;
+  for (int round = 0; round < 5; ++round) {
+    e.Send("\x1b[F.");  // End, and the "." that asks
+    for (int i = 0; i < 10; ++i) {
+      std::string key(1, static_cast<char>('a' + i));
+      keys.push_back(e.Latency(key, key));
+    }
+    auto sent = Clock::now();
+    e.Send("\x1b");
+    bool heard = false;
+    for (auto until = Clock::now() + 10s; !heard && Clock::now() < until; e.Pump(5ms)) {
+      heard = readText(log).find("cancelled completion", 0) != std::string::npos;
+    }
+    if (!heard) fail("the server never heard the cancellation");
+    if (round == 0) std::printf("Esc to the server's cancellation: %.0f ms\n", ms(Clock::now() - sent));
+    writeFile(log, "");
+    e.Settle(100ms);
+  }
+  report("a key typed after \".\" while the server takes " + std::to_string(answerMs) + " ms, to its frame", keys);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -433,6 +473,9 @@ int main(int argc, char** argv) {
   } else if (scenario == "typing") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     typing(binary, static_cast<int>(n), argc > 4, dir ? dir : "tests/integration");
+  } else if (scenario == "slow-completion") {
+    const char* dir = std::getenv("ZG_INTEGRATION_DIR");
+    slowCompletion(binary, static_cast<int>(n), dir ? dir : "tests/integration");
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;

@@ -16,6 +16,7 @@ editor="$build/zarvo-golo"
 "$probe" "$editor" typing 50000
 if [[ -d "$root/tests/integration/node_modules" ]]; then
   ZG_INTEGRATION_DIR="$root/tests/integration" "$probe" "$editor" typing 50000 server
+  ZG_INTEGRATION_DIR="$root/tests/integration" "$probe" "$editor" slow-completion 2500
 else
   echo "typing with a server: skipped (run scripts/install-test-deps.sh)"
 fi
