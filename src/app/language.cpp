@@ -54,12 +54,63 @@ void Language::queue(outgoing message) {
       if (message.fail) message.fail(lsp::ErrNotReady);
       return;
     }
-    bool replaces = message.kind == outgoing::change && !outbox_.empty() &&
-                    outbox_.back().kind == outgoing::change && outbox_.back().path == message.path;
-    if (replaces) {
-      outbox_.back() = std::move(message);
+    outbox_.push_back(std::move(message));
+  }
+  written_.notify_all();
+}
+
+Language::outgoing* Language::joinable(const std::string& path) {
+  for (auto it = outbox_.rbegin(); it != outbox_.rend(); ++it) {
+    // The server must see the text a request was made for, as it was then.
+    if (it->kind == outgoing::request) return nullptr;
+    if (it->path != path || it->kind == outgoing::created) continue;
+    return it->kind == outgoing::change ? &*it : nullptr;
+  }
+  return nullptr;
+}
+
+void Language::change(const std::string& path, std::vector<lsp::ContentChange>* changes, const Text& whole) {
+  if (path.empty()) return;
+  {
+    std::unique_lock lock(mu_);
+    if (!client_) return;
+    auto resync = resync_.find(path);
+    if (resync != resync_.end() && resync->second == Resync::reopen) {
+      lock.unlock();
+      return DidOpen(path, whole);
+    }
+    bool wholeText = !changes || sync_ != lsp::SyncIncremental || resync != resync_.end();
+    if (resync != resync_.end()) resync_.erase(resync);
+    if (!wholeText) {
+      outgoing* queued = joinable(path);
+      if (!queued) {
+        outgoing m{outgoing::change, path};
+        m.whole = false;
+        m.changes = std::move(*changes);
+        outbox_.push_back(std::move(m));
+        lock.unlock();
+        written_.notify_all();
+        return;
+      }
+      if (!queued->whole && queued->changes.size() + changes->size() <= maxQueuedChanges) {
+        queued->changes.insert(queued->changes.end(), std::make_move_iterator(changes->begin()),
+                               std::make_move_iterator(changes->end()));
+        return;
+      }
+    }
+  }
+  // The whole text, made outside the lock; it replaces whatever of this document is still
+  // queued, which it contains.
+  std::string text = whole();
+  {
+    std::lock_guard lock(mu_);
+    if (!client_) return;
+    if (outgoing* queued = joinable(path)) {
+      queued->whole = true;
+      queued->text = std::move(text);
+      queued->changes.clear();
     } else {
-      outbox_.push_back(std::move(message));
+      outbox_.push_back({outgoing::change, path, std::move(text)});
     }
   }
   written_.notify_all();
@@ -92,7 +143,7 @@ void Language::send(lsp::Client& c, const outgoing& m) {
   Result<void> sent;
   switch (m.kind) {
     case outgoing::open: sent = c.DidOpen(m.path, m.text); break;
-    case outgoing::change: sent = c.DidChange(m.path, m.text); break;
+    case outgoing::change: sent = m.whole ? c.DidChange(m.path, m.text) : c.DidChange(m.path, m.changes); break;
     case outgoing::save: sent = c.DidSave(m.path, m.text); break;
     case outgoing::close: (void)c.DidClose(m.path); return;
     case outgoing::created: (void)c.FileCreated(m.path); return;
@@ -191,9 +242,11 @@ void Language::Attach(std::shared_ptr<lsp::Client> client) {
   client->SetOnDiagnostics([this](const std::string& p, const std::vector<lsp::Diagnostic>& d) {
     receiveDiagnostics(p, d);
   });
+  auto sync = client->Capabilities().Sync;
   {
     std::lock_guard lock(mu_);
     client_ = std::move(client);
+    sync_ = sync;
   }
   setStatus("LSP: ready");
 }
@@ -326,17 +379,10 @@ void Language::DidOpen(const std::string& path, const Text& text) {
   queue({outgoing::open, path, text()});
 }
 
-void Language::DidChange(const std::string& path, const Text& text) {
-  if (path.empty() || !client()) return;
-  bool reopen;
-  {
-    std::lock_guard lock(mu_);
-    auto it = resync_.find(path);
-    reopen = it != resync_.end() && it->second == Resync::reopen;
-    if (it != resync_.end()) resync_.erase(it);
-  }
-  if (reopen) return DidOpen(path, text);
-  queue({outgoing::change, path, text()});
+void Language::DidChange(const std::string& path, const Text& text) { change(path, nullptr, text); }
+
+void Language::DidChange(const std::string& path, std::vector<lsp::ContentChange> changes, const Text& whole) {
+  change(path, &changes, whole);
 }
 
 void Language::DidSave(const std::string& path, const Text& text) {

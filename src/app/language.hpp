@@ -5,8 +5,15 @@
 //
 // Document events and requests are queued and written to the server by a thread of the
 // session's, in the order they were given, so a large text or a server that reads slowly never
-// holds up the caller; a change queued behind another change of the same file replaces it (the
-// server only needs the newest text).
+// holds up the caller. Changes of a document given while an earlier one still waits join it,
+// unless a request or another event of that document came between: the server gets one
+// notification per document per write.
+//
+// Changes go as the edited ranges when the server asks for incremental changes, and as the
+// whole text otherwise, or when in doubt: after a failed write (below), when the caller gives
+// only the whole text (a reload from disk), and when more than maxQueuedChanges changes of one
+// document wait to be written (a server that has fallen that far behind reads one text faster
+// than the ranges).
 //
 // Requests are made on the loop and never wait there: each returns its id at once, goes out
 // behind the changes queued before it (so the server answers about the text the request was
@@ -53,6 +60,9 @@ struct Report {
 
 class Language {
  public:
+  // More changes than this waiting for one document are replaced by its whole text.
+  static constexpr std::size_t maxQueuedChanges = 1000;
+
   // Runs a task on the loop thread, after those posted before it; callable from any thread.
   using Post = std::function<void(std::function<void()> task)>;
   using RequestID = std::uint64_t;
@@ -92,7 +102,12 @@ class Language {
   // made on the caller's thread, at once.
   using Text = std::function<std::string()>;
   void DidOpen(const std::string& path, const Text& text);
+  // A change known only by its result: the whole text goes.
   void DidChange(const std::string& path, const Text& text);
+  // The edits of one document in the order they were made, each with its range in the text as
+  // it was just before it, in UTF-16 units (lsp/columns.hpp converts rune columns); whole
+  // gives the text after them, for when the ranges cannot go.
+  void DidChange(const std::string& path, std::vector<lsp::ContentChange> changes, const Text& whole);
   void DidSave(const std::string& path, const Text& text);
   void FileCreated(const std::string& path);
   void DidClose(const std::string& path);
@@ -155,6 +170,9 @@ class Language {
     enum Kind { open, change, save, close, created, request, cancel } kind;
     std::string path = {};
     std::string text = {};
+    // A change: the whole text, or else the ranges.
+    bool whole = true;
+    std::vector<lsp::ContentChange> changes = {};
     RequestID id = 0;  // a request: the session's id of it
     // A request: sends it through the client; fail: tells the asker it could not be.
     std::function<Result<lsp::RequestID>(lsp::Client&)> ask = {};
@@ -162,6 +180,10 @@ class Language {
     lsp::RequestID wire = 0;  // a cancellation: the server's id of the request
   };
   void queue(outgoing message);
+  // The queued change of the document that a newer change may join, or nullptr; under mu_.
+  outgoing* joinable(const std::string& path);
+  // A change by its ranges, or by its whole text only (changes nullptr).
+  void change(const std::string& path, std::vector<lsp::ContentChange>* changes, const Text& whole);
   // Queues a request made through the client with its callback form, answering on the loop.
   template <class T, class Send>
   RequestID request(Answer<T> answer, Send send);
@@ -188,6 +210,7 @@ class Language {
   mutable std::mutex mu_;
   std::unique_ptr<lsp::Server> server_;
   std::shared_ptr<lsp::Client> client_;
+  lsp::TextDocumentSyncKind sync_ = lsp::SyncNone;  // what client_'s server asked for
   profile::Server wanted_;
   std::string clientName_;
   std::string serverPath_;

@@ -23,10 +23,14 @@ struct Answers {
   std::vector<std::string> heard;
   template <class T>
   Language::Answer<T> As(std::string name) {
-    return [this, name](Result<T> outcome) {
-      heard.push_back(name + (outcome ? ": ok" : ": " + outcome.error().Message()));
+    return [this, name](const Result<T>& outcome) {
+      if (!outcome) {
+        heard.push_back(name + ": " + outcome.error().Message());
+        return;
+      }
+      heard.push_back(name + ": ok");
       if constexpr (std::is_same_v<T, std::vector<lsp::CompletionItem>>) {
-        for (const auto& item : outcome.value_or(T{})) heard.back() += " " + item.Label;
+        for (const auto& item : *outcome) heard.back() += " " + item.Label;
       }
     };
   }
@@ -52,6 +56,12 @@ class LanguageTest : public ::testing::Test {
 
   // The next message the session wrote, skipping nothing.
   Json Next() { return server_->Next(); }
+  // Text inserted at a position.
+  static lsp::ContentChange insert(int line, int character, std::string text) {
+    return {{{line, character}, {line, character}}, std::move(text)};
+  }
+  static Json changeJson(const lsp::ContentChange& c) { return {{"range", lsp::ToJson(c.Range)}, {"text", c.Text}}; }
+  const Json incremental = {{"textDocumentSync", {{"openClose", true}, {"change", 2}}}};
   static Language::Text text(std::string t) {
     return [t] { return t; };
   }
@@ -121,10 +131,11 @@ TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
 }
 
 // A document event that does not reach the server puts the session out of step with it: the
-// status says so, and the document's next change sends its whole text, or opens it again
-// when the server never had it. Versions go on increasing; the status recovers once the
-// server has the text again.
+// status says so, and the document's next change sends its whole text instead of its ranges,
+// or opens it again when the server never had it. Versions go on increasing; the status
+// recovers once the server has the text again, and ranges go again after that.
 TEST_F(LanguageTest, AFailedNotificationIsFollowedByTheWholeText) {
+  Attach(incremental);
   const std::string other = "/project/b.golo";
   auto waitStatus = [&](const std::string& want) {
     EXPECT_TRUE(zg::testing::WaitUntil([&] { return language_->Status() == want; })) << language_->Status();
@@ -135,20 +146,22 @@ TEST_F(LanguageTest, AFailedNotificationIsFollowedByTheWholeText) {
 
   // A lost change.
   server_->wire->FailNextMessage();
-  language_->DidChange(path_, text("two"));
+  language_->DidChange(path_, {insert(0, 3, "two")}, text("onetwo"));
   waitStatus(outOfStep);
-  language_->DidChange(path_, text("three"));
+  language_->DidChange(path_, {insert(0, 6, "three")}, text("onetwothree"));
   Json change = Next();
   EXPECT_EQ(change["params"]["textDocument"]["version"], 3);
-  EXPECT_EQ(change["params"]["contentChanges"], Json::array({{{"text", "three"}}}));
+  EXPECT_EQ(change["params"]["contentChanges"], Json::array({{{"text", "onetwothree"}}}));
   waitStatus("LSP: ready");
+  language_->DidChange(path_, {insert(0, 0, ">")}, text(">onetwothree"));
+  EXPECT_EQ(Next()["params"]["contentChanges"][0]["text"], ">");
 
   // A lost save.
   server_->wire->FailNextMessage();
-  language_->DidSave(path_, text("three"));
+  language_->DidSave(path_, text(">onetwothree"));
   waitStatus(outOfStep);
-  language_->DidChange(path_, text("four"));
-  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "four"}}}));
+  language_->DidChange(path_, {insert(0, 0, "4")}, text("4>onetwothree"));
+  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "4>onetwothree"}}}));
   waitStatus("LSP: ready");
 
   // A lost open: the server never had the document, so its next change opens it.
@@ -156,13 +169,68 @@ TEST_F(LanguageTest, AFailedNotificationIsFollowedByTheWholeText) {
   language_->DidOpen(other, text("bee"));
   waitStatus("LSP: the server is out of step with b.golo: lsp: writing the header: write: broken pipe");
   EXPECT_FALSE(language_->Knows(other));
-  language_->DidChange(other, text("bee two"));
+  language_->DidChange(other, {insert(0, 3, " two")}, text("bee two"));
   Json open = Next();
   EXPECT_EQ(open["method"], "textDocument/didOpen");
   EXPECT_EQ(open["params"]["textDocument"]["text"], "bee two");
   EXPECT_EQ(open["params"]["textDocument"]["version"], 1);
   EXPECT_TRUE(language_->Knows(other));
   waitStatus("LSP: ready");
+}
+
+// Changes given while the writer is busy join the change of their document still queued, up
+// to the nearest request, and go as ranges to a server that wants them and as the newest whole
+// text to one that does not.
+TEST_F(LanguageTest, QueuedChangesJoinUpToTheNextRequest) {
+  struct Case {
+    Json capabilities;
+    bool ranges;
+  } cases[] = {{incremental, true}, {Json{{"textDocumentSync", 1}}, false}, {Json::object(), false}};
+  for (const auto& c : cases) {
+    Attach(c.capabilities);
+    const std::string other = "/project/b.golo";
+    language_->DidOpen(other, text(std::string(1 << 20, 'x')));  // holds the writer up
+    ASSERT_TRUE(zg::testing::WaitUntil([&] { return server_->Hears(); }));
+    language_->DidChange(path_, {insert(0, 0, "a")}, text("a"));
+    language_->DidChange(other, {insert(0, 0, "o")}, text("o"));
+    language_->DidChange(path_, {insert(0, 1, "b"), insert(0, 2, "c")}, text("abc"));
+    language_->Hover(path_, 0, 1, "abc", answers_.As<std::string>("hover"));
+    language_->DidChange(path_, {insert(0, 3, "d")}, text("abcd"));
+
+    EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+    Json first = Next(), second = Next(), hover = Next(), third = Next();
+    EXPECT_EQ(first["params"]["textDocument"], Json({{"uri", lsp::PathToURI(path_)}, {"version", 1}}));
+    EXPECT_EQ(second["params"]["textDocument"]["uri"], lsp::PathToURI(other));
+    EXPECT_EQ(hover["method"], "textDocument/hover");
+    EXPECT_EQ(third["params"]["textDocument"]["version"], 2);
+    if (c.ranges) {
+      EXPECT_EQ(first["params"]["contentChanges"],
+                Json::array({changeJson(insert(0, 0, "a")), changeJson(insert(0, 1, "b")), changeJson(insert(0, 2, "c"))}));
+      EXPECT_EQ(third["params"]["contentChanges"], Json::array({changeJson(insert(0, 3, "d"))}));
+    } else {
+      EXPECT_EQ(first["params"]["contentChanges"], Json::array({{{"text", "abc"}}}));
+      EXPECT_EQ(third["params"]["contentChanges"], Json::array({{{"text", "abcd"}}}));
+    }
+  }
+}
+
+// A server that has fallen far behind gets the whole text instead of more ranges than it
+// could apply faster; so does a change known only by its result (a reload).
+TEST_F(LanguageTest, TooManyQueuedChangesOrAReloadSendTheWholeText) {
+  Attach(incremental);
+  language_->DidOpen("/project/big.golo", text(std::string(1 << 20, 'x')));
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return server_->Hears(); }));
+  std::string typed;
+  for (std::size_t i = 0; i <= Language::maxQueuedChanges; ++i) {
+    typed += 'k';
+    language_->DidChange(path_, {insert(0, static_cast<int>(i), "k")}, text(typed));
+  }
+  language_->Hover(path_, 0, 0, "", answers_.As<std::string>("barrier"));
+  language_->DidChange(path_, text("reloaded"));
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", typed}}}));
+  EXPECT_EQ(Next()["method"], "textDocument/hover");
+  EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "reloaded"}}}));
 }
 
 TEST_F(LanguageTest, WithoutAServerRequestsAreAnsweredOnTheLoop) {

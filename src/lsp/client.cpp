@@ -167,6 +167,11 @@ bool Client::Ready() const {
   return ready_;
 }
 
+ServerCapabilities Client::Capabilities() const {
+  std::lock_guard lock(mu_);
+  return capabilities_;
+}
+
 void Client::SetOnDiagnostics(DiagnosticsFunc f) {
   std::lock_guard lock(mu_);
   onDiagnostics_ = std::move(f);
@@ -199,6 +204,7 @@ Result<void> Client::Initialize(const Context& ctx) {
     return Fail(Wrapf(sent.error(), "lsp: initialized"));
   }
   std::lock_guard lock(mu_);
+  capabilities_ = DecodeCapabilities(*answered);
   ready_ = true;
   return {};
 }
@@ -212,7 +218,7 @@ Result<void> Client::DidOpen(const std::string& path, const std::string& text) {
                       Json{{"textDocument", {{"uri", PathToURI(path)}, {"languageId", "go"}, {"version", 1}, {"text", text}}}});
 }
 
-Result<void> Client::DidChange(const std::string& path, const std::string& text) {
+Result<void> Client::didChange(const std::string& path, Json contentChanges) {
   int version;
   {
     std::lock_guard lock(mu_);
@@ -220,7 +226,17 @@ Result<void> Client::DidChange(const std::string& path, const std::string& text)
   }
   return conn_.Notify("textDocument/didChange",
                       Json{{"textDocument", {{"uri", PathToURI(path)}, {"version", version}}},
-                           {"contentChanges", Json::array({{{"text", text}}})}});
+                           {"contentChanges", std::move(contentChanges)}});
+}
+
+Result<void> Client::DidChange(const std::string& path, const std::string& text) {
+  return didChange(path, Json::array({{{"text", text}}}));
+}
+
+Result<void> Client::DidChange(const std::string& path, const std::vector<ContentChange>& changes) {
+  Json list = Json::array();
+  for (const auto& c : changes) list.push_back({{"range", ToJson(c.Range)}, {"text", c.Text}});
+  return didChange(path, std::move(list));
 }
 
 Result<void> Client::DidSave(const std::string& path, const std::string& text) {

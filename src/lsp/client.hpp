@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "jsonrpc/conn.hpp"
+#include "lsp/capabilities.hpp"
 #include "lsp/protocol.hpp"
 #include "platform/context.hpp"
 #include "platform/error.hpp"
@@ -65,6 +66,8 @@ class Client {
   // Runs the connection's reading loop (see jsonrpc::Conn::Run).
   Result<void> Run();
   bool Ready() const;
+  // What the server said it offers in the handshake; nothing before it.
+  ServerCapabilities Capabilities() const;
 
   // Called on the reading thread with each published list (which replaces what the receiver
   // held for that file; an empty list clears it) and each non-empty log or shown message.
@@ -79,6 +82,9 @@ class Client {
   // Notifications, sent whether or not the client is ready; each gives a writing error.
   Result<void> DidOpen(const std::string& path, const std::string& text);
   Result<void> DidChange(const std::string& path, const std::string& text);
+  // The changes since the last version the server had, in order, as one notification; only
+  // for a server whose capabilities ask for incremental changes.
+  Result<void> DidChange(const std::string& path, const std::vector<ContentChange>& changes);
   Result<void> DidSave(const std::string& path, const std::string& text);
   Result<void> DidClose(const std::string& path);
   Result<void> FileCreated(const std::string& path);
@@ -134,6 +140,7 @@ class Client {
  private:
   void handleNotification(const std::string& method, const Json& params);
   void handleRequest(jsonrpc::Request request);
+  Result<void> didChange(const std::string& path, Json contentChanges);
   Result<Json> request(const Context& ctx, std::string_view method, Json params);
   // Sends the request with the request deadline; the callback hears decode(raw answer).
   template <class T, class Decode>
@@ -146,6 +153,7 @@ class Client {
 
   mutable std::mutex mu_;
   bool ready_ = false;
+  ServerCapabilities capabilities_;
   std::map<std::string, int> versions_;
   DiagnosticsFunc onDiagnostics_;
   LogFunc onLog_;

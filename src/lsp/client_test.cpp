@@ -67,6 +67,29 @@ TEST_F(ClientTest, HandshakeSendsTheCapabilitiesInKeyOrder) {
   EXPECT_TRUE(client_->Ready());
 }
 
+TEST(Capabilities, SyncKindAsANumberOrInAnObject) {
+  struct Case {
+    std::string result;
+    TextDocumentSyncKind sync;
+  } cases[] = {
+      {R"({"capabilities":{"textDocumentSync":2}})", SyncIncremental},
+      {R"({"capabilities":{"textDocumentSync":{"openClose":true,"change":1}}})", SyncFull},
+      {R"({"capabilities":{"textDocumentSync":{"openClose":true}}})", SyncNone},
+      {R"({"capabilities":{"textDocumentSync":7}})", SyncNone},
+      {R"({"capabilities":{"textDocumentSync":"2"}})", SyncNone},
+      {R"({"capabilities":{}})", SyncNone},
+      {R"({"capabilities":[1]})", SyncNone},
+      {R"(null)", SyncNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeCapabilities(Json::parse(c.result)).Sync, c.sync) << c.result;
+}
+
+TEST_F(ClientTest, HandshakeKeepsTheServersCapabilities) {
+  EXPECT_EQ(client_->Capabilities().Sync, SyncNone);
+  peer_->Handshake({{"textDocumentSync", {{"change", 2}}}});
+  EXPECT_EQ(client_->Capabilities().Sync, SyncIncremental);
+}
+
 TEST_F(ClientTest, HandshakeFailures) {
   Connect(quick(100ms, 150ms));
   auto slow = client_->Initialize(bg_);  // nobody answers
@@ -130,6 +153,13 @@ TEST_F(ClientTest, NotificationBodies) {
   ASSERT_TRUE(client_->DidChange(path, "whole"));
   EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"version", 2}}},
                                     {"contentChanges", Json::array({{{"text", "whole"}}})}}));
+  std::vector<ContentChange> changes = {{{{0, 1}, {0, 3}}, "é"}, {{{1, 0}, {1, 0}}, "new\nline"}};
+  ASSERT_TRUE(client_->DidChange(path, changes));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"version", 3}}},
+                                    {"contentChanges", Json::array({
+                                         {{"range", {{"start", {{"line", 0}, {"character", 1}}}, {"end", {{"line", 0}, {"character", 3}}}}}, {"text", "é"}},
+                                         {{"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}}, {"text", "new\nline"}},
+                                     })}}));
   ASSERT_TRUE(client_->DidSave(path, "saved"));
   EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}}}, {"text", "saved"}}));
   ASSERT_TRUE(client_->DidSave(path, ""));

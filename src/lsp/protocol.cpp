@@ -132,4 +132,6 @@ void from_json(const Json& j, Hover& out) {
 
 Json ToJson(const Position& p) { return {{"line", p.Line}, {"character", p.Character}}; }
 
+Json ToJson(const Range& r) { return {{"start", ToJson(r.Start)}, {"end", ToJson(r.End)}}; }
+
 }  // namespace zg::lsp

@@ -28,6 +28,21 @@ struct Range {
   bool operator==(const Range&) const = default;
 };
 
+// One change of a document's text, as incremental synchronisation sends it: the range it
+// replaced, in the text as it was just before this change, and the text put there.
+struct ContentChange {
+  lsp::Range Range;
+  std::string Text;
+  bool operator==(const ContentChange&) const = default;
+};
+
+// How the server wants documents kept in step (its "textDocumentSync.change").
+enum TextDocumentSyncKind : int {
+  SyncNone = 0,
+  SyncFull = 1,
+  SyncIncremental = 2,
+};
+
 struct Location {
   std::string URI;
   lsp::Range Range;
@@ -138,6 +153,7 @@ void from_json(const Json& j, MarkupContent& out);
 void from_json(const Json& j, Hover& out);
 
 Json ToJson(const Position& p);
+Json ToJson(const Range& r);
 
 // The members the decoders above are built from, for records decoded elsewhere.
 namespace decode {

@@ -7,9 +7,9 @@
 // and reports what it learnt as log messages once a document is open.
 //
 // For the tests of the editor's side: GOLO_LSP_SYNC chooses how documents are synchronised
-// ("full", the default, "incremental" or "none"); the request "golo/text" gives back the text
-// and version the server holds for a document, so a test can compare it with the editor's;
-// completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
+// ("full", the default, "incremental" or "none"); every change of a document whose URI holds
+// the text of GOLO_LSP_ECHO is followed by a log message "text <uri> <the text as JSON>" with
+// the text the server now holds, so a test can compare it with the editor's; completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
 // when the client cancels it, which the change log records.
 'use strict';
 
@@ -94,6 +94,8 @@ function validate(doc) {
 documents.onDidChangeContent((change) => {
   validate(change.document);
   logChange(`${change.document.getText().length} ${change.document.version}`);
+  const echo = process.env.GOLO_LSP_ECHO;
+  if (echo && change.document.uri.includes(echo)) connection.console.log(`text ${change.document.uri} ${JSON.stringify(change.document.getText())}`);
 });
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
@@ -121,11 +123,6 @@ function occurrences(doc, word) {
 function logChange(line) {
   if (changeLog) require('fs').appendFileSync(changeLog, `${line}\n`);
 }
-
-connection.onRequest('golo/text', (params) => {
-  const doc = documents.get(params.uri);
-  return doc ? { text: doc.getText(), version: doc.version } : null;
-});
 
 // Waits the slow answer's time, or until the client cancels the request.
 function slowly(token) {
