@@ -122,7 +122,12 @@ TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
   language_->Cancel(late);  // twice is nothing more
 
   auto answered = language_->WorkspaceSymbols("x", answers_.As<std::vector<lsp::Symbol>>("answered"));
-  server_->Answer("workspace/symbol", Json::array());
+  // When the answer to References came back before the writer noted the request as sent, the
+  // cancel of it still goes to the server, harmlessly; the symbols request follows.
+  Json symbols = Next();
+  if (symbols.value("method", "") == "$/cancelRequest") symbols = Next();
+  ASSERT_EQ(symbols.value("method", ""), "workspace/symbol");
+  server_->Reply(symbols, Json::array());
   while (answers_.heard.empty() && loop_.RunNext()) {
   }
   EXPECT_EQ(answers_.heard, std::vector<std::string>{"answered: ok"});
