@@ -220,6 +220,11 @@ void Language::drain() {
   written_.wait_for(lock, timeouts_.Request, [this] { return outbox_.empty() && !writing_; });
 }
 
+bool Language::WantsRanges() const {
+  std::lock_guard lock(mu_);
+  return client_ && sync_ == lsp::SyncIncremental;
+}
+
 bool Language::Busy() const {
   std::lock_guard lock(mu_);
   return writing_ || !outbox_.empty();

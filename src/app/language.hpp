@@ -108,6 +108,8 @@ class Language {
   // it was just before it, in UTF-16 units (lsp/columns.hpp converts rune columns); whole
   // gives the text after them, for when the ranges cannot go.
   void DidChange(const std::string& path, std::vector<lsp::ContentChange> changes, const Text& whole);
+  // Whether the server takes changes as edited ranges, so that keeping them is worth it.
+  bool WantsRanges() const;
   void DidSave(const std::string& path, const Text& text);
   void FileCreated(const std::string& path);
   void DidClose(const std::string& path);

@@ -66,17 +66,23 @@ void LanguageCommands::follow(const workspace::Event& e) {
   if (!e.Doc) return;
   const std::string& path = e.Doc->Buffer().Path();
   switch (e.Kind) {
-    case EventKind::Opened:
+    case EventKind::Opened: {
       // Before the announcement the server hears of every open document at once.
       if (announced_) language_->DidOpen(path, textOf(e.Doc));
+      const workspace::Document* doc = e.Doc.get();
+      edits_[doc->Id()].listener = e.Doc->Buffer().Listen([this, doc](const buffer::Edit& edit) { keepEdit(*doc, edit); });
       break;
+    }
     case EventKind::Changed:
       if (std::none_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == e.Doc; })) {
         changed_.push_back(e.Doc);
       }
       break;
     case EventKind::Renamed:
+      // The server hears of the new name with the whole text when the save is announced.
       if (!e.PreviousPath.empty()) language_->DidClose(e.PreviousPath);
+      std::erase_if(changed_, [&](const auto& c) { return c.lock() == e.Doc; });
+      edits_[e.Doc->Id()].ranges.clear();
       e.Doc->SetDiagnostics({}, ~std::uint64_t{0});  // what the server says of the new name
       break;
     case EventKind::Saved:
@@ -91,10 +97,29 @@ void LanguageCommands::follow(const workspace::Event& e) {
       break;
     case EventKind::Closed:
       language_->DidClose(path);
+      if (auto it = edits_.find(e.Doc->Id()); it != edits_.end()) {
+        e.Doc->Buffer().Unlisten(it->second.listener);
+        edits_.erase(it);
+      }
       break;
     case EventKind::ProjectFileChanged:
       break;
   }
+}
+
+// Runs before each change of an open document is made, while the text it replaces can still
+// be measured in the units the server counts.
+void LanguageCommands::keepEdit(const workspace::Document& doc, const buffer::Edit& edit) {
+  auto& kept = edits_[doc.Id()];
+  if (!kept.complete) return;
+  if (edit.Whole || !language_->WantsRanges()) {
+    kept.complete = false;
+    kept.ranges.clear();
+    return;
+  }
+  const buffer::Buffer& buf = doc.Buffer();
+  lsp::Range range{{edit.From.Line, buf.UTF16Column(edit.From)}, {edit.To.Line, buf.UTF16Column(edit.To)}};
+  kept.ranges.push_back({range, edit.Text()});
 }
 
 void LanguageCommands::SendChanges(bool force) {
@@ -102,7 +127,16 @@ void LanguageCommands::SendChanges(bool force) {
   auto changed = std::move(changed_);
   changed_.clear();
   for (const auto& weak : changed) {
-    if (auto doc = weak.lock(); doc && doc->Views() > 0) language_->DidChange(doc->Buffer().Path(), textOf(doc));
+    auto doc = weak.lock();
+    if (!doc || doc->Views() == 0) continue;
+    auto& kept = edits_[doc->Id()];
+    if (kept.complete && !kept.ranges.empty()) {
+      language_->DidChange(doc->Buffer().Path(), std::move(kept.ranges), textOf(doc));
+    } else {
+      language_->DidChange(doc->Buffer().Path(), textOf(doc));
+    }
+    kept.ranges.clear();
+    kept.complete = true;
   }
 }
 
@@ -110,6 +144,8 @@ void LanguageCommands::announce() {
   if (announced_ || !language_->Ready()) return;
   announced_ = true;
   changed_.clear();
+  // The server starts from the whole texts; earlier edits are in them.
+  for (auto& [id, kept] : edits_) kept = {kept.listener, {}, true};
   for (const auto& doc : host_.documents().All()) {
     if (doc->Views() > 0) language_->DidOpen(doc->Buffer().Path(), textOf(doc));
   }

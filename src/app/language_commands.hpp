@@ -109,6 +109,16 @@ class LanguageCommands {
   std::unique_ptr<Language> language_;
   bool announced_ = false;
   std::vector<std::weak_ptr<workspace::Document>> changed_;
+  // The edits of each open document since its last change was handed on, as ranges for a
+  // server that takes them; complete is false when some edit was not kept (the server did not
+  // want ranges then, or the whole text was replaced), and the whole text must go.
+  struct edits {
+    std::uint64_t listener = 0;
+    std::vector<lsp::ContentChange> ranges;
+    bool complete = true;
+  };
+  std::map<std::uint64_t, edits> edits_;  // by document id
+  void keepEdit(const workspace::Document& doc, const buffer::Edit& edit);
   std::map<Ask, waiting> waiting_;
   // Wakes the loop when a waiting request is to be mentioned.
   std::unique_ptr<Timer> notice_;

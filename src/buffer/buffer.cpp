@@ -103,6 +103,11 @@ void Buffer::AppendLineRunes(int i, int from, int to, std::u32string& out) const
   if (a < b) l.AppendRunes(out, a, b);
 }
 
+int Buffer::UTF16Column(Position p) const {
+  if (p.Line < 0 || p.Line >= LineCount() || p.Col <= 0) return 0;
+  return static_cast<int>(lines_[p.Line].UTF16Units(static_cast<std::size_t>(p.Col)));
+}
+
 std::u32string Buffer::LineRunes(int i) const {
   std::u32string out;
   LineRunes(i, out);

@@ -118,6 +118,9 @@ class Buffer {
   std::u32string LineRunes(int i) const;
   // Appends the runes [from, to) of line i to out (limited to the line).
   void AppendLineRunes(int i, int from, int to, std::u32string& out) const;
+  // The column of p counted in UTF-16 code units, as some peers count them (a rune above
+  // U+FFFF is two units); cheap for lines without such runes, however long.
+  int UTF16Column(Position p) const;
 
   // ---- State ----
 

@@ -76,6 +76,21 @@ LinePieces& PackedLine::pieces() const {
 
 char32_t PackedLine::pieceRune(std::size_t i) const { return pieces().At(i); }
 
+std::size_t PackedLine::UTF16Units(std::size_t to) const {
+  to = std::min(to, size());
+  std::size_t units = 0, seen = 0;
+  for (const PackedLine& piece : Pieces()) {
+    if (seen >= to) break;
+    std::size_t n = std::min(piece.size(), to - seen);
+    units += n;
+    if (!piece.IsNarrow()) {
+      for (char32_t r : piece.Wide().substr(0, n)) units += r > 0xFFFF;
+    }
+    seen += n;
+  }
+  return units;
+}
+
 std::span<const PackedLine> PackedLine::Pieces() const {
   if (IsPieced()) return pieces().List();
   return {this, 1};

@@ -97,6 +97,9 @@ class PackedLine {
 
   // Appends runes [from, to) to out.
   void AppendRunes(std::u32string& out, std::size_t from, std::size_t to) const;
+  // How many UTF-16 code units the first `to` runes take: runes above U+FFFF take two. A line
+  // stored a byte a rune has none of those and needs no counting.
+  std::size_t UTF16Units(std::size_t to) const;
   // Appends the text as it is saved: escaped code points become their original bytes.
   void AppendRaw(std::string& out) const {
     if (IsAscii()) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,58 @@ TEST_F(AppLanguage, ASlowAnswerNeverHoldsUpTypingAndEscGivesItUp) {
   buffer::Position typed = view().Buffer().Cursor();
   ASSERT_TRUE(turnUntil([&] { return app_->language().PendingNotice().empty() && !app_->language().CancelPending(); }));
   EXPECT_EQ(view().Buffer().Cursor(), typed);
+}
+
+// The same application with a server that takes changes as edited ranges.
+class AppLanguageIncremental : public AppLanguage {
+ protected:
+  zg::testing::ScopedEnv sync_{"GOLO_LSP_SYNC", "incremental"};
+  std::string heldPath_ = zg::testing::TempDir("held").Path() + ".txt";
+  zg::testing::ScopedEnv held_{"GOLO_LSP_HELD", heldPath_.c_str()};
+};
+
+// Typing, pastes over selections, deleting lines, undo and redo in two windows on the file, a
+// reload from disk: whatever the user does, the server ends with the editor's exact text.
+TEST_F(AppLanguageIncremental, EveryEditKeepsTheServerInStep) {
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Session().WantsRanges(); }));
+  app_->NewWindowOnFile();
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::u32string typed[] = {U"x", U"é", U"😀", U"世", U"\t"};
+  for (int step = 0; step < 300; ++step) {
+    if (pick(10) == 0) app_->desktop().Next();  // the other window, with its own cursor
+    editor::View& v = view();
+    buffer::Position at{pick(v.Buffer().LineCount()), 0};
+    at.Col = pick(v.Buffer().LineLen(at.Line) + 1);
+    v.Buffer().SetCursor(at);
+    switch (pick(7)) {
+      case 0: screen_->PostEvent(PasteEvent{"pasted\n😀 two\n"}); break;
+      case 1: key(Key::Backspace); break;
+      case 2: key(Key::Delete); break;
+      case 3: key(Key::Enter); break;
+      case 4: key(Key::CtrlZ); break;
+      case 5:
+        key(Key::End, ModShift);
+        screen_->InjectText(U"sel");
+        break;
+      default: screen_->InjectText(typed[pick(5)]); break;
+    }
+    ASSERT_TRUE(app_->Run());
+  }
+  auto inStep = [&] {
+    std::string want = view().Buffer().ValidText();
+    return turnUntil([&] { return ReadFile(heldPath_).value_or("") == want; });
+  };
+  EXPECT_TRUE(inStep()) << "server: " << Json(ReadFile(heldPath_).value_or("")).dump()
+                        << "\neditor: " << Json(view().Buffer().ValidText()).dump();
+  // A reload sends the whole text; ranges go on correctly after it.
+  key(Key::F2);
+  ASSERT_TRUE(WriteFileAtomic(file_, "reloaded\n"));
+  app_->reloadChangedFiles();
+  view().Buffer().SetCursor({0, 8});
+  screen_->InjectText(U"!");
+  ASSERT_TRUE(app_->Run());
+  EXPECT_TRUE(inStep());
 }
 
 TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {
