@@ -39,6 +39,23 @@ TEST_F(Commands, FindWrapsAndFindNextSkipsTheMatchAtTheCursor) {
   EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "a miss leaves the selection";
 }
 
+// After a search has selected a match the cursor stands at its end; the backward search starts
+// at the selection's start, so each Shift-F7 steps back one match, wrapping past the first.
+TEST_F(Commands, FindPreviousStepsBackFromTheSelectedMatch) {
+  write("f.golo", "helper\nx helper\nhelper y helper\n");
+  app_->Open(path("f.golo"));
+  view()->Buffer().SetCursor({1, 0});
+  find("helper");
+  ASSERT_EQ(selection(), (buffer::Range{{1, 2}, {1, 8}}));
+  buffer::Range expected[] = {{{0, 0}, {0, 6}}, {{2, 9}, {2, 15}}, {{2, 0}, {2, 6}}, {{1, 2}, {1, 8}}};
+  for (const auto& want : expected) {
+    key(Key::F7, ModShift);
+    run();
+    EXPECT_EQ(selection(), want);
+    EXPECT_EQ(view()->Buffer().Cursor(), want.End);
+  }
+}
+
 TEST_F(Commands, GoToLineReadsATrimmedPositiveNumber) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "line\n";
