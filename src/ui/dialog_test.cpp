@@ -135,7 +135,7 @@ TEST_F(DialogTest, OnKeySeesEveryKeyFirst) {
   dialog->HandleKey(Press(Key::Esc));
   EXPECT_FALSE(dialog->Done());
   dialog->HandleKey(Type(U'x'));
-  EXPECT_EQ(input->Text(), "abcx");
+  EXPECT_EQ(input->Text(), "x") << "the key went on to the input, replacing its selected text";
   EXPECT_EQ(seen.size(), 2u);
 }
 

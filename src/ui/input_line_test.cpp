@@ -9,10 +9,12 @@ namespace {
 
 using namespace testing;
 
+// A focused line whose text is no longer selected, its cursor at the end.
 std::shared_ptr<InputLine> focusedLine(std::string_view text, int width) {
   auto line = InputLine::NewInputLine(text);
   line->SetBounds({2, 1, width, 1});
   line->SetFocused(true);
+  line->HandleKey(Press(Key::End));
   return line;
 }
 
@@ -72,6 +74,65 @@ TEST(InputLine, Editing) {
       EXPECT_EQ(reported, c.text) << c.name;
     }
   }
+}
+
+// Taking the focus selects a prefilled text: what is typed replaces it, Backspace and Del
+// remove it, and movements keep it and move from the end.
+TEST(InputLine, TakingTheFocusSelectsItsText) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::string text;
+    int cursor;
+    int changes;
+  } cases[] = {
+      {"typing replaces", {Type(U'x'), Type(U'y')}, "xy", 2, 2},
+      {"backspace removes", {Press(Key::Backspace), Press(Key::Backspace)}, "", 0, 1},
+      {"del removes", {Press(Key::Delete)}, "", 0, 1},
+      {"right keeps", {Press(Key::Right), Type(U'x')}, "tools.tomlx", 11, 1},
+      {"end keeps", {Press(Key::End), Press(Key::Backspace)}, "tools.tom", 9, 1},
+      {"home keeps", {Press(Key::Home), Type(U'x')}, "xtools.toml", 1, 1},
+      {"left keeps", {Press(Key::Left), Press(Key::Delete)}, "tools.tom", 9, 1},
+  };
+  for (const Case& c : cases) {
+    auto line = InputLine::NewInputLine("tools.toml");
+    line->SetBounds({2, 1, 20, 1});
+    EXPECT_FALSE(line->Selected()) << "nothing is selected before the line has the focus";
+    line->SetFocused(true);
+    EXPECT_TRUE(line->Selected());
+    int changes = 0;
+    line->OnChange = [&](const std::string&) { ++changes; };
+    for (const KeyEvent& k : c.keys) EXPECT_TRUE(line->HandleKey(k)) << c.name;
+    EXPECT_EQ(line->Text(), c.text) << c.name;
+    EXPECT_EQ(line->Cursor(), c.cursor) << c.name;
+    EXPECT_EQ(changes, c.changes) << c.name;
+    EXPECT_FALSE(line->Selected()) << c.name;
+  }
+}
+
+TEST(InputLine, TheSelectionShowsWhileFocusedAndAClickEndsIt) {
+  MemoryScreen screen(20, 3);
+  auto line = InputLine::NewInputLine("abc");
+  line->SetBounds({2, 1, 10, 1});
+  line->SetFocused(true);
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(KeyAt(screen, 2, 1), "input.selection");
+  EXPECT_EQ(KeyAt(screen, 5, 1), "input.focused") << "only the text is marked";
+  EXPECT_EQ(screen.CursorX(), 5);
+
+  EXPECT_TRUE(line->HandleMouse(Click(3, 1)));
+  EXPECT_FALSE(line->Selected());
+  EXPECT_EQ(line->Cursor(), 1);
+  line->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(KeyAt(screen, 2, 1), "input.focused");
+
+  line->SetFocused(false);
+  EXPECT_FALSE(line->Selected());
+  line->SetFocused(true);
+  EXPECT_TRUE(line->Selected()) << "coming back selects it again";
+  line->SetText("");
+  line->SetFocused(true);
+  EXPECT_FALSE(line->Selected()) << "an empty line has nothing to select";
 }
 
 TEST(InputLine, LeavesOtherKeysToTheDialog) {

@@ -217,6 +217,7 @@ TEST(StandardDialogs, ClickingAButtonClosesWithItsResult) {
 
 TEST(StandardDialogs, FindReadsItsFields) {
   auto d = NewFindDialog("ab", false, screen80);
+  d->HandleKey(Press(Key::End));
   d->HandleKey(Type(U'c'));
   d->HandleKey(Press(Key::Tab));
   d->HandleKey(Type(U' '));
@@ -224,10 +225,26 @@ TEST(StandardDialogs, FindReadsItsFields) {
   EXPECT_TRUE(d->MatchCase());
 }
 
+// Each dialog's prefilled input starts selected, so that typing replaces the text.
+TEST(StandardDialogs, TypingReplacesAPrefilledText) {
+  auto prompt = NewPromptDialog("Go to line", "Line number:", "12", screen80);
+  auto find = NewFindDialog("helper", false, screen80);
+  auto params = NewParametersDialog("Run", {"Name", "Mode"}, {{"Name", "a"}, {"Mode", "fast"}}, screen80);
+  for (const auto& d : std::vector<std::shared_ptr<Dialog>>{prompt.dialog, find, params}) {
+    for (char32_t c : std::u32string_view(U"34")) d->HandleKey(Type(c));
+  }
+  EXPECT_EQ(prompt.input->Text(), "34");
+  EXPECT_EQ(find->Needle(), "34");
+  params->HandleKey(Press(Key::Tab));
+  params->HandleKey(Type(U's'));
+  EXPECT_EQ(params->Values(), (std::map<std::string, std::string>{{"Name", "34"}, {"Mode", "s"}}));
+}
+
 TEST(StandardDialogs, ParametersValues) {
   auto d = NewParametersDialog("Run", {"Name", "Mode"}, {{"Mode", "fast"}}, screen80);
   d->HandleKey(Type(U'x'));
   d->HandleKey(Press(Key::Tab));
+  d->HandleKey(Press(Key::End));
   d->HandleKey(Press(Key::Backspace));
   EXPECT_EQ(d->Values(), (std::map<std::string, std::string>{{"Name", "x"}, {"Mode", "fas"}}));
 
