@@ -134,11 +134,11 @@ void App::updateStatus() {
   auto w = desktop_->Active();
   auto* pane = w ? editorPane(*w) : nullptr;
   if (!pane) {
-    status_->SetExtra(language_.Session().Status());
+    status_->SetExtra("", language_.Session().Status());
   } else if (const auto& err = pane->FirstError()) {
-    status_->SetExtra(pane->View().CursorStatus() + "  ⚠ " + *err);
+    status_->SetExtra(pane->View().CursorStatus(), "⚠ " + *err);
   } else {
-    status_->SetExtra(pane->View().CursorStatus() + "  " + language_.Session().Status());
+    status_->SetExtra(pane->View().CursorStatus(), language_.Session().Status());
   }
 }
 
