@@ -1,6 +1,7 @@
 // Undo and redo. Typed runes and backspaces coalesce: while the coalesce flag is set (only
 // InsertRune and Backspace set it, and only their own changes see it set), a record that
-// continues the newest one is merged into it instead of being pushed.
+// continues the newest one is merged into it instead of being pushed. Each text the history
+// can bring back has a name, so the buffer knows when it is back at the text of its file.
 #include "buffer/buffer.hpp"
 
 namespace zg::buffer {
@@ -35,12 +36,26 @@ void Buffer::record(EditRecord rec) {
       top.cursorAfter = rec.cursorAfter;
     }
     if (typing || backspacing) {
+      top.state = ++lastState_;
       coalesce_ = false;
       return;
     }
   }
+  rec.state = ++lastState_;
+  pushUndo(std::move(rec));
+  coalesce_ = false;
+}
+
+void Buffer::pushUndo(EditRecord rec) {
   undoStack_.push_back(std::move(rec));
-  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
+  if (undoStack_.size() > maxUndoDepth) {
+    baseState_ = undoStack_.front().state;
+    undoStack_.pop_front();
+  }
+}
+
+void Buffer::markSaved() {
+  savedState_ = state();
   coalesce_ = false;
 }
 
@@ -54,7 +69,6 @@ bool Buffer::Undo() {
   crlf_ = rec.endsBefore.crlf;
   finalNewline_ = rec.endsBefore.finalNewline;
   redoStack_.push_back(std::move(rec));
-  modified_ = true;
   anchor_.reset();
   coalesce_ = false;
   return true;
@@ -68,9 +82,7 @@ bool Buffer::Redo() {
   cursor_ = Clamp(rec.cursorAfter);
   crlf_ = rec.endsAfter.crlf;
   finalNewline_ = rec.endsAfter.finalNewline;
-  undoStack_.push_back(std::move(rec));
-  if (undoStack_.size() > maxUndoDepth) undoStack_.pop_front();
-  modified_ = true;
+  pushUndo(std::move(rec));
   anchor_.reset();
   coalesce_ = false;
   return true;
