@@ -86,7 +86,8 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   ASSERT_TRUE(turnUntil([&] { return view().CurrentMarks().contains(4); }));
   EXPECT_EQ(view().CurrentMarks().at(4), editor::MarkError);
   EXPECT_TRUE(app_->language().Session().Knows(file_));
-  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in version 1"), std::string::npos) << screen_->RowText(29);
+  // Beside every key hint at 100 columns, the message is cut.
+  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in"), std::string::npos) << screen_->RowText(29);
 
   // Completion after "pri" offers println; accepting drops the snippet placeholders.
   view().Buffer().SetCursor({5, 5});
