@@ -73,7 +73,7 @@ ui::Menus App::allMenus() {
 
   // Further menus named by the tools, between the tools menu and Help, with hot letters that
   // do not clash with the fixed menus' (Help's own letter included).
-  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::About});
+  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::AllKeys, C::About});
   ui::Menus fixed = bar;
   fixed.push_back(help);
   std::set<char32_t> taken = takenHotKeys(fixed);
