@@ -98,7 +98,7 @@ const CommandInfo table[] = {
   {C::AllKeys,         "A~l~l keys…",               "",           none,                    nullptr,    ShowAllKeys, ""},
   {C::About,           "~A~bout",                   "",           none,                    nullptr,    [](App& a) { a.ShowAbout(); }, ""},
   {C::OpenMenu,        "",                          "F10",        none,                    nullptr,    [](App& a) { a.menu().OpenMenu(0); },
-                       "open the first menu; Alt with a menu's highlighted letter opens that menu"},
+                       "open the menus; Alt and a letter opens one"},
 };
 // Keys the windows handle themselves, beyond the Edit commands' keys of the table.
 const KeyHelp editorKeys[] = {
@@ -111,7 +111,7 @@ const KeyHelp editorKeys[] = {
   {"Ctrl-End",   "move to the end of the text"},
   {"PgUp",       "move a page up"},
   {"PgDn",       "move a page down"},
-  {"Shift",      "held with a movement key, select what the cursor passes over"},
+  {"Shift",      "with a movement key, select as the cursor moves"},
   {"Tab",        "insert a tab, or indent the selected lines"},
   {"Shift-Tab",  "unindent the cursor's line or the selected lines"},
   {"Ctrl-C",     "copy, as Ctrl-Ins does"},
@@ -121,10 +121,14 @@ const KeyHelp editorKeys[] = {
 const KeyHelp agentKeys[] = {
   {"Enter",      "send the prompt"},
   {"Alt-Enter",  "start a new line in the prompt"},
-  {"Tab",        "move between the prompt and the conversation above it"},
-  {"/",          "typed first in the prompt, pick one of the agent's commands"},
+  {"Tab",        "move between the prompt and the conversation"},
+  {"/",          "first in the prompt: pick an agent's command"},
   {"@",          "mention a project file in the prompt"},
   {"Esc",        "cancel the agent's turn"},
+};
+const KeyHelp terminalKeys[] = {
+  {"F1…F12",     "act as above, as do Alt-X and Alt-0…9"},
+  {"Others",     "go to the program running in the terminal"},
 };
 // clang-format on
 
@@ -145,7 +149,7 @@ const CommandInfo& CommandOf(Command id) {
 }
 
 std::vector<KeyGroup> AllKeys() {
-  KeyGroup commands{"The commands' keys, in the order of the menus (the Edit keys act in editor windows):", {}};
+  KeyGroup commands{"Keys of the menus' commands, in their order:", {}};
   for (const auto& c : table) {
     if (*c.keyText == '\0') continue;
     commands.keys.push_back({c.keyText, c.help});
@@ -154,11 +158,9 @@ std::vector<KeyGroup> AllKeys() {
   }
   return {
       std::move(commands),
-      {"In an editor window, besides:", {std::begin(editorKeys), std::end(editorKeys)}},
+      {"In an editor window, besides the Edit menu's:", {std::begin(editorKeys), std::end(editorKeys)}},
       {"In an agent window:", {std::begin(agentKeys), std::end(agentKeys)}},
-      {"In a terminal window every key goes to the program running there but F1 to F12, Alt-X and Alt with a "
-       "digit.",
-       {}},
+      {"In a terminal window:", {std::begin(terminalKeys), std::end(terminalKeys)}},
   };
 }
 
