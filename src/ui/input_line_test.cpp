@@ -40,26 +40,40 @@ TEST(InputLine, ViewFollowsTheCursor) {
   EXPECT_FALSE(screen.CursorVisible());
 }
 
+// Each case starts on a focused line: "ab" with the cursor at its end, or "tools.toml" as the
+// focus leaves a prefilled text, selected, so that typing replaces it, Backspace and Del
+// remove it, and movements keep it and move from its end.
 TEST(InputLine, Editing) {
   struct Case {
     const char* name;
+    bool selected;
     std::vector<KeyEvent> keys;
     std::string text;
     int cursor;
     int changes;
   } cases[] = {
-      {"type", {Type(U'c'), Type(U'D', ModShift)}, "abcD", 4, 2},
-      {"insert in the middle", {Press(Key::Left), Type(U'é')}, "aéb", 2, 1},
-      {"backspace at the start", {Press(Key::Home), Press(Key::Backspace)}, "ab", 0, 0},
-      {"backspace", {Press(Key::Backspace)}, "a", 1, 1},
-      {"backspace 127", {Press(Key::Left), Press(Key::Backspace2)}, "b", 0, 1},
-      {"delete", {Press(Key::Home), Press(Key::Delete)}, "b", 0, 1},
-      {"delete at the end", {Press(Key::Delete)}, "ab", 2, 0},
-      {"ctrl-u", {Press(Key::CtrlU)}, "", 0, 1},
-      {"ends", {Press(Key::Right), Press(Key::Home), Press(Key::Left), Press(Key::End)}, "ab", 2, 0},
+      {"type", false, {Type(U'c'), Type(U'D', ModShift)}, "abcD", 4, 2},
+      {"insert in the middle", false, {Press(Key::Left), Type(U'é')}, "aéb", 2, 1},
+      {"backspace at the start", false, {Press(Key::Home), Press(Key::Backspace)}, "ab", 0, 0},
+      {"backspace", false, {Press(Key::Backspace)}, "a", 1, 1},
+      {"backspace 127", false, {Press(Key::Left), Press(Key::Backspace2)}, "b", 0, 1},
+      {"delete", false, {Press(Key::Home), Press(Key::Delete)}, "b", 0, 1},
+      {"delete at the end", false, {Press(Key::Delete)}, "ab", 2, 0},
+      {"ctrl-u", false, {Press(Key::CtrlU)}, "", 0, 1},
+      {"ends", false, {Press(Key::Right), Press(Key::Home), Press(Key::Left), Press(Key::End)}, "ab", 2, 0},
+      {"typing replaces the selection", true, {Type(U'x'), Type(U'y')}, "xy", 2, 2},
+      {"backspace removes it", true, {Press(Key::Backspace), Press(Key::Backspace)}, "", 0, 1},
+      {"del removes it", true, {Press(Key::Delete)}, "", 0, 1},
+      {"right keeps it", true, {Press(Key::Right), Type(U'x')}, "tools.tomlx", 11, 1},
+      {"end keeps it", true, {Press(Key::End), Press(Key::Backspace)}, "tools.tom", 9, 1},
+      {"home keeps it", true, {Press(Key::Home), Type(U'x')}, "xtools.toml", 1, 1},
+      {"left keeps it", true, {Press(Key::Left), Press(Key::Delete)}, "tools.tom", 9, 1},
   };
   for (const Case& c : cases) {
-    auto line = focusedLine("ab", 10);
+    auto line = c.selected ? InputLine::NewInputLine("tools.toml") : focusedLine("ab", 10);
+    EXPECT_FALSE(line->Selected()) << c.name;
+    if (c.selected) line->SetFocused(true);
+    EXPECT_EQ(line->Selected(), c.selected) << c.name;
     int changes = 0;
     std::string reported;
     line->OnChange = [&](const std::string& t) {
@@ -73,39 +87,6 @@ TEST(InputLine, Editing) {
     if (changes > 0) {
       EXPECT_EQ(reported, c.text) << c.name;
     }
-  }
-}
-
-// Taking the focus selects a prefilled text: what is typed replaces it, Backspace and Del
-// remove it, and movements keep it and move from the end.
-TEST(InputLine, TakingTheFocusSelectsItsText) {
-  struct Case {
-    const char* name;
-    std::vector<KeyEvent> keys;
-    std::string text;
-    int cursor;
-    int changes;
-  } cases[] = {
-      {"typing replaces", {Type(U'x'), Type(U'y')}, "xy", 2, 2},
-      {"backspace removes", {Press(Key::Backspace), Press(Key::Backspace)}, "", 0, 1},
-      {"del removes", {Press(Key::Delete)}, "", 0, 1},
-      {"right keeps", {Press(Key::Right), Type(U'x')}, "tools.tomlx", 11, 1},
-      {"end keeps", {Press(Key::End), Press(Key::Backspace)}, "tools.tom", 9, 1},
-      {"home keeps", {Press(Key::Home), Type(U'x')}, "xtools.toml", 1, 1},
-      {"left keeps", {Press(Key::Left), Press(Key::Delete)}, "tools.tom", 9, 1},
-  };
-  for (const Case& c : cases) {
-    auto line = InputLine::NewInputLine("tools.toml");
-    line->SetBounds({2, 1, 20, 1});
-    EXPECT_FALSE(line->Selected()) << "nothing is selected before the line has the focus";
-    line->SetFocused(true);
-    EXPECT_TRUE(line->Selected());
-    int changes = 0;
-    line->OnChange = [&](const std::string&) { ++changes; };
-    for (const KeyEvent& k : c.keys) EXPECT_TRUE(line->HandleKey(k)) << c.name;
-    EXPECT_EQ(line->Text(), c.text) << c.name;
-    EXPECT_EQ(line->Cursor(), c.cursor) << c.name;
-    EXPECT_EQ(changes, c.changes) << c.name;
     EXPECT_FALSE(line->Selected()) << c.name;
   }
 }
