@@ -10,6 +10,9 @@
 //                                              integration tests' language server or without
 //   burst_probe EDITOR slow-completion MS      keys typed after "." while the integration tests'
 //                                              server takes MS to answer the completion; then Esc
+//   burst_probe EDITOR tool-flood SAMPLES      keys in the output dialog of a tool running
+//                                              `yes zgflood`, Esc closing it, and the CPU the
+//                                              editor takes meanwhile
 //
 // Frames are counted as the editor's writes: it writes each frame in one go, and the probe
 // reads as fast as it can, so bursts of output that arrive apart are apart frames.
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -48,9 +52,9 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-void report(const std::string& what, const std::vector<double>& v) {
-  std::printf("%s: median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu samples)\n", what.c_str(), percentile(v, 0.5),
-              percentile(v, 0.99), v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()), v.size());
+void report(const std::string& what, const std::vector<double>& v, const char* unit = "ms") {
+  std::printf("%s: median %.2f %s, p99 %.2f %s, worst %.2f %s (%zu samples)\n", what.c_str(), percentile(v, 0.5), unit,
+              percentile(v, 0.99), unit, v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()), unit, v.size());
 }
 
 [[noreturn]] void fail(const std::string& why) {
@@ -105,6 +109,21 @@ class Editor {
 
   const std::string& Out() const { return out_; }
   std::size_t Writes() const { return writes_; }
+
+  // The CPU time the editor's process has taken, all its threads together.
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) user = std::stoull(field);
+      if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
 
   // Reads what is there, waiting at most `wait` for the first byte.
   void Pump(std::chrono::milliseconds wait) {
@@ -452,6 +471,45 @@ void slowCompletion(const std::string& binary, int answerMs, const std::string& 
   report("a key typed after \".\" while the server takes " + std::to_string(answerMs) + " ms, to its frame", keys);
 }
 
+// A tool whose output never ends, in the popup output dialog over an editor window. Tab moves
+// the dialog's focus between its list and its Close button, which redraws the button; Esc
+// closes the dialog and stops the tool, which shows the window's text again.
+void toolFlood(const std::string& binary, int samples) {
+  Scratch s;
+  const std::string underneath = "UNDER-THE-POPUP-4417";
+  std::string text;
+  // Indented to lie wholly under the dialog, so that closing it writes the marker again.
+  for (int i = 0; i < 30; ++i) text += std::string(40, ' ') + underneath + "\n";
+  writeFile(s.dir / "main.txt", text);
+  writeFile(s.dir / ".zarvo-golo/tools.toml", "[[tool]]\nname = \"~F~lood\"\ncommand = \"yes zgflood\"\n");
+  Editor e(binary, s.dir, {"-no-lsp", "main.txt"}, {});
+  if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
+  e.Settle();
+  std::vector<double> keys, closes, cpu;
+  for (int round = 0; round < 5; ++round) {
+    std::size_t offset = e.Out().size();
+    e.Send("\x1bg");  // Alt-G: the tools menu
+    if (!e.WaitFor("Flood", offset)) fail("no tool in the menu");
+    offset = e.Out().size();
+    e.Send("f");
+    if (!e.WaitFor("zgflood", offset)) fail("the tool's output never showed");
+    e.Pump(200ms);
+    double before = e.CpuSeconds();
+    auto start = Clock::now();
+    // The label's hot letter has a style of its own, so the rest of it is what shows.
+    for (int i = 0; i < samples; ++i) {
+      keys.push_back(e.Latency("\t", "lose"));
+      e.Pump(20ms);
+    }
+    cpu.push_back(100 * (e.CpuSeconds() - before) / std::chrono::duration<double>(Clock::now() - start).count());
+    closes.push_back(e.Latency("\x1b", underneath));
+    e.Settle(200ms);
+  }
+  report("Tab in the output dialog of `yes zgflood`, to its frame", keys);
+  report("Esc closing that dialog, to the frame without it", closes);
+  report("the editor's CPU while the tool floods", cpu, "% of a core");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -470,6 +528,8 @@ int main(int argc, char** argv) {
     agentStream(binary, static_cast<int>(n));
   } else if (scenario == "diagnostics") {
     diagnostics(binary, static_cast<int>(n));
+  } else if (scenario == "tool-flood") {
+    toolFlood(binary, static_cast<int>(n));
   } else if (scenario == "typing") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     typing(binary, static_cast<int>(n), argc > 4, dir ? dir : "tests/integration");

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Bursts of events, measured from outside the editor on a pseudo-terminal at 120x40: pastes
 # into an editor and a terminal window, keys while an agent streams a long reply, keys while
-# a language server publishes diagnostics for many files, and typing into a large file with
-# and without the integration tests' language server (its npm packages come from
-# scripts/install-test-deps.sh).
+# a language server publishes diagnostics for many files, keys and Esc over the output of a
+# tool that never stops (`yes`), and typing into a large file with and without the
+# integration tests' language server (its npm packages come from scripts/install-test-deps.sh).
 set -euo pipefail
 build=${1:-build/bench}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +13,7 @@ editor="$build/zarvo-golo"
 "$probe" "$editor" paste-terminal 100000
 "$probe" "$editor" agent-stream 20000
 "$probe" "$editor" diagnostics 10000
+"$probe" "$editor" tool-flood 20
 "$probe" "$editor" typing 50000
 if [[ -d "$root/tests/integration/node_modules" ]]; then
   ZG_INTEGRATION_DIR="$root/tests/integration" "$probe" "$editor" typing 50000 server

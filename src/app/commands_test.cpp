@@ -1,9 +1,11 @@
 // Search, go to line, view commands and the project settings file.
 
+#include "app/commands.hpp"
 #include "app/test_support.hpp"
 #include "platform/unicode.hpp"
 #include "ui/draw.hpp"
 #include "ui/find_dialog.hpp"
+#include "ui/list_box.hpp"
 
 namespace zg::app {
 namespace {
@@ -37,6 +39,51 @@ TEST_F(Commands, FindWrapsAndFindNextSkipsTheMatchAtTheCursor) {
   find("nowhere");
   EXPECT_EQ(app_->status().Message(), "\"nowhere\" not found");
   EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "a miss leaves the selection";
+}
+
+// After a search has selected a match the cursor stands at its end; the backward search starts
+// at the selection's start, so each Shift-F7 steps back one match, wrapping past the first.
+TEST_F(Commands, FindPreviousStepsBackFromTheSelectedMatch) {
+  write("f.golo", "helper\nx helper\nhelper y helper\n");
+  app_->Open(path("f.golo"));
+  view()->Buffer().SetCursor({1, 0});
+  find("helper");
+  ASSERT_EQ(selection(), (buffer::Range{{1, 2}, {1, 8}}));
+  buffer::Range expected[] = {{{0, 0}, {0, 6}}, {{2, 9}, {2, 15}}, {{2, 0}, {2, 6}}, {{1, 2}, {1, 8}}};
+  for (const auto& want : expected) {
+    key(Key::F7, ModShift);
+    run();
+    EXPECT_EQ(selection(), want);
+    EXPECT_EQ(view()->Buffer().Cursor(), want.End);
+  }
+}
+
+// Help ▸ All keys lists every key of the command table and the windows' own in a box that
+// scrolls.
+TEST_F(Commands, HelpAllKeysListsEveryKey) {
+  altKey(U'h');
+  type(U"l");
+  run();
+  ASSERT_EQ(modalTitle(), "All keys");
+  auto list = std::dynamic_pointer_cast<ui::ListBox>(app_->topModal()->Controls()[0]);
+  ASSERT_TRUE(list);
+  const auto& lines = list->Items();
+  auto has = [&](const std::string& keys, const std::string& help) {
+    return std::ranges::any_of(lines, [&](const std::string& l) {
+      return l.starts_with("  " + keys + " ") && l.ends_with(" " + help);
+    });
+  };
+  for (const auto& c : app::Commands()) {
+    if (*c.keyText) EXPECT_TRUE(has(c.keyText, c.help)) << c.keyText;
+  }
+  EXPECT_TRUE(has("Alt-1…9", "bring the window with that number to the front"));
+  EXPECT_TRUE(has("Ctrl-Home", "move to the start of the text"));
+  EXPECT_TRUE(has("Alt-Enter", "start a new line in the prompt"));
+  EXPECT_GT(static_cast<int>(lines.size()), list->Bounds().H) << "more than the box shows at once";
+  key(Key::End);
+  run();
+  EXPECT_EQ(list->Selected(), static_cast<int>(lines.size()) - 1);
+  EXPECT_TRUE(screenHas(lines.back().substr(0, 40)));
 }
 
 TEST_F(Commands, GoToLineReadsATrimmedPositiveNumber) {

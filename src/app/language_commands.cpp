@@ -185,7 +185,7 @@ void LanguageCommands::RefreshMarks(EditorPane& pane) {
 std::string LanguageCommands::PendingNotice() const {
   auto now = std::chrono::steady_clock::now();
   for (const auto& [kind, w] : waiting_) {
-    if (now - w.since >= pendingNoticeDelay) return "Waiting for the language server… (Esc gives up)";
+    if (now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
   }
   return {};
 }

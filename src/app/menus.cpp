@@ -73,7 +73,7 @@ ui::Menus App::allMenus() {
 
   // Further menus named by the tools, between the tools menu and Help, with hot letters that
   // do not clash with the fixed menus' (Help's own letter included).
-  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::About});
+  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::AllKeys, C::About});
   ui::Menus fixed = bar;
   fixed.push_back(help);
   std::set<char32_t> taken = takenHotKeys(fixed);
@@ -135,13 +135,13 @@ void App::updateStatus() {
   auto* pane = w ? editorPane(*w) : nullptr;
   std::string waiting = language_.PendingNotice();
   if (!waiting.empty()) {
-    status_->SetExtra((pane ? pane->View().CursorStatus() + "  " : std::string()) + waiting);
+    status_->SetExtra(pane ? pane->View().CursorStatus() : std::string(), waiting);
   } else if (!pane) {
-    status_->SetExtra(language_.Session().Status());
+    status_->SetExtra("", language_.Session().Status());
   } else if (const auto& err = pane->FirstError()) {
-    status_->SetExtra(pane->View().CursorStatus() + "  ⚠ " + *err);
+    status_->SetExtra(pane->View().CursorStatus(), "⚠ " + *err);
   } else {
-    status_->SetExtra(pane->View().CursorStatus() + "  " + language_.Session().Status());
+    status_->SetExtra(pane->View().CursorStatus(), language_.Session().Status());
   }
 }
 

@@ -25,8 +25,11 @@ void App::search(bool forwards) {
   if (!v || lastSearch_.empty()) return;
   buffer::Buffer& buf = v->Buffer();
   buffer::Position cursor = buf.Cursor();
+  // A match just found is selected with the cursor at its end; looking back from its start
+  // finds the one before it rather than the same one again.
+  auto selection = buf.Selection();
   auto found = forwards ? buf.Find(lastSearch_, {cursor.Line, cursor.Col + 1}, lastMatchCase_)
-                        : buf.FindPrevious(lastSearch_, cursor, lastMatchCase_);
+                        : buf.FindPrevious(lastSearch_, selection ? selection->Start : cursor, lastMatchCase_);
   if (!found) {
     Message(Quote(lastSearch_) + " not found");
     return;

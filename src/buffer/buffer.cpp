@@ -313,7 +313,6 @@ Position Buffer::replaceWith(Position a, Position b, std::vector<PackedLine> par
   finalNewline_ = ends.finalNewline;
   rec.cursorAfter = end;
   record(std::move(rec));
-  modified_ = true;
   anchor_.reset();
   return end;
 }

@@ -127,7 +127,9 @@ class Buffer {
   const std::string& Path() const { return path_; }
   // The file was renamed (by someone else): the buffer now belongs to path, as it is.
   void SetPath(std::string path) { path_ = std::move(path); }
-  bool Modified() const { return modified_; }
+  // Whether the text differs from the one loaded or last saved, as the history tells: undo and
+  // redo back to that text make the buffer unmodified again.
+  bool Modified() const { return state() != savedState_; }
   // Incremented by every change of the text, including undo, redo, open and reload.
   std::uint64_t Revision() const { return revision_; }
   int TabWidth() const { return tabWidth_; }
@@ -247,7 +249,8 @@ class Buffer {
   // ---- History ----
   // Each change is one step, except that runes typed one after another, or backspaces one
   // after another, with nothing in between join one step. Both answer false when there is
-  // nothing to undo or redo; the buffer counts as modified after either.
+  // nothing to undo or redo. Modified follows: it is false again when they bring back the text
+  // as it was loaded or last saved.
 
   bool Undo();
   bool Redo();
@@ -286,6 +289,7 @@ class Buffer {
     LineEnds endsAfter;
     // Records of one group share a number; 0 is no group.
     std::uint64_t group = 0;
+    std::uint64_t state = 0;  // names the text after this step (see state())
   };
 
   // The text replacement under every change: a and b clamped and ordered, parts the new lines.
@@ -301,8 +305,15 @@ class Buffer {
   void announce(Position from, Position to, Position newEnd, const std::vector<PackedLine>& parts);
   void announceWhole();
   Position shifted(Position p, Position from, Position to, Position newEnd) const;
-  // Drops the oldest steps while more than maxUndoDepth are kept.
-  void trimUndo();
+  // A name for the text as the history has it: each step gives its text a new one, undo and redo
+  // bring back the names of the texts they bring back. Only the text before the oldest step
+  // kept has a name no step holds.
+  std::uint64_t state() const { return undoStack_.empty() ? baseState_ : undoStack_.back().state; }
+  // Pushes a record, dropping the oldest steps while more than maxUndoDepth are kept.
+  void pushUndo(EditRecord rec);
+  // The text now is the one in the file: loaded, reloaded or saved. Typing goes on in a new
+  // step, so that undo comes back to exactly this text.
+  void markSaved();
   // Takes the text of a file: the lines borrow from `bytes`, which the buffer keeps.
   void load(std::string bytes);
   void moveTo(Position p);
@@ -316,7 +327,9 @@ class Buffer {
   std::unique_ptr<const std::string> loaded_;
   LineStore lines_;
   std::string path_;
-  bool modified_ = false;
+  std::uint64_t lastState_ = 0;   // the newest name given
+  std::uint64_t baseState_ = 0;   // the text before the oldest step kept
+  std::uint64_t savedState_ = 0;  // the text loaded or last saved
   bool crlf_ = false;
   bool finalNewline_ = false;
   Position cursor_;

@@ -42,8 +42,7 @@ void Buffer::load(std::string bytes) {
   undoStack_.clear();
   redoStack_.clear();
   undoSteps_ = 0;
-  coalesce_ = false;
-  modified_ = false;
+  markSaved();
   anchor_.reset();
   cursor_ = {0, 0};
 }
@@ -62,7 +61,7 @@ Result<Buffer> Buffer::Open(const std::string& path) {
 
 Result<bool> Buffer::Reload() {
   if (path_.empty()) return Fail(ErrNoPath);
-  if (modified_) return Fail(ErrModified);
+  if (Modified()) return Fail(ErrModified);
   auto data = readText(path_);
   if (!data) return Fail(Wrapf(data.error(), "buffer: reload {}", path_));
   if (*data == Text()) return false;
@@ -92,7 +91,7 @@ Result<void> Buffer::SaveAs(const std::string& path) {
   options.tempSuffix = "";
   if (auto written = WriteFileAtomic(*target, Text(), options); !written) return fail(written.error());
   path_ = path;
-  modified_ = false;
+  markSaved();
   return {};
 }
 

@@ -88,7 +88,8 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   ASSERT_TRUE(turnUntil([&] { return view().CurrentMarks().contains(4); }));
   EXPECT_EQ(view().CurrentMarks().at(4), editor::MarkError);
   EXPECT_TRUE(app_->language().Session().Knows(file_));
-  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in version 1"), std::string::npos) << screen_->RowText(29);
+  // Beside every key hint at 100 columns, the message is cut.
+  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in"), std::string::npos) << screen_->RowText(29);
 
   // Completion after "pri" offers println; accepting drops the snippet placeholders.
   view().Buffer().SetCursor({5, 5});
@@ -156,7 +157,7 @@ TEST_F(AppLanguage, ASlowAnswerNeverHoldsUpTypingAndEscGivesItUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
   EXPECT_EQ(view().Buffer().Line(6), "  slow.pr");
   EXPECT_FALSE(app_->completion().Box().Visible());
-  ASSERT_TRUE(turnUntil([&] { return screen_->RowText(29).find("Waiting for the language server") != std::string::npos; }));
+  ASSERT_TRUE(turnUntil([&] { return screen_->RowText(29).find("LSP: waiting…") != std::string::npos; }));
   // The answer fits what was typed since: the box opens narrowed to it.
   ASSERT_TRUE(turnUntil([&] { return app_->completion().Box().Visible(); }));
   EXPECT_GT(app_->completion().Box().Count(), 0);
