@@ -77,6 +77,9 @@ void LanguageCommands::follow(const workspace::Event& e) {
       if (std::none_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == e.Doc; })) {
         changed_.push_back(e.Doc);
       }
+      lastChange_ = std::chrono::steady_clock::now();
+      if (!paused_) paused_ = std::make_unique<Timer>([this] { host_.post([this] { SendChanges(); }); });
+      paused_->Reset(changePause);
       break;
     case EventKind::Renamed:
       // The server hears of the new name with the whole text when the save is announced.
@@ -123,7 +126,8 @@ void LanguageCommands::keepEdit(const workspace::Document& doc, const buffer::Ed
 }
 
 void LanguageCommands::SendChanges(bool force) {
-  if (changed_.empty() || (!force && language_->Busy())) return;
+  if (changed_.empty()) return;
+  if (!force && (language_->Busy() || std::chrono::steady_clock::now() - lastChange_ < changePause)) return;
   auto changed = std::move(changed_);
   changed_.clear();
   for (const auto& weak : changed) {

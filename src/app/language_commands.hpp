@@ -29,6 +29,9 @@ namespace zg::app {
 
 // A waiting request is mentioned in the status bar once it has waited this long.
 inline constexpr std::chrono::milliseconds pendingNoticeDelay{300};
+// Changes go to the server once typing has paused this long (or sooner, before a request or a
+// save), so that the server analyses a burst of keys once rather than once a key.
+inline constexpr std::chrono::milliseconds changePause{150};
 
 // The document a request was about and its version when it was made: an answer fits the text
 // while the document is unchanged.
@@ -50,8 +53,8 @@ class LanguageCommands {
   void Start(const Context& ctx, const std::string& root);
   void Stop(const Context& ctx);
 
-  // Hands the session the newest text of every changed document; before a request, also
-  // while it is busy.
+  // Hands the session the changes of every changed document once typing has paused and the
+  // session is not busy writing; before a request or a save (force), at once.
   void SendChanges(bool force = false);
   // Announces the open documents once the server is ready, and brings the marks up to date.
   void Refresh();
@@ -120,6 +123,9 @@ class LanguageCommands {
   std::map<std::uint64_t, edits> edits_;  // by document id
   void keepEdit(const workspace::Document& doc, const buffer::Edit& edit);
   std::map<Ask, waiting> waiting_;
+  std::chrono::steady_clock::time_point lastChange_{};
+  // Brings the loop back to hand on changes once typing has paused.
+  std::unique_ptr<Timer> paused_;
   // Wakes the loop when a waiting request is to be mentioned.
   std::unique_ptr<Timer> notice_;
   // Runs the session's start; joined before the session goes.
