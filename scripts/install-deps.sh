@@ -15,8 +15,9 @@ command -v npm >/dev/null || packages+=(npm)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    # libvterm, vim and nano are only points of comparison for the benchmarks, never part of the program.
-    --bench) packages+=(libvterm-dev vim nano) ;;
+    # libvterm, vim, nano and neovim are only points of comparison for the benchmarks, never part
+    # of the program; gopls and go are the language server those comparisons run.
+    --bench) packages+=(libvterm-dev vim nano neovim gopls golang-go) ;;
     # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
     # and checking it and the manual page.
     --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;
