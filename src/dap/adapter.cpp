@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -126,6 +127,10 @@ Result<std::shared_ptr<jsonrpc::Stream>> Adapter::Connect(std::chrono::milliseco
     if (fds[0].revents) {
       UniqueFd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!conn) continue;
+      // Messages go out as a header and a body in two writes: held back for an acknowledgement
+      // that the peer delays, each would wait tens of milliseconds.
+      int on = 1;
+      (void)::setsockopt(conn.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       UniqueFd writing(::fcntl(conn.Get(), F_DUPFD_CLOEXEC, 0));
       if (!writing) return Fail(Wrapf(SystemError("dup", errno), "dap: connecting to the adapter"));
       (void)listener_.Close();

@@ -78,24 +78,18 @@ VarTree::Fetch Session::fetcher() {
 
 Result<std::shared_ptr<Session>> Session::Start(const dap::Configuration& configuration, SessionOptions options) {
   std::shared_ptr<Session> s(new Session(configuration, std::move(options)));
-  s->sink_->session = s;
   auto adapter = Adapter::Start(configuration.Adapter, s->options_.ProjectDir,
                                 [sink = s->sink_](std::string_view category, std::string_view text) {
                                   sink->add(category, text);
                                 });
   if (!adapter) return Fail(adapter.error());
   s->adapter_ = std::move(*adapter);
-  std::weak_ptr<Session> weak = s;
-  PostFunc post = s->options_.Post;
-  s->timer_ = std::make_unique<Timer>([weak, post] {
-    post([weak] {
-      if (auto self = weak.lock()) self->expire();
-    });
-  });
+  s->begin();
   if (!s->adapter_->DialsIn()) {
     s->connect(*s->adapter_->Connect(std::chrono::milliseconds(0)));
   } else {
-    s->connector_ = std::jthread([adapter = s->adapter_.get(), weak, post, within = s->options_.Timeouts.Connect] {
+    s->connector_ = std::jthread([adapter = s->adapter_.get(), weak = std::weak_ptr(s), post = s->options_.Post,
+                                  within = s->options_.Timeouts.Connect] {
       auto stream = adapter->Connect(within);
       post([weak, stream = std::move(stream)] {
         auto self = weak.lock();
@@ -108,8 +102,25 @@ Result<std::shared_ptr<Session>> Session::Start(const dap::Configuration& config
   return s;
 }
 
+std::shared_ptr<Session> Session::Open(std::shared_ptr<jsonrpc::Stream> stream, const dap::Configuration& configuration,
+                                       SessionOptions options) {
+  std::shared_ptr<Session> s(new Session(configuration, std::move(options)));
+  s->begin();
+  s->connect(std::move(stream));
+  return s;
+}
+
+void Session::begin() {
+  sink_->session = weak_from_this();
+  timer_ = std::make_unique<Timer>([weak = weak_from_this(), post = options_.Post] {
+    post([weak] {
+      if (auto self = weak.lock()) self->expire();
+    });
+  });
+}
+
 Session::~Session() {
-  adapter_->Cancel();
+  if (adapter_) adapter_->Cancel();
   if (connector_.joinable()) connector_.join();
   if (state_ != State::Ended && connection_) {
     // The editor is going: one polite word, and the process gets a moment to take it.
@@ -117,7 +128,7 @@ Session::~Session() {
   }
   if (ender_.joinable()) {
     ender_.join();
-  } else {
+  } else if (adapter_) {
     adapter_->End(options_.Timeouts.Exit);
   }
   connection_.reset();
@@ -206,17 +217,21 @@ void Session::finish(std::optional<Error> why) {
   if (!why) console_.AppendLine(Category::Info, "The debug session ended.");
   if (connection_) connection_->Close();
   timer_->Stop();
-  adapter_->Cancel();
-  ender_ = std::jthread([adapter = adapter_.get(), grace = options_.Timeouts.Exit, post = options_.Post,
-                         weak = weak_from_this()] {
-    adapter->End(grace);
-    post([weak] {
-      if (auto self = weak.lock()) {
-        self->gone_ = true;
-        self->changed();
-      }
+  if (!adapter_) {
+    gone_ = true;
+  } else {
+    adapter_->Cancel();
+    ender_ = std::jthread([adapter = adapter_.get(), grace = options_.Timeouts.Exit, post = options_.Post,
+                           weak = weak_from_this()] {
+      adapter->End(grace);
+      post([weak] {
+        if (auto self = weak.lock()) {
+          self->gone_ = true;
+          self->changed();
+        }
+      });
     });
-  });
+  }
   auto pending = std::move(pending_);
   pending_.clear();
   for (auto& [seq, p] : pending) {

@@ -134,6 +134,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Starts the configuration's adapter in the project directory and begins the handshake.
   // Errors: "dap: starting %s: %w".
   static Result<std::shared_ptr<Session>> Start(const Configuration& configuration, SessionOptions options);
+  // A session over a stream already connected to an adapter, with no process to end.
+  static std::shared_ptr<Session> Open(std::shared_ptr<jsonrpc::Stream> stream, const Configuration& configuration,
+                                       SessionOptions options);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   // Asks the adapter to disconnect when it still runs, gives it Timeouts::Exit to go, then ends
@@ -215,6 +218,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   Session(dap::Configuration configuration, SessionOptions options);
   VarTree::Fetch fetcher();
+  // What every session needs once it is owned: its timer and its output's way back.
+  void begin();
   void connect(std::shared_ptr<jsonrpc::Stream> stream);
   std::int64_t request(const std::string& command, const Json& arguments, BodyFunc answer,
                        std::chrono::milliseconds within);

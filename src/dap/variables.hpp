@@ -57,6 +57,8 @@ class VarNode {
   std::int64_t Slots() const;
   // The child in the slot, or nullptr when it has not been fetched.
   VarNode* Child(std::int64_t slot) const;
+  // Whether its (named) children have come, or failed to.
+  bool Fetched() const { return namedDone_; }
   // Rows it takes: itself, and its children's when expanded.
   std::int64_t Rows() const { return rows_; }
   // Expires when the node goes or is replaced, for answers about it that come later.

@@ -16,7 +16,7 @@ import signal
 import sys
 
 MODE = sys.argv[1] if len(sys.argv) > 1 else "normal"
-LINES = 8
+LINES = int(os.environ.get("SCRIPTED_LINES", "8"))
 LOG = os.environ.get("SCRIPTED_LOG")
 out = sys.stdout.buffer
 inp = sys.stdin.buffer
