@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dap/fields.hpp"
+
 namespace zg::dap {
 
 namespace {
@@ -9,11 +11,6 @@ namespace {
 const std::vector<SourceBreakpoint> none;
 
 bool byLine(const SourceBreakpoint& a, const SourceBreakpoint& b) { return a.Line < b.Line; }
-
-std::string stringIn(const Json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -25,7 +22,7 @@ Verification DecodeVerification(const Json& breakpoint) {
   if (auto line = breakpoint.find("line"); line != breakpoint.end() && line->is_number_integer()) {
     v.Line = static_cast<int>(std::clamp<std::int64_t>(line->get<std::int64_t>(), 1, INT32_MAX)) - 1;
   }
-  v.Message = stringIn(breakpoint, "message");
+  v.Message = StringIn(breakpoint, "message");
   return v;
 }
 
@@ -126,10 +123,10 @@ void Breakpoints::OfferFilters(const Json& filters) {
     for (const Json& f : filters) {
       if (!f.is_object()) continue;
       ExceptionFilter filter;
-      filter.Filter = stringIn(f, "filter");
+      filter.Filter = StringIn(f, "filter");
       if (filter.Filter.empty()) continue;
-      filter.Label = stringIn(f, "label");
-      filter.Description = stringIn(f, "description");
+      filter.Label = StringIn(f, "label");
+      filter.Description = StringIn(f, "description");
       auto known = std::ranges::find(filters_, filter.Filter, &ExceptionFilter::Filter);
       filter.Enabled = known != filters_.end() ? known->Enabled : f.value("default", false) == true;
       offered.push_back(std::move(filter));

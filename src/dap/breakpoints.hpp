@@ -28,10 +28,10 @@ struct Verification {
 struct SourceBreakpoint {
   int Line = 0;
   bool Enabled = true;
-  std::string Condition;     // an expression: stop only when it is true
-  std::string HitCondition;  // stop only at hits the adapter's expression selects, such as "3" or ">5"
-  std::string LogMessage;    // a log point: print this, with {expressions}, instead of stopping
-  dap::Verification Verification;
+  std::string Condition{};     // an expression: stop only when it is true
+  std::string HitCondition{};  // stop only at hits the adapter's expression selects, such as "3" or ">5"
+  std::string LogMessage{};    // a log point: print this, with {expressions}, instead of stopping
+  dap::Verification Verification{};
 };
 
 struct FunctionBreakpoint {

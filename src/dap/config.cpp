@@ -14,21 +14,6 @@ namespace {
 
 constexpr std::string_view fileName = "debug.toml";
 
-// A key path as the user wrote it: "configuration[2].nmae" is "configuration.nmae".
-std::string withoutIndexes(std::string_view path) {
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '[') {
-      if (std::size_t close = path.find(']', i); close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    out += path[i];
-  }
-  return out;
-}
-
 std::vector<std::string> defaultAdapter(const profile::Profile& profile) {
   std::vector<std::string> line = {profile.Adapter.Command};
   line.insert(line.end(), profile.Adapter.Args.begin(), profile.Adapter.Args.end());
@@ -97,7 +82,7 @@ Result<std::vector<Configuration>> Load(const std::string& projectDir, const pro
     configurations.push_back(std::move(*c));
   }
   if (auto unused = doc->UnusedInFileOrder(); !unused.empty()) {
-    return fail(Errorf("{} is not a key this file has", withoutIndexes(unused.front())));
+    return fail(Errorf("{} is not a key this file has", WithoutIndexes(unused.front())));
   }
   std::set<std::string> seen;
   for (std::size_t i = 0; i < configurations.size(); ++i) {

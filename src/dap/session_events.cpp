@@ -1,24 +1,9 @@
 // What the adapter tells the session: events, and its requests to the editor.
 #include "dap/session.hpp"
 
+#include "dap/fields.hpp"
+
 namespace zg::dap {
-
-namespace {
-
-std::string stringIn(const Json& j, const char* key) {
-  if (!j.is_object()) return {};
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::int64_t> intIn(const Json& j, const char* key) {
-  if (!j.is_object()) return std::nullopt;
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
-}
-
-}  // namespace
 
 void Session::onEvent(const Message& m) {
   const Json& body = m.Body;
@@ -35,11 +20,11 @@ void Session::onEvent(const Message& m) {
     onThread(body);
   } else if (e == "breakpoint") {
     if (options_.Breakpoints && body.is_object()) {
-      options_.Breakpoints->Update(stringIn(body, "reason"), body.value("breakpoint", Json()));
+      options_.Breakpoints->Update(StringIn(body, "reason"), body.value("breakpoint", Json()));
       changed();
     }
   } else if (e == "exited") {
-    if (auto code = intIn(body, "exitCode")) {
+    if (auto code = IntIn(body, "exitCode")) {
       exitCode_ = static_cast<int>(*code);
       console_.AppendLine(Category::Info, fmt::format("The program exited with code {}.", *code));
       changed();
@@ -58,16 +43,16 @@ void Session::onEvent(const Message& m) {
 }
 
 void Session::onOutput(const Json& body) {
-  std::string category = stringIn(body, "category");
+  std::string category = StringIn(body, "category");
   if (category == "telemetry") return;
-  console_.Append(CategoryOf(category.empty() ? "console" : category), stringIn(body, "output"));
+  console_.Append(CategoryOf(category.empty() ? "console" : category), StringIn(body, "output"));
   changed();
 }
 
 void Session::onThread(const Json& body) {
-  auto id = intIn(body, "threadId");
+  auto id = IntIn(body, "threadId");
   if (!id) return;
-  std::string reason = stringIn(body, "reason");
+  std::string reason = StringIn(body, "reason");
   auto known = std::ranges::find(threads_, *id, &Thread::Id);
   if (reason == "started" && known == threads_.end()) {
     threads_.push_back({*id, fmt::format("Thread {}", *id)});
@@ -81,8 +66,8 @@ void Session::onThread(const Json& body) {
 void Session::onStopped(const Json& body) {
   state_ = State::Stopped;
   ++epoch_;
-  stopped_ = {stringIn(body, "reason"), stringIn(body, "description"), stringIn(body, "text"),
-              intIn(body, "threadId").value_or(0)};
+  stopped_ = {StringIn(body, "reason"), StringIn(body, "description"), StringIn(body, "text"),
+              IntIn(body, "threadId").value_or(0)};
   if (stopped_.ThreadId != 0) threadId_ = stopped_.ThreadId;
   fetchThreads();
   fetchStack(true);
@@ -98,9 +83,9 @@ void Session::onRequest(const Message& m) {
 void Session::runInTerminal(const Message& m) {
   RunInTerminal r;
   const Json& a = m.Arguments;
-  r.Kind = stringIn(a, "kind");
-  r.Title = stringIn(a, "title");
-  r.Cwd = stringIn(a, "cwd");
+  r.Kind = StringIn(a, "kind");
+  r.Title = StringIn(a, "title");
+  r.Cwd = StringIn(a, "cwd");
   if (a.is_object() && a.contains("args") && a["args"].is_array()) {
     for (const Json& arg : a["args"]) {
       if (arg.is_string()) r.Args.push_back(arg.get<std::string>());
@@ -120,7 +105,7 @@ void Session::runInTerminal(const Message& m) {
 
 void Session::startDebugging(const Message& m) {
   StartDebugging r;
-  r.Request = stringIn(m.Arguments, "request");
+  r.Request = StringIn(m.Arguments, "request");
   r.Configuration = m.Arguments.is_object() ? m.Arguments.value("configuration", Json::object()) : Json::object();
   options_.OnStartDebugging(r, [weak = weak_from_this(), m](Result<void> started) {
     auto self = weak.lock();

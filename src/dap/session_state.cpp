@@ -2,38 +2,27 @@
 // evaluation and breakpoints.
 #include "dap/session.hpp"
 
+#include "dap/fields.hpp"
 #include "platform/files.hpp"
 
 namespace zg::dap {
 
 namespace {
 
-std::string stringIn(const Json& j, const char* key) {
-  if (!j.is_object()) return {};
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t intIn(const Json& j, const char* key) {
-  if (!j.is_object()) return 0;
-  auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
 int fromOne(std::int64_t n) { return static_cast<int>(std::clamp<std::int64_t>(n, 1, INT32_MAX)) - 1; }
 
 Frame decodeFrame(const Json& j) {
   Frame f;
-  f.Id = intIn(j, "id");
-  f.Name = stringIn(j, "name");
-  f.Line = fromOne(intIn(j, "line"));
-  f.Column = fromOne(intIn(j, "column"));
-  std::string hint = stringIn(j, "presentationHint");
+  f.Id = IntIn(j, "id").value_or(0);
+  f.Name = StringIn(j, "name");
+  f.Line = fromOne(IntIn(j, "line").value_or(0));
+  f.Column = fromOne(IntIn(j, "column").value_or(0));
+  std::string hint = StringIn(j, "presentationHint");
   f.Subtle = hint == "subtle" || hint == "label";
   if (j.is_object() && j.contains("source") && j["source"].is_object()) {
     const Json& s = j["source"];
-    f.Source = {stringIn(s, "name"), stringIn(s, "path"), intIn(s, "sourceReference")};
-    if (stringIn(s, "presentationHint") == "deemphasize") f.Subtle = true;
+    f.Source = {StringIn(s, "name"), StringIn(s, "path"), IntIn(s, "sourceReference").value_or(0)};
+    if (StringIn(s, "presentationHint") == "deemphasize") f.Subtle = true;
   }
   return f;
 }
@@ -103,7 +92,7 @@ void Session::fetchThreads() {
     if (!body || epoch != epoch_) return;
     std::vector<Thread> threads;
     if (body->is_object() && body->contains("threads") && (*body)["threads"].is_array()) {
-      for (const Json& t : (*body)["threads"]) threads.push_back({intIn(t, "id"), stringIn(t, "name")});
+      for (const Json& t : (*body)["threads"]) threads.push_back({IntIn(t, "id").value_or(0), StringIn(t, "name")});
     }
     threads_ = std::move(threads);
     if (threadId_ == 0 && !threads_.empty()) {
@@ -278,7 +267,7 @@ std::int64_t Session::SourceText(std::int64_t reference, std::function<void(Resu
   Json args = {{"sourceReference", reference}, {"source", {{"sourceReference", reference}}}};
   return request("source", args, [answer = std::move(answer)](Result<Json> body) {
     if (!body) return answer(Fail(body.error()));
-    answer(stringIn(*body, "content"));
+    answer(StringIn(*body, "content"));
   });
 }
 

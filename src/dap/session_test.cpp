@@ -38,16 +38,7 @@ class SessionTest : public ::testing::Test {
   }
 
   // The commands the adapter received, in order.
-  std::vector<std::string> received() {
-    std::vector<std::string> out;
-    std::string text = tmp_.Read("log");
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = text.find('\n', at);
-      out.push_back(text.substr(at, end - at));
-      at = end + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> received() { return testing::LoggedLines(tmp_.Join("log")); }
 
   bool stoppedAt(Session& s, int line) {
     return loop_.RunUntil([&] {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dap/config.hpp"
 #include "dap/connection.hpp"
@@ -67,6 +68,20 @@ inline Configuration Scripted(const std::string& mode, Json arguments = Json::ob
   c.Adapter = {Python(), std::string(ZG_DAP_TESTDATA) + "/scripted_adapter.py", mode};
   c.Arguments = std::move(arguments);
   return c;
+}
+
+// The lines the scripted adapter logged (the commands it received) to the file at path.
+inline std::vector<std::string> LoggedLines(const std::string& path) {
+  std::vector<std::string> out;
+  auto text = ReadFile(path);
+  if (!text) return out;
+  for (std::size_t at = 0; at < text->size();) {
+    std::size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    out.push_back(text->substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
 }
 
 }  // namespace zg::dap::testing

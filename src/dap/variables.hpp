@@ -29,10 +29,10 @@ inline constexpr std::int64_t PageSize = 100;
 
 // A variable, scope or evaluated expression as the adapter describes it.
 struct Variable {
-  std::string Name;
-  std::string Value;
-  std::string Type;
-  std::string EvaluateName;
+  std::string Name{};
+  std::string Value{};
+  std::string Type{};
+  std::string EvaluateName{};
   std::int64_t Reference = 0;  // its children's handle; 0 when it has none
   std::int64_t Named = 0;      // how many named children it says it has, when it says
   std::int64_t Indexed = 0;    // how many indexed children (array elements)

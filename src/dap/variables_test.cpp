@@ -67,7 +67,9 @@ void expectRowsAgree(const VarTree& tree) {
   for (std::int64_t r = 0; r < tree.RowCount(); ++r) {
     VarRow row = tree.At(r);
     ASSERT_EQ(row.Node ? row.Node->V.Name : "?", want[static_cast<std::size_t>(r)]) << "row " << r;
-    if (row.Node) ASSERT_EQ(tree.RowOf(*row.Node), r) << row.Node->V.Name;
+    if (row.Node) {
+      ASSERT_EQ(tree.RowOf(*row.Node), r) << row.Node->V.Name;
+    }
   }
 }
 

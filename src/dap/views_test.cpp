@@ -81,16 +81,7 @@ class ViewsTest : public ::testing::Test {
 
   std::string keyAt(int x, int y) { return keyed().KeyAt(screen_, x, y); }
 
-  std::vector<std::string> received() {
-    std::vector<std::string> out;
-    std::string text = tmp_.Read("log");
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = text.find('\n', at);
-      out.push_back(text.substr(at, end - at));
-      at = end + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> received() { return testing::LoggedLines(tmp_.Join("log")); }
 
   zg::testing::TempDir tmp_{"dapviews"};
   std::unique_ptr<zg::testing::ScopedEnv> log_;

@@ -197,6 +197,20 @@ Result<TomlTable> ParseToml(std::string_view text) {
   return TomlTable(std::move(shared), root, "");
 }
 
+std::string WithoutIndexes(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '[') {
+      if (std::size_t close = path.find(']', i); close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    out += path[i];
+  }
+  return out;
+}
+
 // TOML values as JSON, for tables whose keys belong to another program.
 namespace {
 

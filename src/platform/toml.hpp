@@ -69,4 +69,8 @@ class TomlTable {
 // Parses a whole document. Syntax errors read "line L, column C: <what is wrong>".
 Result<TomlTable> ParseToml(std::string_view text);
 
+// A key path as the user wrote it, without the positions in arrays of tables: "agent[2].nmae"
+// is "agent.nmae". For messages about the keys Unused names.
+std::string WithoutIndexes(std::string_view path);
+
 }  // namespace zg

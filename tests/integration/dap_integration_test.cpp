@@ -76,8 +76,11 @@ Program debugpy(const std::string& dir) {
             {{"program", dir + "/main.py"}, {"cwd", dir}, {"console", "internalConsole"}, {"justMyCode", true},
              {"python", "/usr/bin/python3"}},
             7, 9, 10, 1, ""};
-  auto check = Process::Start({.Program = "/usr/bin/python3", .Args = {"-c", "import debugpy"}});
-  if (!check || !check->Wait() || !check->Wait()->Success()) p.missing = "python3-debugpy is not installed";
+  Command check;
+  check.Program = "/usr/bin/python3";
+  check.Args = {"-c", "import debugpy"};
+  auto checked = Process::Start(check);
+  if (!checked || !checked->Wait() || !checked->Wait()->Success()) p.missing = "python3-debugpy is not installed";
   return p;
 }
 
@@ -234,7 +237,10 @@ TEST_P(RealAdapterTest, StopEndsTheAdapterAndTheProgram) {
   ASSERT_TRUE(loop_.RunUntil([&] { return s->Gone(); }, 15s));
   EXPECT_FALSE(s->Err());
   // Nothing runs the program any more.
-  auto left = Process::Start({.Program = "pgrep", .Args = {"-f", dir_}, .Stdout = Stdio::Null});
+  Command pgrep;
+  pgrep.Program = "pgrep";
+  pgrep.Args = {"-f", dir_};
+  auto left = Process::Start(pgrep);
   ASSERT_TRUE(left);
   auto status = left->Wait();
   ASSERT_TRUE(status);
