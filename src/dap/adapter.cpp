@@ -66,7 +66,9 @@ Result<std::unique_ptr<Adapter>> Adapter::Start(const std::vector<std::string>& 
   c.Stdin = dials ? Stdio::Null : Stdio::Pipe;
   c.Stdout = Stdio::Pipe;
   c.Stderr = Stdio::Pipe;
-  c.Group = ProcessGroup::NewGroup;
+  // A session of its own, without the editor's terminal: what it starts (debuggees, launchers)
+  // can neither take the terminal's foreground nor read from it, and its group goes with it.
+  c.Group = ProcessGroup::NewSession;
   UniqueFd cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!cancel) return Fail(Wrapf(SystemError("eventfd", errno), "dap: starting {}", c.Program));
   auto process = Process::Start(c);

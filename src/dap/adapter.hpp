@@ -3,8 +3,10 @@
 // whose arguments hold "{address}" is given a loopback address to dial instead (delve's
 // --client-addr), and its standard output is then the debuggee's output like its standard error.
 //
-// The process leads a process group of its own, so ending it reaches the debuggee and whatever
-// else it started, and the program's exit handlers end the group should the editor itself go.
+// The process leads a session (and so a process group) of its own, without a controlling
+// terminal, so ending it reaches the debuggee and whatever else it started, nothing of it can
+// take the editor's terminal, and the program's exit handlers end the group should the editor
+// itself go.
 
 #include <sys/types.h>
 

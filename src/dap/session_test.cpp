@@ -95,13 +95,15 @@ TEST_F(SessionTest, HandshakeBreakpointStepsVariablesWatchesAndTheEnd) {
   auto got = received();
   std::vector<std::string> handshake;
   for (const std::string& line : got) {
-    if (!line.starts_with("args")) handshake.push_back(line);
+    if (!line.starts_with("args") && !line.starts_with("leader")) handshake.push_back(line);
     if (line == "configurationDone") break;
   }
   EXPECT_THAT(handshake, ElementsAre("initialize", "launch", "setBreakpoints", "breakpoints 3,41",
                                      "setFunctionBreakpoints", "setExceptionBreakpoints", "filters uncaught",
                                      "configurationDone"));
   auto init = Json::parse(got[1].substr(5));
+  // A session of its own: nothing the adapter starts can take the editor's terminal.
+  EXPECT_EQ(got[2], "leader yes");
   EXPECT_EQ(init["clientID"], "zarvo-golo");
   EXPECT_EQ(init["linesStartAt1"], true);
   EXPECT_EQ(init["supportsVariablePaging"], true);

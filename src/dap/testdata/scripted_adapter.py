@@ -157,6 +157,7 @@ def main():
             continue
         if command == "initialize":
             log("args " + json.dumps(args, sort_keys=True))
+            log("leader " + ("yes" if os.getsid(0) == os.getpid() else "no"))
             respond(request, CAPABILITIES)
             if MODE == "crash":
                 sys.exit(3)
