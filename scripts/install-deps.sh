@@ -21,6 +21,9 @@ for arg in "$@"; do
     # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
     # and checking it and the manual page.
     --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;
+    # Real debug adapters for the debugger's integration tests: debugpy for Python, and delve
+    # with the Go toolchain that builds the program it debugs.
+    --debuggers) packages+=(python3-debugpy delve golang-go) ;;
   esac
 done
 

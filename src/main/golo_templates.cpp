@@ -266,4 +266,49 @@ env = { TELEMETRY_ENABLED = "false" }
 #   Esc        cancel the running turn  Tab        between prompt and conversation
 )TEMPLATE";
 
+const std::string_view debugTemplate = R"TEMPLATE(# Debugging for Zarvo Golo.
+#
+# Each [[configuration]] is one way to start the debugger; the Run menu lists
+# them by name. Its keys:
+#   name       the configuration's name, unique
+#   adapter    the debug adapter to run: its command and arguments, passed one
+#              by one without a shell (default: %[1]s)
+#   request    "launch" starts the program, "attach" joins one already running
+#              (default: "launch")
+#   arguments  a table handed to the adapter as it stands: the program, its
+#              arguments, working directory, environment… under the names the
+#              adapter documents
+# Unknown keys are refused.
+#
+# The adapter speaks over its standard input and output. One that dials in to
+# its client instead gets, in place of {address} in its arguments, a loopback
+# address the editor waits on.
+#
+# Breakpoints are set in the editor (Run menu) and sent to the adapter when the
+# session starts and whenever their file is saved.
+
+[[configuration]]
+name = "Debug main.golo"
+request = "launch"
+
+[configuration.arguments]
+program = "main.golo"
+stopOnEntry = false
+
+# [[configuration]]
+# name = "Python: main.py"
+# adapter = ["python3", "-m", "debugpy.adapter"]
+# [configuration.arguments]
+# program = "main.py"
+# cwd = "."
+# justMyCode = true
+
+# [[configuration]]
+# name = "Go: this package"
+# adapter = ["dlv", "dap", "--client-addr={address}"]
+# [configuration.arguments]
+# mode = "debug"
+# program = "."
+)TEMPLATE";
+
 }  // namespace zg::golo

@@ -81,11 +81,15 @@ TEST_F(AppAgent, ACommandRunsInATerminalWindowAfterThePermission) {
   EXPECT_EQ(app_->desktop().Active(), agent->Window());
   ASSERT_TRUE(turnUntil([&] { return terminalTitle() == "Golo: sh -c echo one; echo \"$WORD\"; exit 4 — exit 4"; }))
       << terminalTitle();
-  // The tool call shows the terminal's last lines.
-  auto tool = std::ranges::find_if(entries, [](const acp::Entry& e) { return e.ToolCallID == "call-t"; });
-  ASSERT_NE(tool, entries.end());
-  EXPECT_EQ(tool->Status, "completed");
-  EXPECT_EQ(tool->TerminalLines, (std::vector<std::string>{"one", "two"}));
+  // The tool call shows the terminal's last lines, once the loop has seen them.
+  auto toolCall = [&] {
+    entries = agent->Session().Entries();
+    auto tool = std::ranges::find_if(entries, [](const acp::Entry& e) { return e.ToolCallID == "call-t"; });
+    return tool == entries.end() ? acp::Entry{} : *tool;
+  };
+  ASSERT_TRUE(turnUntil([&] { return !toolCall().TerminalLines.empty(); }));
+  EXPECT_EQ(toolCall().Status, "completed");
+  EXPECT_EQ(toolCall().TerminalLines, (std::vector<std::string>{"one", "two"}));
 }
 
 }  // namespace

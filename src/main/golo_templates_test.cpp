@@ -1,0 +1,28 @@
+// The Golo profile's debug template makes a file that loads, with the profile's adapter.
+#include <gtest/gtest.h>
+
+#include "dap/config.hpp"
+#include "main/golo_profile.hpp"
+#include "platform/test_support.hpp"
+
+namespace zg::golo {
+namespace {
+
+TEST(GoloTemplates, TheDebugTemplateLoadsWithTheGoloAdapter) {
+  zg::testing::TempDir tmp("golodebug");
+  profile::Profile profile = GoloProfile();
+  auto created = dap::Create(tmp.Path(), profile);
+  ASSERT_FALSE(created.error) << created.error->Message();
+  EXPECT_NE(tmp.Read(".zarvo-golo/debug.toml").find("(default: golo dap)"), std::string::npos);
+  auto configurations = dap::Load(tmp.Path(), profile);
+  ASSERT_TRUE(configurations) << configurations.error().Message();
+  ASSERT_EQ(configurations->size(), 1u);
+  const dap::Configuration& c = (*configurations)[0];
+  EXPECT_EQ(c.Name, "Debug main.golo");
+  EXPECT_EQ(c.Adapter, (std::vector<std::string>{"golo", "dap"}));
+  EXPECT_TRUE(c.DefaultAdapter);
+  EXPECT_EQ(c.Arguments["program"], "main.golo");
+}
+
+}  // namespace
+}  // namespace zg::golo
