@@ -175,7 +175,7 @@ TEST(Transcript, AFloodOfToolCallsKeepsABoundedTranscript) {
   t.Refresh(copy);
   EXPECT_TRUE(copy.Reset);
   EXPECT_EQ(copy.Entries, t.Entries());
-  EXPECT_GE(copy.Dropped, MaxEntries);
+  EXPECT_GE(copy.Dropped, calls - MaxEntries - MaxEntries / 10);
   t.AddNotice("last");
   t.Refresh(copy);
   EXPECT_FALSE(copy.Reset);
