@@ -199,6 +199,10 @@ bool View::windowKey(const KeyEvent& key) {
     onInput_ = !onInput_;
     return true;
   }
+  if (key.Is(Key::Backtab) && OnPickMode) {
+    OnPickMode();
+    return true;
+  }
   if (key.Is(Key::CtrlC) || (key.Is(Key::Insert) && ctrl)) return copy();
   if (key.Is(Key::CtrlV) || (key.Is(Key::Insert) && shift)) {
     if (!OnPaste) return false;

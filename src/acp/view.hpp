@@ -51,6 +51,8 @@ class View final : public ui::FocusBox {
   std::function<std::vector<Mention>()> Files;
   // Shows a tool call's diff beside the file (O on a diff in reading mode). May be empty.
   std::function<void(const FileDiff&)> OnOpenDiff;
+  // Picks the session's mode (Shift-Tab). May be empty.
+  std::function<void()> OnPickMode;
 
   void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
   bool HandleKey(const KeyEvent& key) override;
