@@ -252,6 +252,13 @@ void RenderedLines::Update(const TranscriptCopy& copy, int width, const Expanded
     entries_[i] = Renderer(width, copy.Dropped + i, expanded).Entry(copy.Entries[i], copy.AgentName, i == 0);
     from = std::min(from, i);
   };
+  if (!copy.Reset && width == width_ && copy.Dropped > dropped_) {
+    // The oldest entries went: their lines go, and what follows keeps its rendering.
+    std::size_t gone = std::min<std::uint64_t>(copy.Dropped - dropped_, entries_.size());
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(gone));
+    dropped_ = copy.Dropped;
+    from = 0;
+  }
   if (copy.Reset || width != width_ || copy.Dropped != dropped_) {
     entries_.assign(copy.Entries.size(), {});
     for (std::size_t i = 0; i < copy.Entries.size(); ++i) render(i);

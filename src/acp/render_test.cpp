@@ -191,6 +191,26 @@ TEST(Lines, DiffsShowOnceAsCompactDiffsCollapsedWhenLong) {
   EXPECT_EQ(expanded[8].Text, "  /p/b.golo  +20 \u221220");
 }
 
+TEST(RenderedLines, FollowATranscriptThatDropsItsOldestEntries) {
+  Transcript t;
+  TranscriptCopy copy;
+  RenderedLines kept;
+  for (std::size_t i = 0; i < MaxEntries * 2 + 77; ++i) {
+    std::string id = std::to_string(i);
+    t.Apply(Update{.SessionUpdate = "tool_call",
+                   .Content = Json::array({{{"type", "content"}, {"content", {{"type", "text"}, {"text", "out " + id}}}}}),
+                   .ToolCallID = id,
+                   .Title = "Read " + id,
+                   .Status = "completed"});
+    if (i % 997 == 0 || i % 1000 == 999) {
+      t.Refresh(copy);
+      kept.Update(copy, 50);
+      ASSERT_EQ(show(kept.All()), show(Lines(t.Entries(), "A", 50))) << i;
+    }
+  }
+  EXPECT_GT(copy.Dropped, 0u);
+}
+
 // Kept lines always equal a fresh rendering, whatever changed: entries streamed, added,
 // replaced or dropped, the width, the agent's name, entries too narrow to show anything.
 TEST(RenderedLines, EqualLinesAfterEveryChange) {

@@ -204,7 +204,6 @@ void Transcript::dropOldEntries() {
                             .Text = fmt::format("The {} earliest entries of this conversation are no longer kept.",
                                                 dropped_ + 1)});
   changedAt_.push_front(revision_);
-  renamed_ = revision_;
 }
 
 void Transcript::SetTerminalLines(const std::string& id, std::vector<std::string> lines) {
@@ -245,13 +244,17 @@ void Transcript::Refresh(TranscriptCopy& copy) const {
   copy.Changed.clear();
   copy.Reset = false;
   if (copy.Revision == revision_ && copy.Revision != 0) return;
-  if (copy.Revision == 0 || renamed_ > copy.Revision || copy.Dropped != dropped_) {
+  if (copy.Revision == 0 || renamed_ > copy.Revision || copy.Dropped > dropped_) {
     copy.Reset = true;
     copy.Entries.assign(entries_.begin(), entries_.end());
     copy.Dropped = dropped_;
     copy.AgentName = agentName_;
     for (std::size_t i = 0; i < entries_.size(); ++i) copy.Changed.push_back(i);
   } else {
+    // Entries dropped since go from the front; the notice in their place shows as changed.
+    std::size_t gone = std::min<std::uint64_t>(dropped_ - copy.Dropped, copy.Entries.size());
+    copy.Entries.erase(copy.Entries.begin(), copy.Entries.begin() + static_cast<std::ptrdiff_t>(gone));
+    copy.Dropped = dropped_;
     copy.Entries.resize(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (changedAt_[i] <= copy.Revision) continue;

@@ -64,8 +64,9 @@ struct TranscriptCopy {
   std::uint64_t Dropped = 0;   // entries dropped before Entries[0]: its number in the conversation
   std::vector<Entry> Entries;
   std::string AgentName;
-  // Positions in Entries that the last refresh changed or added, ascending; all of them when
-  // it dropped entries or renamed the agent (Reset is then set).
+  // Positions in Entries that the last refresh changed or added, ascending (entries dropped
+  // from the front count from what is left); all of them when the agent was renamed or the
+  // transcript cleared (Reset is then set).
   std::vector<std::size_t> Changed;
   bool Reset = false;
 };
@@ -117,7 +118,7 @@ class Transcript {
   std::uint64_t dropped_ = 0;  // the number of entries_[0] in the conversation
   std::string agentName_;
   std::uint64_t revision_ = 0;
-  std::uint64_t renamed_ = 0;  // the revision that renamed the agent or dropped entries
+  std::uint64_t renamed_ = 0;  // the revision that renamed the agent or cleared the entries
   bool open_ = false;          // the last entry is a message still being streamed
   EntryKind openKind_ = EntryUser;
   // Tool call id to the number of the first entry with it, and the last plan entry.

@@ -173,7 +173,7 @@ TEST(Transcript, AFloodOfToolCallsKeepsABoundedTranscript) {
 
   // A reader's copy follows whatever happened, dropped entries included.
   t.Refresh(copy);
-  EXPECT_TRUE(copy.Reset);
+  EXPECT_FALSE(copy.Reset);
   EXPECT_EQ(copy.Entries, t.Entries());
   EXPECT_GE(copy.Dropped, calls - MaxEntries - MaxEntries / 10);
   t.AddNotice("last");
