@@ -147,16 +147,20 @@ std::vector<std::string> strings(const Object& o, const char* name) {
 AuthMethod authMethod(const Json& j, const std::string& path) {
   Object m(j, path);
   AuthMethod a{m.String("id"), m.String("name"), m.String("description")};
-  if (std::string type = m.String("type"); !type.empty()) a.Type = type;
+  // Some agents tell the kind only in their _meta.
+  Object meta = m.Sub("_meta");
+  std::string type = m.String("type");
+  const Object& kind = type.empty() && !meta.String("type").empty() ? meta : m;
+  if (std::string named = kind.String("type"); !named.empty()) a.Type = named;
   if (a.Type == "env_var") {
     // Drafts of the protocol name the variable "varName"; later ones list "vars".
-    if (std::string var = m.String("varName"); !var.empty()) a.Vars.push_back(var);
+    if (std::string var = kind.String("varName"); !var.empty()) a.Vars.push_back(var);
     for (const std::string& v :
-         m.List("vars", [](const Json& item, const std::string& at) { return Object(item, at).String("name"); })) {
+         kind.List("vars", [](const Json& item, const std::string& at) { return Object(item, at).String("name"); })) {
       if (!v.empty()) a.Vars.push_back(v);
     }
   } else if (a.Type == "terminal") {
-    a.Args = strings(m, "args");
+    a.Args = strings(kind, "args");
   }
   return a;
 }

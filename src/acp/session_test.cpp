@@ -547,7 +547,8 @@ TEST(Session, LoginOnlyWhenTheAgentAsksForIt) {
               Json::parse(R"({"protocolVersion":1,"authMethods":[
                 {"id":"chatgpt","name":"Login with ChatGPT"},
                 {"id":"key","name":"Use OPENAI_API_KEY","type":"env_var","varName":"OPENAI_API_KEY"},
-                {"id":"tty","name":"Log in in a terminal","type":"terminal","args":["--login"]}]})"));
+                {"id":"tty","name":"Log in in a terminal","type":"terminal","args":["--login"]},
+                {"id":"meta","name":"Told in _meta","_meta":{"type":"terminal","args":["--auth-type=openai"]}}]})"));
   agent.Send(authRequired(agent.Expect("session/new")));
   ASSERT_TRUE(WaitUntil([&] { return session->AuthRequired(); }));
   EXPECT_EQ(asked, 1);
@@ -556,7 +557,8 @@ TEST(Session, LoginOnlyWhenTheAgentAsksForIt) {
   EXPECT_EQ(session->AuthMethods(),
             (std::vector<AuthMethod>{{"chatgpt", "Login with ChatGPT", "", "agent"},
                                      {"key", "Use OPENAI_API_KEY", "", "env_var", {"OPENAI_API_KEY"}},
-                                     {"tty", "Log in in a terminal", "", "terminal", {}, {"--login"}}}));
+                                     {"tty", "Log in in a terminal", "", "terminal", {}, {"--login"}},
+                                     {"meta", "Told in _meta", "", "terminal", {}, {"--auth-type=openai"}}}));
 
   // A login that fails asks again; one that works opens the session and sends what was typed.
   session->Authenticate("chatgpt");

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "acp/summary.hpp"
+#include "platform/files.hpp"
 
 namespace zg::acp {
 
@@ -150,14 +151,21 @@ void Transcript::fold(Entry& entry, const Update& update) {
   bool embedded = false;
   for (const ToolCallContent& item : *items) {
     if (item.Type == "diff" && !item.Path.empty()) {
-      // Agents send a call's diff again with its later updates: one per file is kept, the latest.
+      // Agents send a call's diff again with its later updates, sometimes naming the file
+      // relative to the project the second time: one per file is kept, the latest, under the
+      // fuller name.
       FileDiff diff{item.Path, item.OldText, item.NewText};
       if (!item.HasOldText) diff.OldText.reset();
-      auto same = std::ranges::find(entry.Diffs, item.Path, &FileDiff::Path);
+      auto same = std::ranges::find_if(entry.Diffs, [&](const FileDiff& d) {
+        return d.Path == diff.Path || (d.NewText == diff.NewText && d.OldText.value_or("") == diff.OldText.value_or("") &&
+                                       BaseName(d.Path) == BaseName(diff.Path));
+      });
       if (same == entry.Diffs.end()) {
         entry.Diffs.push_back(std::move(diff));
       } else {
-        *same = std::move(diff);
+        if (!same->Path.starts_with('/') || diff.Path.starts_with('/')) same->Path = diff.Path;
+        same->OldText = std::move(diff.OldText);
+        same->NewText = std::move(diff.NewText);
       }
       continue;
     }

@@ -67,6 +67,8 @@ TEST(Transcript, ToolCallsFoldTheirUpdates) {
   // An update for a call nobody announced adds one; a repeated tool_call folds into the first.
   t.Apply(tool("tool_call_update", "t2", {{"status", "failed"}}));
   t.Apply(tool("tool_call", "t1", {{"rawInput", {{"path", "/p/b"}}}}));
+  // The same diff again, the file named relative to the project: still one diff.
+  t.Apply(tool("tool_call_update", "t1", {{"content", Json::array({{{"type", "diff"}, {"path", "a.golo"}, {"newText", "x"}}})}}));
   EXPECT_FALSE(t.Apply(Update{.SessionUpdate = "something_new"}));
 
   ASSERT_EQ(t.Len(), 3u);
