@@ -575,9 +575,15 @@ void Session::Reopen(const SessionInfo& conversation) {
   }
   if (!refused.empty()) return notice(refused);
   update();
-  tasks_->Go([this, conversation, resume] {
+  tasks_->Go([this, conversation, resume]() mutable {
     Json params = {{"sessionId", conversation.SessionID}, {"cwd", cwd_}, {"mcpServers", Json::array()}};
     auto reply = conn_->Call(closing_, resume ? "session/resume" : "session/load", params);
+    // Some agents advertise resuming without answering it; loading, where offered, replays.
+    const jsonrpc::ResponseError* unknown = reply ? nullptr : jsonrpc::AsResponseError(reply.error());
+    if (resume && unknown && unknown->Code == jsonrpc::CodeMethodNotFound && Abilities().Load) {
+      resume = false;
+      reply = conn_->Call(closing_, "session/load", params);
+    }
     {
       std::lock_guard lock(mu_);
       --turns_;
@@ -634,6 +640,11 @@ std::vector<ConfigOption> Session::ConfigOptions() const {
 SessionAbilities Session::Abilities() const {
   std::lock_guard lock(mu_);
   return abilities_;
+}
+
+std::string Session::SessionID() const {
+  std::lock_guard lock(mu_);
+  return sessionID_;
 }
 
 std::string Session::Title() const {

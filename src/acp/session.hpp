@@ -159,6 +159,8 @@ class Session {
   void Reopen(const SessionInfo& conversation);
   // The conversation's title as the agent gives it; "" until it does.
   std::string Title() const;
+  // The protocol session's id; "" until the agent opened one.
+  std::string SessionID() const;
 
   std::vector<Entry> Entries() const;
   // Brings the reader's copy of the transcript up to date.

@@ -648,10 +648,12 @@ TEST(Session, EarlierConversationsAreListedAndReopened) {
   struct Case {
     Json capabilities;
     std::string method;  // how the conversation is reopened
+    bool resumeUnknown = false;  // the agent advertises resuming but does not know the method
   };
   const Case cases[] = {
       {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{},"resume":{}}})"), "session/resume"},
       {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{}}})"), "session/load"},
+      {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{},"resume":{}}})"), "session/load", true},
   };
   for (const Case& c : cases) {
     App app;
@@ -686,6 +688,10 @@ TEST(Session, EarlierConversationsAreListedAndReopened) {
     agent.Reply(agent.Expect("session/prompt"), Json{{"stopReason", "end_turn"}});
     ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
     session->Reopen((**listed)[0]);
+    if (c.resumeUnknown) {
+      Json tried = agent.Expect("session/resume");
+      agent.Send(Json{{"jsonrpc", "2.0"}, {"id", tried["id"]}, {"error", {{"code", -32601}, {"message", "session/resume"}}}});
+    }
     Json reopen = agent.Expect(c.method);
     EXPECT_EQ(reopen["params"], Json::parse(R"({"sessionId":"a","cwd":"/p","mcpServers":[]})"));
     // A replay arrives before the answer and is shown as it comes.

@@ -190,7 +190,7 @@ void AgentWindows::ResumeConversation() {
   }
   host_.Message("Asking " + session.Agent().Name + " for its conversations…");
   session.ListSessions([this, id](Result<std::vector<acp::SessionInfo>> listed) {
-    host_.post([this, id, listed = std::move(listed)] {
+    host_.post([this, id, listed = std::move(listed)]() mutable {
       auto* p = paneWithId(id);
       if (!p) return;
       const std::string agent = p->Session().Agent().Name;
@@ -199,6 +199,13 @@ void AgentWindows::ResumeConversation() {
                                                              listed.error().Message()));
         return;
       }
+      if (listed->empty()) {
+        host_.ShowMessage("Resume conversation", fmt::format("{} has no earlier conversations in this project.", agent));
+        return;
+      }
+      // The conversation going on in this window is not one to reopen.
+      std::string current = p->Session().SessionID();
+      std::erase_if(*listed, [&](const acp::SessionInfo& info) { return info.SessionID == current; });
       if (listed->empty()) {
         host_.ShowMessage("Resume conversation", fmt::format("{} has no earlier conversations in this project.", agent));
         return;
