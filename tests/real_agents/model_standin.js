@@ -1,6 +1,7 @@
 // A local stand-in for the model endpoints of real coding agents, so that they can be tried
-// with the editor without an account and without the network: an OpenAI-compatible chat
-// completions endpoint and an Anthropic-compatible messages endpoint, both streaming.
+// with the editor without an account and without the network: OpenAI-compatible chat
+// completions and responses endpoints, an Anthropic-compatible messages endpoint and a
+// Gemini-compatible generateContent endpoint, all streaming.
 //
 //   node model_standin.js PORT [LOG]
 //
@@ -45,7 +46,7 @@ function plan(messages, toolNames) {
     if (tool) return { tool, args: { file_path: m[1], old_string: 'old', new_string: 'new' } };
   }
   if ((m = /\brun\s+(.+)$/.exec(said))) {
-    const tool = pick('run_shell_command', 'Bash', 'shell');
+    const tool = pick('run_shell_command', 'Bash', 'shell', 'exec_command');
     if (tool) return { tool, args: { command: m[1].trim(), description: 'Runs what the user asked' } };
   }
   return { text: `Hello from the stand-in model. You said: ${said.slice(0, 80)}` };
@@ -114,6 +115,62 @@ function messages(body, res) {
   res.end();
 }
 
+// The responses API: input items instead of messages, tools as functions.
+function responses(body, res) {
+  const tools = (body.tools || []).map((t) => t.name || (t.function || {}).name).filter(Boolean);
+  const input = Array.isArray(body.input) ? body.input : [{ role: 'user', content: String(body.input || '') }];
+  const asMessages = input.map((item) => (item.type === 'function_call_output' ? { role: 'tool', content: item.output }
+    : { role: item.role || 'user', content: item.content }));
+  const next = plan(asMessages.filter((m) => m.role !== 'system' && m.role !== 'developer'), tools);
+  log(`responses ${body.model} tools=${tools.join(',')} -> ${next.tool || 'text'}`);
+  sse(res);
+  const id = `resp_${Date.now()}`;
+  const send = (type, o) => res.write(`event: ${type}\ndata: ${JSON.stringify({ type, ...o })}\n\n`);
+  send('response.created', { response: { id, object: 'response', status: 'in_progress', output: [] } });
+  let item;
+  if (next.tool) {
+    const args = next.tool === 'shell' ? { command: ['bash', '-lc', next.args.command] }
+      : next.tool === 'exec_command' ? { cmd: next.args.command } : next.args;
+    item = { type: 'function_call', id: `fc_${Date.now()}`, call_id: `call_${Date.now()}`, name: next.tool,
+      arguments: JSON.stringify(args), status: 'completed' };
+  } else {
+    item = { type: 'message', id: `msg_${Date.now()}`, role: 'assistant', status: 'completed',
+      content: [{ type: 'output_text', text: next.text, annotations: [] }] };
+    send('response.output_item.added', { output_index: 0, item: { ...item, status: 'in_progress', content: [] } });
+    for (const word of next.text.split(/(?<= )/)) {
+      send('response.output_text.delta', { item_id: item.id, output_index: 0, content_index: 0, delta: word });
+    }
+  }
+  send('response.output_item.done', { output_index: 0, item });
+  send('response.completed', { response: { id, object: 'response', status: 'completed', output: [item],
+    usage: { input_tokens: 10, output_tokens: 5, total_tokens: 15 } } });
+  res.end();
+}
+
+// Gemini's generateContent and streamGenerateContent: contents of parts, tools as function
+// declarations.
+function generateContent(body, res, stream) {
+  const tools = (body.tools || []).flatMap((t) => (t.functionDeclarations || []).map((f) => f.name));
+  const asMessages = (body.contents || []).map((c) => ({
+    role: (c.parts || []).some((p) => p.functionResponse) ? 'tool' : c.role,
+    content: (c.parts || []).map((p) => ({ text: p.text || '' })),
+  }));
+  const next = plan(asMessages, tools);
+  log(`gemini tools=${tools.join(',')} -> ${next.tool || 'text'}`);
+  const part = next.tool ? { functionCall: { name: next.tool, args: next.tool === 'replace'
+    ? { file_path: next.args.file_path, old_string: next.args.old_string, new_string: next.args.new_string, instruction: 'Replace old with new' }
+    : next.args } } : { text: next.text };
+  const answer = { candidates: [{ content: { role: 'model', parts: [part] }, finishReason: 'STOP', index: 0 }],
+    usageMetadata: { promptTokenCount: 10, candidatesTokenCount: 5, totalTokenCount: 15 }, modelVersion: 'standin' };
+  if (!stream) {
+    res.writeHead(200, { 'content-type': 'application/json' });
+    res.end(JSON.stringify(answer));
+    return;
+  }
+  sse(res);
+  res.end(`data: ${JSON.stringify(answer)}\r\n\r\n`);
+}
+
 const server = http.createServer((req, res) => {
   let data = '';
   req.on('data', (d) => { data += d; });
@@ -127,6 +184,10 @@ const server = http.createServer((req, res) => {
       res.end(JSON.stringify({ object: 'list', data: [{ id: 'standin', object: 'model', created: 0, owned_by: 'standin' }] }));
     } else if (path.endsWith('/chat/completions')) {
       chatCompletions(body, res);
+    } else if (path.endsWith(':streamGenerateContent') || path.endsWith(':generateContent')) {
+      generateContent(body, res, path.endsWith(':streamGenerateContent'));
+    } else if (path.endsWith('/responses')) {
+      responses(body, res);
     } else if (path.endsWith('/messages/count_tokens')) {
       res.writeHead(200, { 'content-type': 'application/json' });
       res.end(JSON.stringify({ input_tokens: 10 }));

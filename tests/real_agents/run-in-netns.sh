@@ -15,6 +15,8 @@ port=8787
 mkdir -p "$dir/.zarvo-golo" "$dir/home"
 cat > "$dir/.zarvo-golo/acp.toml" <<TOML
 # Each agent's model endpoint is the stand-in on 127.0.0.1:$port; the keys are placeholders.
+# Claude's adapter runs its command line only in a sandbox when it runs as root: IS_SANDBOX says
+# the namespace is one.
 [[agent]]
 name = "Qwen"
 command = "$bin/qwen"
@@ -24,12 +26,12 @@ env = { OPENAI_API_KEY = "standin", HOME = "$dir/home" }
 [[agent]]
 name = "Claude"
 command = "$bin/claude-agent-acp"
-env = { ANTHROPIC_BASE_URL = "http://127.0.0.1:$port", ANTHROPIC_API_KEY = "standin", HOME = "$dir/home", DISABLE_TELEMETRY = "1", DISABLE_AUTOUPDATER = "1", CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC = "1" }
+env = { ANTHROPIC_BASE_URL = "http://127.0.0.1:$port", ANTHROPIC_API_KEY = "standin", HOME = "$dir/home", IS_SANDBOX = "1", DISABLE_TELEMETRY = "1", DISABLE_AUTOUPDATER = "1", CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC = "1" }
 
 [[agent]]
 name = "Codex"
 command = "$bin/codex-acp"
-args = ["-c", "model_provider=\"standin\"", "-c", "model=\"standin\"", "-c", "model_providers.standin={name=\"standin\",base_url=\"http://127.0.0.1:$port/v1\",env_key=\"STANDIN_KEY\",wire_api=\"chat\"}"]
+args = ["-c", "model_provider=\"standin\"", "-c", "model=\"standin\"", "-c", "model_providers.standin={name=\"standin\",base_url=\"http://127.0.0.1:$port/v1\",env_key=\"STANDIN_KEY\",wire_api=\"responses\"}"]
 env = { STANDIN_KEY = "standin", HOME = "$dir/home", CODEX_HOME = "$dir/home/.codex" }
 
 [[agent]]
