@@ -299,6 +299,10 @@ bool View::toggleDiff() {
   }
   laidOut_ = static_cast<int>(all.Size());
   caret_ = std::clamp(caret_, 0, std::max(laidOut_ - 1, 0));
+  // The diff stays where the reader looks, however much it grew.
+  follow_ = false;
+  const int rows = transcriptRows();
+  if (caret_ < scroll_ || caret_ >= scroll_ + rows) scroll_ = caret_;
   return true;
 }
 
