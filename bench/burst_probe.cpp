@@ -370,6 +370,9 @@ void toolFlood(const std::string& binary, int calls) {
   std::size_t writes = e.Writes();
   while (!logHas(log, "done")) {
     keys.push_back(e.Latency("Q", "Q"));
+    // Taken back, so that the prompt never fills its box: a key whose character lands on a
+    // cell that already shows it changes nothing on the screen to time.
+    e.Send("\x7f");
     e.Pump(50ms);
     if (Clock::now() - start > 600s) fail("the flood never ended");
   }

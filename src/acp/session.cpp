@@ -612,6 +612,22 @@ void Session::Refresh(TranscriptCopy& copy) const {
   transcript_.Refresh(copy);
 }
 
+Session::Shown Session::State() const {
+  std::lock_guard lock(mu_);
+  Shown s;
+  s.AgentName = transcript_.AgentName();
+  s.Title = title_;
+  s.Failed = failed_ && !Is(*failed_, jsonrpc::ErrEOF);
+  s.AuthRequired = authRequired_ && !readingDone_;
+  s.Ready = ready_;
+  s.Running = turns_ > 0 && !readingDone_;
+  s.HasCommands = !commands_.empty();
+  s.Modes = modes_;
+  s.Models = models_;
+  s.ConfigOptions = configOptions_;
+  return s;
+}
+
 std::vector<AuthMethod> Session::AuthMethods() const {
   std::lock_guard lock(mu_);
   return authMethods_;

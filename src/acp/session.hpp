@@ -162,6 +162,22 @@ class Session {
   // The protocol session's id; "" until the agent opened one.
   std::string SessionID() const;
 
+  // What a window shows of the session besides the transcript, taken at once: a frame asks
+  // for it once rather than for each part, so a busy agent never keeps the loop waiting long.
+  struct Shown {
+    std::string AgentName;
+    std::string Title;
+    bool Failed = false;
+    bool AuthRequired = false;
+    bool Ready = false;
+    bool Running = false;
+    bool HasCommands = false;
+    std::optional<ModeState> Modes;
+    std::optional<ModeState> Models;
+    std::vector<ConfigOption> ConfigOptions;
+  };
+  Shown State() const;
+
   std::vector<Entry> Entries() const;
   // Brings the reader's copy of the transcript up to date.
   void Refresh(TranscriptCopy& copy) const;

@@ -35,16 +35,19 @@ const RenderedLines& View::lines() const {
 }
 
 std::string View::Title() const {
-  std::string name = session_.AgentName();
-  if (std::string title = session_.Title(); !title.empty()) name += ": " + title;
-  if (session_.Err()) return name + " — stopped";
-  if (session_.AuthRequired()) return name + " — log in";
-  if (!session_.Ready()) return name + " — starting";
-  if (session_.Running()) return name + " — thinking";
+  Session::Shown s = session_.State();
+  std::string name = s.AgentName;
+  if (!s.Title.empty()) name += ": " + s.Title;
+  if (s.Failed) return name + " — stopped";
+  if (s.AuthRequired) return name + " — log in";
+  if (!s.Ready) return name + " — starting";
+  if (s.Running) return name + " — thinking";
   return name;
 }
 
-std::string View::ModeLabel() const {
+std::string View::ModeLabel() const { return modeLabel(session_.State()); }
+
+std::string View::modeLabel(const Session::Shown& s) const {
   std::vector<std::string> parts;
   auto current = [](const ModeState& state) {
     for (const SessionMode& m : state.Available) {
@@ -52,16 +55,16 @@ std::string View::ModeLabel() const {
     }
     return state.Current;
   };
-  if (auto modes = session_.Modes(); modes && !modes->Current.empty()) parts.push_back(current(*modes));
+  if (s.Modes && !s.Modes->Current.empty()) parts.push_back(current(*s.Modes));
   bool model = false;
-  for (const ConfigOption& o : session_.ConfigOptions()) {
+  for (const ConfigOption& o : s.ConfigOptions) {
     // A mode the agent offers both ways is shown once.
     if (o.Type != "select" || (o.Category != "mode" && o.Category != "model")) continue;
     if (o.Category == "mode" && !parts.empty()) continue;
     parts.push_back(o.CurrentName());
     model = model || o.Category == "model";
   }
-  if (auto models = session_.Models(); models && !model && !models->Current.empty()) parts.push_back(current(*models));
+  if (s.Models && !model && !s.Models->Current.empty()) parts.push_back(current(*s.Models));
   std::string label;
   for (const std::string& p : parts) {
     if (p.empty()) continue;
@@ -70,11 +73,11 @@ std::string View::ModeLabel() const {
   return label;
 }
 
-std::string View::ruleLabel() const {
-  if (session_.Err()) return " stopped ";
-  if (session_.AuthRequired()) return " log in: Agent ▸ Log in… ";
-  if (!session_.Ready()) return " starting… ";
-  if (session_.Running()) {
+std::string View::ruleLabel(const Session::Shown& s) const {
+  if (s.Failed) return " stopped ";
+  if (s.AuthRequired) return " log in: Agent ▸ Log in… ";
+  if (!s.Ready) return " starting… ";
+  if (s.Running) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now_().time_since_epoch()).count();
     auto frame = (ns / std::chrono::nanoseconds(SpinnerPeriod).count()) % 10;
     if (frame < 0) frame += 10;
@@ -85,7 +88,7 @@ std::string View::ruleLabel() const {
   if (anchor_ != noSelection) return " Ctrl-C copies the selection · Esc drops it ";
   if (onInput_) {
     std::string label(typingLabel);
-    if (!session_.Commands().empty()) label += "· / commands ";
+    if (s.HasCommands) label += "· / commands ";
     if (Files) label += "· @ files ";
     return label;
   }
@@ -103,11 +106,12 @@ void View::Draw(const ui::Painter& painter, const theme::Theme& theme) {
   if (ruleRow >= 0) {
     Style rule = theme.Style(focused_ && onInput_ ? "window.frame.active" : "window.frame.inactive");
     p.HLine(0, ruleRow, bounds_.W, ruleRune, rule);
-    std::u32string label = unicode::Decode(ruleLabel());
+    const Session::Shown shown = session_.State();
+    std::u32string label = unicode::Decode(ruleLabel(shown));
     std::size_t labelRunes = unicode::FitWidth(label, bounds_.W - 4);
     p.Text(2, ruleRow, std::u32string_view(label).substr(0, labelRunes), rule);
     // The mode and model stand at the right end when there is room after the label.
-    if (std::string mode = ModeLabel(); !mode.empty()) {
+    if (std::string mode = modeLabel(shown); !mode.empty()) {
       std::u32string right = unicode::Decode(" " + mode + " ");
       int width = unicode::StringWidth(right);
       int x = bounds_.W - 2 - width;

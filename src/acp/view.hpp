@@ -79,7 +79,8 @@ class View final : public ui::FocusBox {
   std::optional<std::pair<std::uint64_t, int>> diffAtCaret() const;
   bool toggleDiff();
   bool openDiff();
-  std::string ruleLabel() const;
+  std::string ruleLabel(const Session::Shown& shown) const;
+  std::string modeLabel(const Session::Shown& shown) const;
   void drawTranscript(const ui::Painter& p, const theme::Theme& theme);
   void refreshPicker();
   // Lets a dismissed picker show again when the prompt's text changed since `before`.
