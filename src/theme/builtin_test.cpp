@@ -33,7 +33,7 @@ const std::vector<std::string> kKeys = {
     "syntax.comment", "syntax.operator", "syntax.punctuation", "syntax.heading", "syntax.tag",
     "syntax.attribute", "syntax.emphasis", "syntax.link", "completion.frame", "completion.item",
     "completion.selected", "completion.detail", "diagnostic.error", "diagnostic.warning",
-    "diagnostic.info"};
+    "diagnostic.info", "diff.added", "diff.removed"};
 
 enum class Kind { Dark, Light };
 
@@ -59,7 +59,7 @@ TEST(BuiltinThemes, EveryFileSetsBothColoursOfExactlyTheKnownKeys) {
   auto files = BuiltinFiles();
   ASSERT_EQ(files.size(), std::size(kBuiltins));
   const std::set<std::string> want(kKeys.begin(), kKeys.end());
-  ASSERT_EQ(want.size(), 68u);
+  ASSERT_EQ(want.size(), 70u);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Builtin& b = kBuiltins[i];
     SCOPED_TRACE(b.name);
