@@ -5,6 +5,10 @@
 //   burst_probe EDITOR paste-editor BYTES      a bracketed paste into an editor window
 //   burst_probe EDITOR paste-terminal BYTES    the same into a terminal window running cat
 //   burst_probe EDITOR agent-stream CHUNKS     keys and Esc while an agent streams a reply
+//   burst_probe EDITOR tool-flood CALLS        keys while an agent sends CALLS distinct tool
+//                                              calls, and the editor's memory after them
+//   burst_probe EDITOR agent-windows N         the editor's memory after N streaming agent
+//                                              windows were opened and closed, twice over
 //   burst_probe EDITOR diagnostics FILES       keys while a server publishes for FILES files
 //   burst_probe EDITOR typing LINES [server]   keys at the end of a LINES-line file, with the
 //                                              integration tests' language server or without
@@ -109,6 +113,7 @@ class Editor {
 
   const std::string& Out() const { return out_; }
   std::size_t Writes() const { return writes_; }
+  pid_t Pid() const { return pid_; }
 
   // The CPU time the editor's process has taken, all its threads together.
   double CpuSeconds() const {
@@ -319,6 +324,126 @@ std::int64_t wallMs() {
       .count();
 }
 
+// The resident memory of a process, in MB.
+double rssMB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// An agent that answers a prompt with `calls` distinct tool calls as fast as the editor reads
+// them, then ends the turn and notes the time in the log.
+const char* floodAgent = R"(
+const readline = require('readline');
+const fs = require('fs');
+const calls = Number(process.argv[2]);
+const log = process.argv[3];
+const send = (m) => process.stdout.write(JSON.stringify(m) + '\n');
+readline.createInterface({ input: process.stdin }).on('line', async (line) => {
+  const m = JSON.parse(line);
+  if (m.method === 'initialize') send({ jsonrpc: '2.0', id: m.id, result: { protocolVersion: 1, agentCapabilities: {} } });
+  else if (m.method === 'session/new') send({ jsonrpc: '2.0', id: m.id, result: { sessionId: 's1' } });
+  else if (m.method === 'session/prompt') {
+    for (let i = 0; i < calls; i++) {
+      const ok = send({ jsonrpc: '2.0', method: 'session/update', params: { sessionId: 's1', update: {
+        sessionUpdate: 'tool_call', toolCallId: `call-${i}`, title: `Read file ${i}`, kind: 'read', status: 'completed',
+        rawInput: { path: `/p/src/file-${i}.golo` },
+        content: [{ type: 'content', content: { type: 'text', text: `line one of file ${i}\nline two of file ${i}` } }] } } });
+      if (!ok) await new Promise((resolve) => process.stdout.once('drain', resolve));
+    }
+    send({ jsonrpc: '2.0', id: m.id, result: { stopReason: 'end_turn' } });
+    fs.appendFileSync(log, `done ${Date.now()}\n`);
+  }
+});
+)";
+
+// Opens the agent of the agents file from the Agent menu and waits for its window.
+void openAgent(Editor& e, const std::string& name) {
+  std::size_t offset = e.Out().size();
+  e.Send("\x1b" "a");  // Alt-A: the Agent menu
+  if (!e.WaitFor(name, offset)) fail("no agent in the menu");
+  offset = e.Out().size();
+  e.Send("\r");
+  if (!e.WaitFor(name, offset)) fail("no agent window");
+  e.Settle(300ms);
+}
+
+bool logHas(const std::string& log, const std::string& word) {
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find(word) != std::string::npos;
+}
+
+void toolFlood(const std::string& binary, int calls) {
+  Scratch s;
+  writeFile(s.dir / "agent.js", floodAgent);
+  std::string log = (s.dir / "agent.log").string();
+  writeFile(s.dir / ".zarvo-golo/acp.toml", "[[agent]]\nname = \"Flooder\"\ncommand = \"node\"\nargs = [\"" +
+                                                 (s.dir / "agent.js").string() + "\", \"" + std::to_string(calls) +
+                                                 "\", \"" + log + "\"]\n");
+  Editor e(binary, s.dir, {"-no-lsp"}, {});
+  if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
+  openAgent(e, "Flooder");
+  std::printf("memory before: %.0f MB\n", rssMB(e.Pid()));
+  auto start = Clock::now();
+  std::size_t offset = e.Out().size();
+  e.Send("go\r");
+  if (!e.WaitFor("Read file", offset)) fail("no tool call shown");
+  std::vector<double> keys;
+  std::size_t writes = e.Writes();
+  while (!logHas(log, "done")) {
+    keys.push_back(e.Latency("Q", "Q"));
+    // Taken back, so that the prompt never fills its box: a key whose character lands on a
+    // cell that already shows it changes nothing on the screen to time.
+    e.Send("\x7f");
+    e.Pump(50ms);
+    if (Clock::now() - start > 600s) fail("the flood never ended");
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  report("a key while the agent floods tool calls, to its frame", keys);
+  std::printf("the flood took %.1f s; frames meanwhile: %.0f per second\n", seconds,
+              static_cast<double>(e.Writes() - writes) / seconds);
+  e.Settle(500ms);
+  keysDuring(e, "the flooded conversation shows", 20, 20ms);
+  std::printf("memory after %d tool calls: %.0f MB\n", calls, rssMB(e.Pid()));
+}
+
+// Opens n agent windows that stream a reply each, closes them all, and says what the editor
+// keeps; twice, so that memory kept for reuse shows apart from memory lost.
+void agentWindows(const std::string& binary, int n) {
+  Scratch s;
+  writeFile(s.dir / "agent.js", streamAgent);
+  writeFile(s.dir / ".zarvo-golo/acp.toml", "[[agent]]\nname = \"Streamer\"\ncommand = \"node\"\nargs = [\"" +
+                                                 (s.dir / "agent.js").string() + "\", \"3000\", \"" +
+                                                 (s.dir / "agent.log").string() + "\"]\n");
+  Editor e(binary, s.dir, {"-no-lsp"}, {});
+  if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
+  std::printf("memory at start: %.0f MB\n", rssMB(e.Pid()));
+  for (int round = 1; round <= 2; ++round) {
+    for (int i = 0; i < n; ++i) {
+      openAgent(e, "Streamer");
+      std::size_t offset = e.Out().size();
+      e.Send("go\r");
+      if (!e.WaitFor("12 13 14", offset)) fail("no streamed reply");
+    }
+    // Every reply streams to its end.
+    e.Settle(3000ms);
+    std::printf("round %d: memory with %d streamed windows open: %.0f MB\n", round, n, rssMB(e.Pid()));
+    for (int i = 0; i < n; ++i) {
+      e.Send("\x17");  // Ctrl-W closes the active window
+      e.Settle(100ms);
+    }
+    e.Settle(1000ms);
+    std::printf("round %d: memory after closing them: %.0f MB\n", round, rssMB(e.Pid()));
+  }
+  // Heaptrack or valgrind wrapped around the editor report at a clean exit.
+  e.Send("\x1b" "x");
+  e.Settle(1000ms);
+}
+
 void agentStream(const std::string& binary, int chunks) {
   Scratch s;
   writeFile(s.dir / "agent.js", streamAgent);
@@ -526,6 +651,10 @@ int main(int argc, char** argv) {
     pasteTerminal(binary, static_cast<std::size_t>(n));
   } else if (scenario == "agent-stream") {
     agentStream(binary, static_cast<int>(n));
+  } else if (scenario == "tool-flood") {
+    toolFlood(binary, static_cast<int>(n));
+  } else if (scenario == "agent-windows") {
+    agentWindows(binary, static_cast<int>(n));
   } else if (scenario == "diagnostics") {
     diagnostics(binary, static_cast<int>(n));
   } else if (scenario == "tool-flood") {

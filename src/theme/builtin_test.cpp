@@ -35,7 +35,7 @@ const std::vector<std::string> kKeys = {
     "completion.selected", "completion.detail", "diagnostic.error", "diagnostic.warning",
     "diagnostic.info", "debug.breakpoint", "debug.breakpoint.unverified", "debug.breakpoint.disabled",
     "debug.stopped", "debug.variable.name", "debug.variable.value", "debug.variable.changed",
-    "debug.console.error", "debug.console.info", "debug.console.input"};
+    "debug.console.error", "debug.console.info", "debug.console.input", "diff.added", "diff.removed"};
 
 enum class Kind { Dark, Light };
 
@@ -61,7 +61,7 @@ TEST(BuiltinThemes, EveryFileSetsBothColoursOfExactlyTheKnownKeys) {
   auto files = BuiltinFiles();
   ASSERT_EQ(files.size(), std::size(kBuiltins));
   const std::set<std::string> want(kKeys.begin(), kKeys.end());
-  ASSERT_EQ(want.size(), 78u);
+  ASSERT_EQ(want.size(), 80u);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Builtin& b = kBuiltins[i];
     SCOPED_TRACE(b.name);
