@@ -39,6 +39,7 @@ class Terminal {
   bool cursorVisible = true;
   int x = 0, y = 0;
   int scrolls = 0;  // scrolls of a region
+  int shifts = 0;   // characters inserted or deleted in a row (ICH, DCH)
   std::vector<std::vector<Shown>> cells;
 
   // Runs the bytes; the text of the first thing a renderer must never send, or "".
@@ -131,6 +132,27 @@ class Terminal {
     cells[y][cx] = Shown{U"<wiped>", pen_, false};
   }
 
+  // ICH and DCH: n cells inserted at the cursor (those pushed past the edge are lost) or
+  // deleted there (blanks come in at the edge). A wide character cut in two is wiped.
+  std::string shift(int n, bool insert) {
+    // Terminals differ in whether such attributes come in with the blanks.
+    if (pen_.attrs & kShowOnBlank) return "characters inserted or deleted in a pen that shows on blanks";
+    ++shifts;
+    auto& row = cells[y];
+    n = std::min(n, width_ - x);
+    if (row[x].covered) wipe(x - 1);
+    if (insert) {
+      if (row[width_ - n].covered) wipe(width_ - n - 1);
+      std::copy_backward(row.begin() + x, row.end() - n, row.end());
+      std::fill_n(row.begin() + x, n, erased());
+    } else {
+      if (x + n < width_ && row[x + n].covered) wipe(x + n);
+      std::copy(row.begin() + x + n, row.end(), row.begin() + x);
+      std::fill(row.end() - n, row.end(), erased());
+    }
+    return "";
+  }
+
   std::string put(char32_t r) {
     int w = unicode::DisplayWidth(r);
     if (narrowEmoji && r >= 0x1F000) w = 1;
@@ -202,6 +224,8 @@ class Terminal {
         erase(x, width_);
         return "";
       case 'X': erase(x, std::min(x + n, width_)); return "";
+      case '@': return shift(n, true);
+      case 'P': return shift(n, false);
       case 'r':
         top_ = std::max(v[0], 1) - 1;
         bottom_ = std::min(v.size() > 1 && v[1] > 0 ? v[1] : height_, height_) - 1;
@@ -289,6 +313,15 @@ std::string mismatch(const Terminal& t, const CellGrid& g, ColorMode mode) {
       }
     }
   }
+  // A terminal larger than the frames shows nothing past them.
+  for (int y = 0; y < static_cast<int>(t.cells.size()); ++y) {
+    for (int x = 0; x < static_cast<int>(t.cells[y].size()); ++x) {
+      const auto& got = t.cells[y][x];
+      if (!g.Inside(x, y) && (got.text != U" " || got.covered || !(got.style == Style{}))) {
+        return fmt::format("cell {},{} past the frame shows {}", x, y, unicode::Encode(got.text));
+      }
+    }
+  }
   return "";
 }
 
@@ -320,7 +353,8 @@ TEST(TtyOutput, UnchangedFramesWriteNothingAndSmallChangesLittle) {
   EXPECT_EQ(frame(o, g, cursor), "");
 
   g.At(5, 2).rune = 'x';
-  EXPECT_EQ(frame(o, g, cursor), "\n\x1b[2Cx\x1b[2;4H");  // down and along, or to a place
+  // Down and along, the cursor's place saved on leaving it and restored at the end.
+  EXPECT_EQ(frame(o, g, cursor), "\x1b" "7\n\x1b[2Cx\x1b" "8");
   EXPECT_EQ(frame(o, g, cursor), "");
 
   // Typing at the cursor: the character, and the cursor is already where it goes next.
@@ -520,8 +554,29 @@ std::string sendFrame(TtyOutput& o, const CellGrid& g, Terminal& t, const Cursor
   return "";
 }
 
-// Random frames over cells full of awkward characters and styles: after every frame the
-// terminal shows exactly the grid, and a frame without changes writes nothing.
+// Moves the characters of columns [at, end) of row y by `by` cells, as typing or deleting in
+// the middle of a line does: the cells that come in are `fill`, those pushed past end are lost.
+void shiftText(CellGrid& g, int y, int at, int end, int by, char32_t fill, const Style& style) {
+  std::vector<Cell> moved(&g.At(at, y), &g.At(0, y) + end);
+  if (by > 0) {
+    moved.insert(moved.begin(), by, Cell{fill, style});
+  } else {
+    moved.erase(moved.begin(), moved.begin() + std::min<int>(-by, end - at));
+  }
+  moved.resize(end - at, Cell{fill, style});
+  for (int x = at; x < end; ++x) {
+    const Cell& c = moved[x - at];
+    if (c.Continuation()) continue;  // put with the character it continues
+    g.Put(x, y, c.rune, c.style);
+    for (char32_t m : c.MarkRunes()) {
+      if (m != 0) g.Combine(x, y, m);
+    }
+  }
+}
+
+// Random frames over cells full of awkward characters and styles, with parts of rows shifted
+// sideways now and then: after every frame the terminal shows exactly the grid (and nothing past
+// it when it is larger), and a frame without changes writes nothing.
 TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
   const char32_t runes[] = {'a', 'Z', ' ', U'é', 0x0301, U'日', U'本', 0xFF21, 0x1F600, 0x200B,
                             0x01, 0x1B, 0x7F, 0x9B, 0x85, 0xD800, 0x110000, U'…', 0x00AD, 0x0323, 0xFE0F};
@@ -529,20 +584,31 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
                           Style{Color::RGB(10, 200, 30), Color::Palette(236), AttrNone},
                           Style{{}, Color::RGB(40, 40, 40), AttrReverse | AttrUnderline},
                           Style{Color::Palette(9), {}, AttrStrike}};
-  for (ColorMode mode : {ColorMode::Colors16, ColorMode::Colors256, ColorMode::TrueColor}) {
-    std::mt19937 rng(7 + static_cast<int>(mode));
-    int w = 9, h = 4;
+  int shifts = 0;
+  // The last run on a terminal larger than the frames, which must stay blank past them.
+  for (auto [mode, margin] : {std::pair{ColorMode::Colors16, 0}, {ColorMode::Colors256, 0},
+                              {ColorMode::TrueColor, 0}, {ColorMode::TrueColor, 3}}) {
+    std::mt19937 rng(7 + static_cast<int>(mode) + margin);
+    int w = 16, h = 4;
     TtyOutput o(mode);
     CellGrid g = grid(w, h);
-    Terminal t(w, h);
+    Terminal t(w + margin, h + margin);
+    if (margin > 0) o.SetTerminalSize(w + margin, h + margin);
     for (int step = 0; step < 400; ++step) {
       if (step % 97 == 96) {
-        w = 5 + rng() % 8;
+        w = 5 + rng() % 16;
         h = 2 + rng() % 4;
         g.Resize(w, h);
-        t = resized(t, w, h);
+        shifts += t.shifts;
+        t = resized(t, w + margin, h + margin);
+        if (margin > 0) o.SetTerminalSize(w + margin, h + margin);
       } else if (step % 41 == 40) {
         o.Invalidate();
+      }
+      if (rng() % 2 == 0) {
+        const int at = rng() % w, end = at + 1 + rng() % (w - at), by = 1 + rng() % 3;
+        shiftText(g, rng() % h, at, end, rng() % 2 ? by : -by, runes[rng() % std::size(runes)],
+                  styles[rng() % std::size(styles)]);
       }
       for (int n = rng() % 6; n > 0; --n) {
         int x = rng() % w, y = rng() % h;
@@ -556,7 +622,9 @@ TEST(TtyOutput, RandomFramesAlwaysLeaveTheTerminalShowingTheGrid) {
       CursorState cursor = cursorAt(int(rng() % w), int(rng() % h), rng() % 3 != 0);
       ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
     }
+    shifts += t.shifts;
   }
+  EXPECT_GT(shifts, 100) << "the frames should have moved cells sideways often";
 }
 
 // Puts the runes on row y from column x0 as text is drawn, clipped at column x1: a zero-width rune
@@ -572,6 +640,63 @@ void putText(CellGrid& g, int x0, int x1, int y, std::u32string_view runes, cons
     if (x + std::max(w, 1) > x1) break;
     g.Put(x, y, r, style);
     x += std::max(w, 1);
+  }
+}
+
+// A line of coloured code in a window: typing or deleting in its middle moves the rest of the
+// line on the terminal (ICH, DCH) instead of sending it again, and the window's frame, its scroll
+// bar and the desktop to the right stay where they are. Where the rest is short it is drawn.
+TEST(TtyOutput, CharactersTypedOrDeletedInARowMoveTheRestOfIt) {
+  const Style frameStyle{Color::Palette(15), Color::Palette(4)}, plain{Color::Palette(7), Color::Palette(4)},
+      keyword{Color::Palette(15), Color::Palette(4), AttrBold}, number{Color::Palette(13), Color::Palette(4)},
+      bar{Color::Palette(0), Color::Palette(6)}, desktop{Color::Palette(8), Color::Palette(0)};
+  const int w = 40;
+  // The window spans columns 0 to `right` (its frame), the desktop the rest; with right past the
+  // last column the text runs to the terminal's edge.
+  auto draw = [&](CellGrid& g, std::u32string_view text, int right) {
+    const int textEnd = right < w ? right - 1 : w;
+    g.FillRow(0, w, 0, U'▒', desktop);
+    g.Put(0, 0, U'║', frameStyle);
+    g.FillRow(1, textEnd, 0, ' ', plain);
+    for (int i = 0; i < static_cast<int>(text.size()) && 1 + i < textEnd; ++i) {
+      const char32_t r = text[i];
+      g.Put(1 + i, 0, r, r >= '0' && r <= '9' ? number : i < 3 ? keyword : plain);
+    }
+    g.Put(right - 1, 0, U'░', bar);
+    g.Put(right, 0, U'║', frameStyle);
+  };
+  const std::u32string line = U"let total = sum(values) * 2 + 1024";
+  struct Case {
+    const char* name;
+    int right;
+    std::u32string after;
+    int cursorBefore, cursorAfter;
+    std::string want;
+  } cases[] = {
+      // The desktop right of the window: the rest of the line moves with a deletion where the
+      // line ends, then an insertion at the cursor.
+      // The last character falls off the text area at column 34.
+      {"typed", 36, U"let toxtal = sum(values) * 2 + 1024", 7, 8, "\x1b[27C\x1b[P\r\x1b[7C\x1b[@\x1b[37;44mx"},
+      // "to" deleted: the two blanks the insertion brings in are in the pen of the desktop
+      // drawn last, and drawn again.
+      {"deleted", 36, U"let tal = sum(values) * 2 + 1024", 7, 5, "\x1b[D\x1b[2P\x1b[27C\x1b[2@\x1b[37;44m  \r\x1b[5C"},
+      // The text runs to the edge: the cells pushed over it are the ones to lose.
+      {"typed at the edge", 41, U"let toxtal = sum(values) * 2 + 1024", 7, 8, "\x1b[@\x1b[37mx"},
+      // Near the end of the line the rest is drawn again.
+      {"typed near the end", 36, U"let total = sum(values) * 2 + 10x24", 33, 34, "\x1b[37;44mx\x1b[95m2\x1b[D"},
+  };
+  for (const auto& c : cases) {
+    TtyOutput o(ColorMode::Colors256);
+    CellGrid g = grid(w, 1);
+    Terminal t(w, 1);
+    draw(g, line, c.right);
+    ASSERT_EQ(sendFrame(o, g, t, cursorAt(c.cursorBefore, 0), ColorMode::Colors256), "") << c.name;
+    draw(g, c.after, c.right);
+    std::string out = frame(o, g, cursorAt(c.cursorAfter, 0));
+    EXPECT_EQ(out, c.want) << c.name;
+    EXPECT_EQ(t.Run(out), "") << c.name;
+    EXPECT_EQ(mismatch(t, g, ColorMode::Colors256), "") << c.name;
+    EXPECT_EQ(std::pair(t.x, t.y), std::pair(c.cursorAfter, 0)) << c.name;
   }
 }
 
@@ -622,12 +747,20 @@ TEST(TtyOutput, RowsThatMoveAreScrolledAndBlankRunsErased) {
   out = frame(o, g);
   EXPECT_EQ(out, "\x1b[3;2H\x1b[10X\n\r ");
   EXPECT_EQ(shows(out), "");
+
+  // On a terminal wider than the frames, blanks up to the frame's edge are erased by count:
+  // erasing to the end of the terminal's row would colour what lies past the frame.
+  TtyOutput narrow(ColorMode::Colors256);
+  narrow.SetTerminalSize(20, 6);
+  Terminal wide(20, 6);
+  ASSERT_EQ(wide.Run(frame(narrow, g)), "");
+  putText(g, 2, 12, 4, std::u32string(10, U' '), text);
+  out = frame(narrow, g);
+  EXPECT_EQ(out, "\x1b[5;3H\x1b[10X");
+  EXPECT_EQ(wide.Run(out), "");
+  EXPECT_EQ(mismatch(wide, g, ColorMode::Colors256), "");
 }
 
-// Frames like an editor's: a window whose text moves by whole rows under a scroll bar, as wide
-// as the screen or not, on a desktop whose pattern differs from row to row or not, with a dialog
-// on top now and then and resizes in between. Whatever the renderer scrolls, erases or writes,
-// the terminal shows exactly the grid after every frame.
 // A page down through code whose lines follow a pattern: no row comes over exactly, but moved
 // by the page's remainder each row differs only in its numbers. Prose that only shares its
 // blanks with the rows nearby is drawn in place.
@@ -676,6 +809,11 @@ TEST(TtyOutput, RowsThatResembleRowsShownNearbyAreScrolledWhenThatIsCheaper) {
   EXPECT_EQ(t.scrolls, 1);
 }
 
+// Frames like an editor's: a window whose text moves by whole rows under a scroll bar, as wide
+// as the screen or not, with characters typed and deleted in its lines, on a desktop whose
+// pattern differs from row to row or not, with a dialog on top now and then and resizes in
+// between. Whatever the renderer scrolls, shifts, erases or writes, the terminal shows exactly
+// the grid after every frame, and nothing past it when it is larger.
 TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid) {
   const std::u32string words[] = {U"let", U"x", U"=", U"日本", U"e\u0301t\u0323\u0302", U"\U0001F600",
                                   U"return", U"\"s\"", U"{", U"}", U"  ", U"\x01"};
@@ -690,21 +828,26 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
   for (auto& line : lines) {
     for (int n = rng() % 7; n > 0; --n) line.emplace_back(words[rng() % std::size(words)], styles[rng() % 3]);
   }
-  int scrolls = 0;
-  for (ColorMode mode : {ColorMode::Colors16, ColorMode::Colors256, ColorMode::TrueColor}) {
+  int scrolls = 0, shifts = 0;
+  // The last run on a terminal larger than the frames, which must stay blank past them.
+  for (auto [mode, margin] : {std::pair{ColorMode::Colors16, 0}, {ColorMode::Colors256, 0},
+                              {ColorMode::TrueColor, 0}, {ColorMode::Colors256, 5}}) {
     int w = 24, h = 12, top = 0;
     int left = 0, right = w, first = 1, last = h - 1, stagger = 0;
     Style paper = styles[0];
     TtyOutput o(mode);
     CellGrid g = grid(w, h);
-    Terminal t(w, h);
+    Terminal t(w + margin, h + margin);
+    if (margin > 0) o.SetTerminalSize(w + margin, h + margin);
     for (int step = 0; step < 300; ++step) {
       if (step % 50 == 49) {
         w = 8 + rng() % 24;
         h = 5 + rng() % 12;
         g.Resize(w, h);
         scrolls += t.scrolls;
-        t = resized(t, w, h);
+        shifts += t.shifts;
+        t = resized(t, w + margin, h + margin);
+        if (margin > 0) o.SetTerminalSize(w + margin, h + margin);
       }
       if (step % 50 == 49 || rng() % 12 == 0) {
         bool wide = rng() % 2 == 0;
@@ -717,6 +860,16 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
       }
       const int moves[] = {1, 1, 1, -1, 2, -3, 5, 0, h - 2, 2 - h};
       top = std::clamp(top + moves[rng() % std::size(moves)], 0, static_cast<int>(lines.size()) - h);
+      // Typing or deleting in a visible line moves the rest of its row.
+      if (auto& line = lines[top + first + rng() % std::max(last - first, 1)]; !line.empty() && rng() % 3 == 0) {
+        auto& word = line[rng() % line.size()].first;
+        const std::size_t at = rng() % (word.size() + 1);
+        if (at < word.size() && rng() % 2 == 0) {
+          word.erase(at, 1);
+        } else {
+          word.insert(at, 1, U"ab日é"[rng() % 4]);
+        }
+      }
 
       for (int y = 0; y < h; ++y) g.FillRow(0, w, y, stagger && y % 2 ? U'▒' : U'░', desktop);
       for (int y = first; y < last; ++y) {
@@ -739,8 +892,10 @@ TEST(TtyOutput, ScrollingWindowsUnderDialogsAlwaysLeaveTheTerminalShowingTheGrid
       ASSERT_EQ(sendFrame(o, g, t, cursor, mode), "") << "step " << step;
     }
     scrolls += t.scrolls;
+    shifts += t.shifts;
   }
   EXPECT_GT(scrolls, 100) << "the frames should have scrolled often";
+  EXPECT_GT(shifts, 100) << "the frames should have moved cells sideways often";
 }
 
 TEST(TtyOutput, CursorShapeAndColourAreSentWhenTheyChange) {
