@@ -281,14 +281,72 @@ void expectFailedSave(const Result<void>& saved, const Buffer& buf, const std::s
   EXPECT_EQ(BufferFile::names(dir), dirNames);
 }
 
-TEST_F(BufferFile, SaveIntoAnUnwritableDirectoryFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; the other failures cover saving";
+// A writable file in a directory the user may not write is saved in place: it keeps its inode,
+// owner and mode, and nothing is left beside it. A write there that fails half-way puts the old
+// text back; a new file there cannot be made. Permission bits do not stop root, so as root the
+// saving is done by another user, who owns the files but not the directory.
+TEST_F(BufferFile, SaveInADirectoryTheUserCannotWriteWritesTheFileInPlace) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t other = 1234;
   std::filesystem::create_directories(path("ro"));
-  write(path("ro/f"), "old");
-  ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
-  Buffer buf;
-  buf.Insert("new");
-  expectFailedSave(buf.SaveAs(path("ro/f")), buf, "", path("ro/f"), "old", path("ro"), {"f"});
+  write(path("ro/f"), "old\n", 0640);
+  write(path("ro/g"), "old\n", 0640);
+  if (root) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(path("ro/f").c_str(), other, other), 0);
+    ASSERT_EQ(::chown(path("ro/g").c_str(), other, other), 0);
+  } else {
+    ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path("ro/f").c_str(), &before), 0);
+  int messages[2];
+  ASSERT_EQ(::pipe(messages), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(messages[0]);
+    if (root && (::setgid(other) != 0 || ::setuid(other) != 0)) _exit(2);
+    if (::access(path("ro/f").c_str(), R_OK | W_OK) != 0) _exit(5);
+    if (::access(path("ro").c_str(), W_OK) == 0) _exit(6);
+    auto f = Buffer::Open(path("ro/f"));
+    auto g = Buffer::Open(path("ro/g"));
+    if (!f || !g) _exit(3);
+    f->SetText("new\n");
+    if (!f->SaveAs(path("ro/f"))) _exit(4);
+    g->SetText(std::string(4096, 'n'));
+    auto failed = [&] {
+      zg::testing::WritesFail fail(16);
+      return g->SaveAs(path("ro/g"));
+    }();
+    Buffer fresh;
+    fresh.Insert("x");
+    auto created = fresh.SaveAs(path("ro/new"));
+    std::string said = (failed ? "saved" : failed.error().Message()) + "\n" +
+                       (created ? "saved" : created.error().Message());
+    _exit(::write(messages[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 7);
+  }
+  ::close(messages[1]);
+  std::string said;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(messages[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(n));
+  ::close(messages[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  struct stat after {};
+  ASSERT_EQ(::stat(path("ro/f").c_str(), &after), 0);
+  EXPECT_EQ(read(path("ro/f")), "new\n");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(read(path("ro/g")), "old\n");
+  EXPECT_EQ(said, "buffer: save " + path("ro/g") + ": write " + path("ro/g") + ": file too large\n" +
+                      "buffer: save " + path("ro/new") + ": create temporary file in " + path("ro") +
+                      ": permission denied");
+  EXPECT_EQ(names(path("ro")), (std::vector<std::string>{"f", "g"}));
 }
 
 TEST_F(BufferFile, SaveUnderARegularFileFails) {
