@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +112,130 @@ TEST_F(BufferFile, OpenFailures) {
   auto buf = pending.get();
   ASSERT_FALSE(buf);
   EXPECT_EQ(buf.error().Message(), "buffer: open " + fifo + ": not a regular file");
+}
+
+// A file whose buffer would need the limit or more is refused as too large: at once, without
+// reading it, when its size says so (just under 2 GiB can need no less than 2 GiB with a word
+// for each line), else once its lines turn out to need that much (a word each, and a copy of
+// the runes of a line that is not ASCII).
+TEST_F(BufferFile, AFileItsBufferCannotAffordIsRefused) {
+  auto lines = [](std::string_view line, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += line;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;  // or, when empty, a file of `size` zero bytes that takes no room
+    off_t size;
+    std::optional<std::size_t> limit;
+    bool refused, read;
+  } cases[] = {
+      {"just under 2 GiB", "", 2147483646, std::nullopt, true, false},
+      {"2 GiB", "", off_t{1} << 31, std::nullopt, true, false},
+      {"bytes alone reach the limit", std::string(1000, 'a'), 0, 1000, true, false},
+      {"a word for each line", std::string(1000, '\n'), 0, 8500, true, true},
+      {"ASCII lines refer to the file", lines("abcdefghi\n", 100), 0, 3000, false, true},
+      {"other lines are copied", lines("日本語\n", 100), 0, 3000, true, true},
+  };
+  for (const auto& c : cases) {
+    std::string file = path(c.name);
+    write(file, c.text);
+    if (c.text.empty()) {
+      ASSERT_EQ(::truncate(file.c_str(), c.size), 0);
+    }
+    bool read = false;
+    OpenOptions options;
+    options.memoryLimit = c.limit;
+    options.OnProgress = [&](double) { read = true; };
+    auto buf = Buffer::Open(file, options);
+    EXPECT_EQ(!buf, c.refused) << c.name;
+    if (!buf) {
+      EXPECT_EQ(buf.error().Message(), "buffer: open " + file + ": file too large") << c.name;
+    }
+    EXPECT_EQ(read, c.read) << c.name;
+    ::unlink(file.c_str());
+  }
+}
+
+// By default a buffer may take half of what the process can still take: with an address-space
+// limit a file far smaller than 2 GiB is refused before it is read.
+TEST_F(BufferFile, WhatABufferMayTakeFollowsTheMemoryLeft) {
+  std::string file = path("sparse");
+  write(file, "");
+  ASSERT_EQ(::truncate(file.c_str(), 200 << 20), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) limit.rlim_cur = std::stoull(line.substr(7)) * 1024 + (256 << 20);
+    }
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    auto buf = Buffer::Open(file);
+    _exit(!buf && buf.error().Message() == "buffer: open " + file + ": file too large" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Cancelling stops the reading, or the building of the lines after it; progress runs up to 1.
+TEST_F(BufferFile, OpeningStopsWhenCancelled) {
+  write(path("f"), std::string(3 << 20, 'a') + "\n" + std::string(3 << 20, 'b'));
+  for (double cancelAt : {0.1, 0.6, 2.0}) {
+    OpenOptions options;
+    options.ctx = Context().WithCancel();
+    std::vector<double> seen;
+    options.OnProgress = [&](double done) {
+      seen.push_back(done);
+      if (done >= cancelAt) options.ctx.Cancel();
+    };
+    auto buf = Buffer::Open(path("f"), options);
+    ASSERT_FALSE(seen.empty()) << cancelAt;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << cancelAt;
+    if (cancelAt > 1) {
+      ASSERT_TRUE(buf) << buf.error().Message();
+      EXPECT_EQ(buf->LineCount(), 2);
+      EXPECT_EQ(seen.back(), 1.0);
+      continue;
+    }
+    ASSERT_FALSE(buf) << cancelAt;
+    EXPECT_TRUE(Is(buf.error(), ErrCanceled)) << buf.error().Message();
+    EXPECT_EQ(buf.error().Message(), "buffer: open " + path("f") + ": context canceled");
+    EXPECT_LT(seen.back(), cancelAt + 0.5) << "it went on after the cancel";
+  }
+}
+
+// A file whose lines end both ways says so; the save writes CR LF throughout, and then it no
+// longer does. A lone CR is no line end.
+TEST_F(BufferFile, MixedLineEndsAreToldAtLoad) {
+  struct Case {
+    std::string text;
+    bool mixed;
+  } cases[] = {
+      {"one\r\ntwo\nthree\r\n", true},
+      {"one\ntwo\r\n", true},
+      {"one\r\ntwo\r\nthree", false},
+      {"one\ntwo\n", false},
+      {"one\rtwo\n", false},
+  };
+  for (const auto& c : cases) {
+    write(path("f"), c.text);
+    auto buf = Buffer::Open(path("f"));
+    ASSERT_TRUE(buf) << buf.error().Message();
+    EXPECT_EQ(buf->MixedLineEnds(), c.mixed) << c.text;
+    if (!c.mixed) continue;
+    buf->SetCursor({0, 3});
+    buf->InsertRune('!');
+    ASSERT_TRUE(buf->SaveAs(path("f")));
+    EXPECT_FALSE(buf->MixedLineEnds());
+    auto again = Buffer::Open(path("f"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->MixedLineEnds()) << read(path("f"));
+  }
 }
 
 TEST_F(BufferFile, SaveKeepsPermissionBitsAndHistory) {
