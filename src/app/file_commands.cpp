@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/file_loading.hpp"
 #include "syntax/registry.hpp"
 #include "ui/file_dialog.hpp"
 #include "ui/standard_dialogs.hpp"
@@ -32,12 +33,7 @@ void App::Open(const std::string& path) {
     desktop_->Focus(w);
     return;
   }
-  auto opened = buffer::Buffer::Open(path);
-  if (!opened) {
-    ShowMessage("Cannot open", opened.error().Message());
-    return;
-  }
-  openBuffer(std::move(*opened));
+  LoadFile(*this, path);
 }
 
 void App::SaveFile(std::function<void()> afterSaved) {
