@@ -424,6 +424,7 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
   if (tx_ >= 0 && y == ty_) {
     consider(x == 0 ? Move().add("\r") : Move().add("\r").add(Move::Relative(x, 'C')));
     consider(x > tx_ ? Move::Relative(x - tx_, 'C') : Move::Relative(tx_ - x, 'D'));
+    if (x < tx_ && tx_ - x <= 2) consider(Move().add(std::string_view("\b\b", tx_ - x)));  // backspaces
     // Over a short gap of unchanged plain characters in the current style, writing them again
     // is shorter than any move.
     if (next && x > tx_ && x - tx_ < best.size) {

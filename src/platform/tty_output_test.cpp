@@ -78,6 +78,10 @@ class Terminal {
         x = 0;
         wrap_ = false;
         ++i;
+      } else if (c == '\b') {
+        x = std::max(x - 1, 0);
+        wrap_ = false;
+        ++i;
       } else if (c == '\n') {
         if (y == bottom_ || y == height_ - 1) return "a line feed that scrolls";
         ++y;
@@ -396,7 +400,7 @@ TEST(TtyOutput, TheCursorsPlaceIsSavedOnTheWayToRowsBelow) {
   // Nothing below the cursor changes: no save, the cursor is where the writing ended.
   g.At(3, 1) = Cell{'a', text};
   g.At(4, 1) = Cell{' ', mark};
-  EXPECT_EQ(frame(o, g, cursorAt(4, 1)), "a\x1b[30;106m \x1b[D");
+  EXPECT_EQ(frame(o, g, cursorAt(4, 1)), "a\x1b[30;106m \b");
 }
 
 TEST(TtyOutput, StylesChangeOnlyWhenTheyDiffer) {
@@ -679,11 +683,11 @@ TEST(TtyOutput, CharactersTypedOrDeletedInARowMoveTheRestOfIt) {
       {"typed", 36, U"let toxtal = sum(values) * 2 + 1024", 7, 8, "\x1b[27C\x1b[P\r\x1b[7C\x1b[@\x1b[37;44mx"},
       // "to" deleted: the two blanks the insertion brings in are in the pen of the desktop
       // drawn last, and drawn again.
-      {"deleted", 36, U"let tal = sum(values) * 2 + 1024", 7, 5, "\x1b[D\x1b[2P\x1b[27C\x1b[2@\x1b[37;44m  \r\x1b[5C"},
+      {"deleted", 36, U"let tal = sum(values) * 2 + 1024", 7, 5, "\b\x1b[2P\x1b[27C\x1b[2@\x1b[37;44m  \r\x1b[5C"},
       // The text runs to the edge: the cells pushed over it are the ones to lose.
       {"typed at the edge", 41, U"let toxtal = sum(values) * 2 + 1024", 7, 8, "\x1b[@\x1b[37mx"},
       // Near the end of the line the rest is drawn again.
-      {"typed near the end", 36, U"let total = sum(values) * 2 + 10x24", 33, 34, "\x1b[37;44mx\x1b[95m2\x1b[D"},
+      {"typed near the end", 36, U"let total = sum(values) * 2 + 10x24", 33, 34, "\x1b[37;44mx\x1b[95m2\b"},
   };
   for (const auto& c : cases) {
     TtyOutput o(ColorMode::Colors256);
