@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,36 @@ class BufferFile : public ::testing::Test {
       for (const auto& e : *entries) out.push_back(e.name);
     }
     return out;
+  }
+
+  // What a child process did: its exit status (0 when everything went as it should, outOfReach
+  // when the test's files are out of its user's reach) and what it said.
+  struct ChildRun {
+    int exit = -1;
+    std::string said;
+  };
+  static constexpr int outOfReach = 5;
+  // Runs fn in a child process, as `user` when the test runs as root; fn answers the exit status
+  // and may say what it saw.
+  static ChildRun runAs(uid_t user, const std::function<int(std::string& said)>& fn) {
+    int messages[2];
+    if (::pipe(messages) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(messages[0]);
+      if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) _exit(2);
+      std::string said;
+      const int exit = fn(said);
+      _exit(::write(messages[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? exit : 7);
+    }
+    ::close(messages[1]);
+    ChildRun run;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(messages[0], chunk, sizeof chunk)) > 0;) run.said.append(chunk, static_cast<std::size_t>(n));
+    ::close(messages[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit = WEXITSTATUS(status);
+    return run;
   }
 
  protected:
@@ -367,20 +398,15 @@ TEST_F(BufferFile, SaveOfAFileTheUserCannotOwnWritesItInPlace) {
   ASSERT_EQ(::chown(path("shared").c_str(), 4321, 4321), 0);
   struct stat before {};
   ASSERT_EQ(::stat(path("shared").c_str(), &before), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::setgid(1234) != 0 || ::setuid(1234) != 0) _exit(2);
-    if (::access(dir_.c_str(), W_OK | X_OK) != 0) _exit(5);
+  auto run = runAs(1234, [&](std::string&) {
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) return outOfReach;
     auto buf = Buffer::Open(path("shared"));
-    if (!buf) _exit(3);
+    if (!buf) return 3;
     buf->SetText("new\n");
-    _exit(buf->SaveAs(path("shared")) ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) GTEST_SKIP() << dir_ << " is out of another user's reach";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return buf->SaveAs(path("shared")) ? 0 : 4;
+  });
+  if (run.exit == outOfReach) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_EQ(run.exit, 0);
   struct stat after {};
   ASSERT_EQ(::stat(path("shared").c_str(), &after), 0);
   EXPECT_EQ(read(path("shared")), "new\n");
@@ -426,20 +452,14 @@ TEST_F(BufferFile, SaveInADirectoryTheUserCannotWriteWritesTheFileInPlace) {
   }
   struct stat before {};
   ASSERT_EQ(::stat(path("ro/f").c_str(), &before), 0);
-  int messages[2];
-  ASSERT_EQ(::pipe(messages), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(messages[0]);
-    if (root && (::setgid(other) != 0 || ::setuid(other) != 0)) _exit(2);
-    if (::access(path("ro/f").c_str(), R_OK | W_OK) != 0) _exit(5);
-    if (::access(path("ro").c_str(), W_OK) == 0) _exit(6);
+  auto run = runAs(other, [&](std::string& said) {
+    if (::access(path("ro/f").c_str(), R_OK | W_OK) != 0) return outOfReach;
+    if (::access(path("ro").c_str(), W_OK) == 0) return 6;
     auto f = Buffer::Open(path("ro/f"));
     auto g = Buffer::Open(path("ro/g"));
-    if (!f || !g) _exit(3);
+    if (!f || !g) return 3;
     f->SetText("new\n");
-    if (!f->SaveAs(path("ro/f"))) _exit(4);
+    if (!f->SaveAs(path("ro/f"))) return 4;
     g->SetText(std::string(4096, 'n'));
     auto failed = [&] {
       zg::testing::WritesFail fail(16);
@@ -448,19 +468,11 @@ TEST_F(BufferFile, SaveInADirectoryTheUserCannotWriteWritesTheFileInPlace) {
     Buffer fresh;
     fresh.Insert("x");
     auto created = fresh.SaveAs(path("ro/new"));
-    std::string said = (failed ? "saved" : failed.error().Message()) + "\n" +
-                       (created ? "saved" : created.error().Message());
-    _exit(::write(messages[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 7);
-  }
-  ::close(messages[1]);
-  std::string said;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(messages[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(n));
-  ::close(messages[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) GTEST_SKIP() << dir_ << " is out of another user's reach";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    said = (failed ? "saved" : failed.error().Message()) + "\n" + (created ? "saved" : created.error().Message());
+    return 0;
+  });
+  if (run.exit == outOfReach) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_EQ(run.exit, 0);
 
   struct stat after {};
   ASSERT_EQ(::stat(path("ro/f").c_str(), &after), 0);
@@ -469,7 +481,7 @@ TEST_F(BufferFile, SaveInADirectoryTheUserCannotWriteWritesTheFileInPlace) {
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(read(path("ro/g")), "old\n");
-  EXPECT_EQ(said, "buffer: save " + path("ro/g") + ": write " + path("ro/g") + ": file too large\n" +
+  EXPECT_EQ(run.said, "buffer: save " + path("ro/g") + ": write " + path("ro/g") + ": file too large\n" +
                       "buffer: save " + path("ro/new") + ": create temporary file in " + path("ro") +
                       ": permission denied");
   EXPECT_EQ(names(path("ro")), (std::vector<std::string>{"f", "g"}));
