@@ -170,7 +170,8 @@ TEST(Session, CancelWhileATurnRuns) {
   EXPECT_EQ(agent.Expect("session/cancel")["params"], Json::parse(R"({"sessionId":"s1"})"));
   EXPECT_TRUE(session->Running());
   agent.Reply(prompt, Json{{"stopReason", "cancelled"}});
-  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
+  // The turn's end and its notice come from the reading thread one after the other.
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running() && !notices(*session).empty(); }));
   EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
 }
 

@@ -214,6 +214,8 @@ class App : public Host {
   void followDocument(const workspace::Event& event);
   std::vector<EditorPane*> panesOf(const workspace::Document& doc) const;
   bool reloadFromDisk(const std::shared_ptr<workspace::Document>& doc);
+  // A new window on a document just read, read-only where it must be.
+  editor::View* showDocument(const std::shared_ptr<workspace::Document>& doc, OpenedBy by);
   // file_commands.cpp
   bool save(EditorPane& pane, const std::string& path);
   bool writeQuietly(const std::shared_ptr<workspace::Document>& doc);

@@ -59,6 +59,11 @@ class PackedLine {
     std::size_t from;
     std::size_t to;
   };
+  // About the memory Borrow(text) takes besides the line's own word, with what the allocator
+  // adds to each block: nothing for the ASCII it can refer to, a copy of the runes of other
+  // text, and the pieces of a long line. What opening a file adds up before it takes that much.
+  static std::size_t Footprint(std::string_view text);
+
   // The slices one after the other, in the most compact form their runes allow.
   static PackedLine Join(std::span<const Slice> slices);
 

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -198,6 +199,36 @@ TEST(TtyScreen, DeliversKeysMouseWakeUpsAndResizes) {
   ::close(pty.master);
   pty.master = -1;
   EXPECT_FALSE(s.PollEvent().has_value());
+  s.Fini();
+}
+
+// A terminal of 10000 by 10000 cells is laid out and drawn as the largest screen, so that its
+// cells and frames stay bounded; past them a press acts on nothing and a drag stays at the edge.
+TEST(TtyScreen, AHugeTerminalIsDrawnAsTheLargestScreen) {
+  Pty pty(10000, 10000);
+  ASSERT_TRUE(pty.Ok());
+  auto made = TtyScreen::NewOnDevice(pty.name);
+  ASSERT_TRUE(made.has_value());
+  TtyScreen& s = **made;
+  ASSERT_TRUE(s.Init().has_value());
+  EXPECT_EQ(s.Width(), MaxScreenWidth);
+  EXPECT_EQ(s.Height(), MaxScreenHeight);
+  s.FillRow(0, s.Width(), s.Height() - 1, 'x', Style{Color::Palette(7), Color::Palette(4)});
+  s.Show();
+  std::string drawn = pty.Read(std::string(MaxScreenWidth, 'x'));
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 'x'), MaxScreenWidth);
+  EXPECT_LT(drawn.size(), MaxScreenWidth + 100u);
+
+  pty.Type("\x1b[<0;5001;6M\x1b[<32;5001;1200M\x1b[<0;3;2M");
+  EXPECT_EQ(next<MouseEvent>(s), (MouseEvent{MaxScreenWidth - 1, MaxScreenHeight - 1, ButtonPrimary, ModNone, true}));
+  EXPECT_EQ(next<MouseEvent>(s), (MouseEvent{2, 1, ButtonPrimary, ModNone}));
+
+  pty.Resize(20000, 300);
+  ::kill(::getpid(), SIGWINCH);
+  auto resized = next<ResizeEvent>(s);
+  EXPECT_EQ(resized.width, MaxScreenWidth);
+  EXPECT_EQ(resized.height, 300);
+  EXPECT_EQ(s.Height(), 300);
   s.Fini();
 }
 

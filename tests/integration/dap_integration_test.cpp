@@ -224,7 +224,9 @@ TEST_P(RealAdapterTest, BreakpointsStepsVariablesWatchAndOutput) {
   s->Continue();
   ASSERT_TRUE(loop_.RunUntil([&] { return s->State() == State::Ended; }, 60s)) << consoleText(*s);
   EXPECT_FALSE(s->Err()) << s->Err()->Message();
-  EXPECT_THAT(consoleText(*s), HasSubstr("result 8"));
+  // An adapter may pass the program's last output on after it has said the program ended.
+  EXPECT_TRUE(loop_.RunUntil([&] { return consoleText(*s).find("result 8") != std::string::npos; }, 10s))
+      << consoleText(*s);
   EXPECT_TRUE(loop_.RunUntil([&] { return s->Gone(); }, 10s));
 }
 
