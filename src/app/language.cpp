@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.hpp"
+#include "platform/thread.hpp"
 
 namespace zg::app {
 
@@ -43,7 +44,7 @@ Language::Language(profile::Server wanted, std::string clientName, std::function
       onUpdate_(std::move(onUpdate)),
       post_(std::move(post)),
       timeouts_(timeouts),
-      writer_([this](std::stop_token stop) { write(stop); }) {}
+      writer_(StartThread([this](std::stop_token stop) { write(stop); })) {}
 
 Language::~Language() { Stop(Context()); }
 

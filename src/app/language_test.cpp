@@ -113,6 +113,7 @@ TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
   language_->Cancel(sent);
   EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", definition["id"]}}}}));
   server_->Reply(definition, nullptr);
+  ASSERT_TRUE(loop_.RunNext());  // the cancellation's own end, which answers nobody
 
   auto late = language_->References(path_, 0, 0, "x", answers_.As<std::vector<lsp::Location>>("late"));
   Json references = Next();

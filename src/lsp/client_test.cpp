@@ -523,6 +523,19 @@ TEST_F(ClientTest, ServerRequestsAreAnswered) {
   }
 }
 
+// A request whose id nests a hundred thousand deep is refused, not echoed back (writing it
+// out would recurse once per level), and the server is still heard.
+TEST_F(ClientTest, ADeeplyNestedIdIsRefused) {
+  Handshake();
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto frame = [](const std::string& body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); };
+  SendRaw(frame(R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"workspace/configuration"})"));
+  EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"jsonrpc: message nested deeper than 512 levels"}})");
+  auto got = Async([&] { return client_->Hover(bg_, "/p/a.golo", 0, 0, ""); });
+  Answer("textDocument/hover", {{"contents", {{"kind", "plaintext"}, {"value", "still here"}}}});
+  EXPECT_EQ(got.get().value_or(""), "still here");
+}
+
 TEST_F(ClientTest, RequestsEndAtTheirDeadline) {
   Connect(quick(100ms, 5s));
   Handshake();

@@ -126,6 +126,7 @@ function logChange(line) {
 
 // Waits the slow answer's time, or until the client cancels the request.
 function slowly(token) {
+  logChange('slow completion');
   return new Promise((resolve) => {
     const timer = setTimeout(resolve, Number(process.env.GOLO_LSP_SLOW_MS || 0));
     token.onCancellationRequested(() => {
