@@ -150,6 +150,7 @@ void Language::send(lsp::Client& c, const outgoing& m) {
     case outgoing::created: (void)c.FileCreated(m.path); return;
     case outgoing::request: sendRequest(c, m); return;
     case outgoing::cancel: c.Cancel(m.wire); return;
+    case outgoing::task: m.run(); return;
   }
   if (!sent) return outOfStep(m, sent.error());
   bool caughtUp;
@@ -243,6 +244,9 @@ void Language::Attach(std::shared_ptr<lsp::Client> client) {
   client->SetOnDiagnostics([this](const std::string& p, const std::vector<lsp::Diagnostic>& d) {
     receiveDiagnostics(p, d);
   });
+  client->SetOnApplyEdit([this](const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer) {
+    receiveEdit(label, std::move(edit), std::move(answer));
+  });
   auto sync = client->Capabilities().Sync;
   {
     std::lock_guard lock(mu_);
@@ -313,6 +317,31 @@ void Language::receiveDiagnostics(const std::string& path, const std::vector<lsp
     ++diagnosticsRevision_;
   }
   if (onUpdate_) onUpdate_();
+}
+
+void Language::receiveEdit(const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer) {
+  post_([this, alive = std::weak_ptr<bool>(alive_), label, edit = std::move(edit), answer = std::move(answer)] {
+    if (alive.expired()) return;
+    // The answer goes to the server through the writer, like everything the loop says there.
+    lsp::ApplyEditAnswer onLoop = [this, alive, answer](bool applied, const std::string& reason) {
+      if (alive.expired()) return;
+      outgoing m{outgoing::task};
+      m.run = [answer, applied, reason] { answer(applied, reason); };
+      queue(std::move(m));
+    };
+    if (onApplyEdit_) {
+      onApplyEdit_(label, edit, onLoop);
+    } else {
+      onLoop(false, "the editor applies no edits");
+    }
+  });
+}
+
+void Language::SetOnApplyEdit(ApplyEdit f) { onApplyEdit_ = std::move(f); }
+
+lsp::ServerCapabilities Language::Capabilities() const {
+  auto c = client();
+  return c ? c->Capabilities() : lsp::ServerCapabilities{};
 }
 
 std::shared_ptr<lsp::Client> Language::client() const {
@@ -452,6 +481,58 @@ Language::RequestID Language::DocumentSymbols(const std::string& path, Answer<st
 
 Language::RequestID Language::WorkspaceSymbols(const std::string& query, Answer<std::vector<lsp::Symbol>> answer) {
   return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.WorkspaceSymbols(query, deliver); });
+}
+
+Language::RequestID Language::PrepareRename(const std::string& path, int line, int col, std::string_view lineText,
+                                           Answer<std::optional<lsp::PrepareRename>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.PrepareRename(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::Rename(const std::string& path, int line, int col, std::string_view lineText,
+                                    const std::string& newName, Answer<lsp::WorkspaceEdit> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.Rename(path, line, col, lineText, newName, deliver);
+  });
+}
+
+Language::RequestID Language::Format(const std::string& path, const lsp::FormattingOptions& options,
+                                    Answer<std::vector<lsp::TextEdit>> answer) {
+  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.Format(path, options, deliver); });
+}
+
+Language::RequestID Language::FormatRange(const std::string& path, const lsp::Range& range,
+                                         const lsp::FormattingOptions& options,
+                                         Answer<std::vector<lsp::TextEdit>> answer) {
+  return request(std::move(answer),
+                 [=](lsp::Client& c, auto deliver) { return c.FormatRange(path, range, options, deliver); });
+}
+
+Language::RequestID Language::CodeActions(const std::string& path, const lsp::Range& range,
+                                         std::vector<lsp::Diagnostic> diagnostics,
+                                         Answer<std::vector<lsp::CodeAction>> answer) {
+  return request(std::move(answer), [=, diagnostics = std::move(diagnostics)](lsp::Client& c, auto deliver) {
+    return c.CodeActions(path, range, diagnostics, deliver);
+  });
+}
+
+Language::RequestID Language::ExecuteCommand(const lsp::Command& command, Answer<Json> answer) {
+  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.ExecuteCommand(command, deliver); });
+}
+
+Language::RequestID Language::SignatureHelp(const std::string& path, int line, int col, std::string_view lineText,
+                                           Answer<lsp::SignatureHelp> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.SignatureHelp(path, line, col, lineText, deliver);
+  });
+}
+
+Language::RequestID Language::DocumentHighlights(const std::string& path, int line, int col, std::string_view lineText,
+                                                Answer<std::vector<lsp::DocumentHighlight>> answer) {
+  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
+    return c.DocumentHighlights(path, line, col, lineText, deliver);
+  });
 }
 
 Result<std::vector<lsp::CompletionItem>> Language::Complete(const std::string& path, int line, int col,

@@ -65,7 +65,7 @@ Result<void> Server::Stop(const Context& ctx) {
 Result<std::unique_ptr<Server>> StartServerCommand(const Context& ctx, const std::string& command,
                                                    const std::vector<std::string>& args, const std::string& root,
                                                    const std::string& clientName, Timeouts timeouts) {
-  Command c;
+  zg::Command c;
   c.Program = command;
   c.Args = args;
   c.Dir = root;
