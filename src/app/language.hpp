@@ -25,8 +25,9 @@
 // the status says so, and the document's next change sends its whole text (or opens it again
 // when the server never heard of it).
 //
-// Every field is guarded by one lock, never held while a message is sent, while the server is
-// stopped or while OnUpdate runs.
+// The session's state is guarded by one lock, never held while a message is sent, while the
+// server is stopped or while OnUpdate runs; the requests waiting for their answers have a lock
+// of their own, and what only the loop touches (the receiver of the server's edits) has none.
 
 #include <condition_variable>
 #include <cstdint>
@@ -87,8 +88,9 @@ class Language {
 
   std::string Status() const;
   bool Ready() const;
-  // Document events are still being written: a caller with more changes may keep them until
-  // OnUpdate says the queue is empty, and then give only the newest text.
+  // Document events or requests are still being written. A caller that gives whole texts may
+  // keep further changes until OnUpdate says the queue is empty, and then give only the newest
+  // text; changes given as ranges should be given at once: they join what waits here.
   bool Busy() const;
   // Counts the lists of diagnostics received, so a reader can tell whether anything changed.
   std::uint64_t DiagnosticsRevision() const;
