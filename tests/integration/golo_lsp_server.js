@@ -13,7 +13,8 @@
 // For the tests of the editor's side: GOLO_LSP_SYNC chooses how documents are synchronised
 // ("full", the default, "incremental" or "none"); every change of a document whose URI holds
 // the text of GOLO_LSP_ECHO is followed by a log message "text <uri> <the text as JSON>" with
-// the text the server now holds, so a test can compare it with the editor's; completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
+// the text the server now holds, so a test can compare it with the editor's (GOLO_LSP_HELD names
+// a file that gets that text instead, for tests that do not see the log); completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
 // when the client cancels it, which the change log records.
 'use strict';
 
@@ -110,6 +111,8 @@ documents.onDidChangeContent((change) => {
   logChange(`${change.document.getText().length} ${change.document.version}`);
   const echo = process.env.GOLO_LSP_ECHO;
   if (echo && change.document.uri.includes(echo)) connection.console.log(`text ${change.document.uri} ${JSON.stringify(change.document.getText())}`);
+  // GOLO_LSP_HELD names a file that always holds the text of the last document changed.
+  if (process.env.GOLO_LSP_HELD) require('fs').writeFileSync(process.env.GOLO_LSP_HELD, change.document.getText());
 });
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
@@ -146,20 +149,28 @@ function logChange(line) {
 
 // Waits the slow answer's time, or until the client cancels the request.
 function slowly(token) {
-  logChange('slow completion');
   return new Promise((resolve) => {
+    const cancelled = () => {
+      logChange('cancelled completion');
+      resolve();
+    };
+    // The cancellation may have been read with the request, before this handler ran.
+    if (token.isCancellationRequested) return cancelled();
     const timer = setTimeout(resolve, Number(process.env.GOLO_LSP_SLOW_MS || 0));
     token.onCancellationRequested(() => {
       clearTimeout(timer);
-      logChange('cancelled completion');
-      resolve();
+      cancelled();
     });
   });
 }
 
 connection.onCompletion(async (params, token) => {
   const doc = documents.get(params.textDocument.uri);
-  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) await slowly(token);
+  // The change log records that a slow answer has begun, so that a test cancels it only then.
+  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) {
+    logChange('slow completion');
+    await slowly(token);
+  }
   const words = new Set(doc ? doc.getText().match(/\w+/g) || [] : []);
   const items = [...words].sort().map((w) => ({ label: w, kind: CompletionItemKind.Text }));
   items.push({ label: 'println', kind: CompletionItemKind.Function, insertText: 'println(${1:value})$0' });
