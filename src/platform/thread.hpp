@@ -5,7 +5,6 @@
 // to switch to the kernel ends the process with the terminal left as the editor had set it.
 // Every thread the program starts goes through StartThread.
 
-#include <cstddef>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -22,9 +21,6 @@ class SignalStack {
   ~SignalStack();
   SignalStack(const SignalStack&) = delete;
   SignalStack& operator=(const SignalStack&) = delete;
-
-  // The size of each thread's stack.
-  static std::size_t Size();
 
  private:
   std::unique_ptr<char[]> memory_;
