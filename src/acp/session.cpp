@@ -7,6 +7,7 @@
 #include "acp/task_group.hpp"
 #include "acp/tracer.hpp"
 #include "platform/files.hpp"
+#include "platform/thread.hpp"
 #include "platform/timer.hpp"
 
 namespace zg::acp {
@@ -75,8 +76,8 @@ void Session::open(std::shared_ptr<jsonrpc::Stream> stream, const std::string& c
       std::move(stream), std::make_unique<Framing>(),
       [this](const std::string& method, const Json& params) { onNotification(method, params); },
       [this](jsonrpc::Request request) { onRequest(std::move(request)); });
-  reader_ = std::jthread([this] { readingEnded(conn_->Run()); });
-  handshaker_ = std::jthread([this] { handshake(); });
+  reader_ = StartThread([this] { readingEnded(conn_->Run()); });
+  handshaker_ = StartThread([this] { handshake(); });
 }
 
 std::unique_ptr<Session> NewSession(std::shared_ptr<jsonrpc::Stream> stream, const std::string& cwd,

@@ -5,36 +5,9 @@
 #include <fmt/format.h>
 
 #include "platform/files.hpp"
+#include "platform/thread.hpp"
 
 namespace zg::app {
-
-Language::RequestID Language::Requests::Open() {
-  std::lock_guard lock(mu);
-  live.emplace(++last, std::nullopt);
-  return last;
-}
-
-bool Language::Requests::Live(RequestID id) {
-  std::lock_guard lock(mu);
-  return live.contains(id);
-}
-
-bool Language::Requests::Sent(RequestID id, lsp::RequestID wire) {
-  std::lock_guard lock(mu);
-  auto it = live.find(id);
-  if (it == live.end()) return false;
-  it->second = wire;
-  return true;
-}
-
-std::optional<lsp::RequestID> Language::Requests::Close(RequestID id) {
-  std::lock_guard lock(mu);
-  auto it = live.find(id);
-  if (it == live.end()) return std::nullopt;
-  lsp::RequestID wire = it->second.value_or(0);
-  live.erase(it);
-  return wire;
-}
 
 Language::Language(profile::Server wanted, std::string clientName, std::function<void()> onUpdate, Post post,
                    lsp::Timeouts timeouts)
@@ -43,7 +16,7 @@ Language::Language(profile::Server wanted, std::string clientName, std::function
       onUpdate_(std::move(onUpdate)),
       post_(std::move(post)),
       timeouts_(timeouts),
-      writer_([this](std::stop_token stop) { write(stop); }) {}
+      writer_(StartThread([this](std::stop_token stop) { write(stop); })) {}
 
 Language::~Language() { Stop(Context()); }
 
@@ -149,6 +122,7 @@ void Language::send(lsp::Client& c, const outgoing& m) {
     case outgoing::created: (void)c.FileCreated(m.path); return;
     case outgoing::request: sendRequest(c, m); return;
     case outgoing::cancel: c.Cancel(m.wire); return;
+    case outgoing::task: m.run(); return;
   }
   if (!sent) return outOfStep(m, sent.error());
   bool caughtUp;
@@ -174,45 +148,6 @@ void Language::outOfStep(const outgoing& m, const Error& err) {
     outOfStep_ = true;
   }
   setStatus(fmt::format("LSP: the server is out of step with {}: {}", BaseName(m.path), err.Message()));
-}
-
-void Language::sendRequest(lsp::Client& c, const outgoing& m) {
-  if (!requests_->Live(m.id)) return;  // cancelled while it waited here
-  auto wire = m.ask(c);
-  if (!wire) {
-    m.fail(wire.error());
-  } else if (!requests_->Sent(m.id, *wire)) {
-    c.Cancel(*wire);  // cancelled while it was being sent
-  }
-}
-
-template <class T, class Send>
-Language::RequestID Language::request(Answer<T> answer, Send send) {
-  RequestID id = requests_->Open();
-  // The answer, whatever it is, goes to the loop, where a request cancelled in the meantime
-  // is no longer live and hears nothing.
-  auto deliver = [requests = requests_, post = post_, id, answer = std::move(answer)](Result<T> outcome) {
-    post([requests, id, answer, outcome = std::move(outcome)] {
-      if (requests->Close(id)) answer(outcome);
-    });
-  };
-  outgoing m{outgoing::request};
-  m.id = id;
-  m.ask = [send = std::move(send), deliver](lsp::Client& c) { return send(c, deliver); };
-  m.fail = [deliver](const Error& err) { deliver(Fail(err)); };
-  queue(std::move(m));
-  return id;
-}
-
-void Language::Cancel(RequestID id) {
-  auto wire = requests_->Close(id);
-  // One already sent is cancelled at the server too, in order with what else goes there, so
-  // the loop never writes to the server itself.
-  if (wire && *wire != 0) {
-    outgoing m{outgoing::cancel};
-    m.wire = *wire;
-    queue(std::move(m));
-  }
 }
 
 void Language::drain() {
@@ -246,6 +181,9 @@ void Language::setStatus(std::string status) {
 void Language::Attach(std::shared_ptr<lsp::Client> client) {
   client->SetOnDiagnostics([this](const std::string& p, const std::vector<lsp::Diagnostic>& d) {
     receiveDiagnostics(p, d);
+  });
+  client->SetOnApplyEdit([this](const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer) {
+    receiveEdit(label, std::move(edit), std::move(answer));
   });
   auto sync = client->Capabilities().Sync;
   {
@@ -406,93 +344,6 @@ void Language::DidClose(const std::string& path) {
   if (diagnostics_.erase(canonical) > 0) ++diagnosticsRevision_;
   documents_.erase(canonical);
   resync_.erase(path);
-}
-
-Language::RequestID Language::Complete(const std::string& path, int line, int col, std::string_view lineText,
-                                      Answer<std::vector<lsp::CompletionItem>> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.Complete(path, line, col, lineText, deliver);
-  });
-}
-
-Language::RequestID Language::Hover(const std::string& path, int line, int col, std::string_view lineText,
-                                   Answer<std::string> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.Hover(path, line, col, lineText, deliver);
-  });
-}
-
-Language::RequestID Language::Definition(const std::string& path, int line, int col, std::string_view lineText,
-                                        Answer<std::vector<lsp::Location>> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.Definition(path, line, col, lineText, deliver);
-  });
-}
-
-Language::RequestID Language::TypeDefinition(const std::string& path, int line, int col, std::string_view lineText,
-                                            Answer<std::vector<lsp::Location>> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.TypeDefinition(path, line, col, lineText, deliver);
-  });
-}
-
-Language::RequestID Language::Implementation(const std::string& path, int line, int col, std::string_view lineText,
-                                            Answer<std::vector<lsp::Location>> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.Implementation(path, line, col, lineText, deliver);
-  });
-}
-
-Language::RequestID Language::References(const std::string& path, int line, int col, std::string_view lineText,
-                                        Answer<std::vector<lsp::Location>> answer) {
-  return request(std::move(answer), [=, lineText = std::string(lineText)](lsp::Client& c, auto deliver) {
-    return c.References(path, line, col, lineText, true, deliver);
-  });
-}
-
-Language::RequestID Language::DocumentSymbols(const std::string& path, Answer<std::vector<lsp::Symbol>> answer) {
-  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.DocumentSymbols(path, deliver); });
-}
-
-Language::RequestID Language::WorkspaceSymbols(const std::string& query, Answer<std::vector<lsp::Symbol>> answer) {
-  return request(std::move(answer), [=](lsp::Client& c, auto deliver) { return c.WorkspaceSymbols(query, deliver); });
-}
-
-Result<std::vector<lsp::CompletionItem>> Language::Complete(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Complete(Context(), path, line, col, lineText); });
-}
-
-Result<std::string> Language::Hover(const std::string& path, int line, int col, std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Hover(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::Definition(const std::string& path, int line, int col,
-                                                        std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Definition(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::TypeDefinition(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.TypeDefinition(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::Implementation(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Implementation(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::References(const std::string& path, int line, int col,
-                                                        std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.References(Context(), path, line, col, lineText, true); });
-}
-
-Result<std::vector<lsp::Symbol>> Language::DocumentSymbols(const std::string& path) {
-  return withClient([&](lsp::Client& c) { return c.DocumentSymbols(Context(), path); });
-}
-
-Result<std::vector<lsp::Symbol>> Language::WorkspaceSymbols(const std::string& query) {
-  return withClient([&](lsp::Client& c) { return c.WorkspaceSymbols(Context(), query); });
 }
 
 }  // namespace zg::app

@@ -25,8 +25,9 @@
 // the status says so, and the document's next change sends its whole text (or opens it again
 // when the server never heard of it).
 //
-// Every field is guarded by one lock, never held while a message is sent, while the server is
-// stopped or while OnUpdate runs.
+// The session's state is guarded by one lock, never held while a message is sent, while the
+// server is stopped or while OnUpdate runs; the requests waiting for their answers have a lock
+// of their own, and what only the loop touches (the receiver of the server's edits) has none.
 
 #include <condition_variable>
 #include <cstdint>
@@ -87,8 +88,9 @@ class Language {
 
   std::string Status() const;
   bool Ready() const;
-  // Document events are still being written: a caller with more changes may keep them until
-  // OnUpdate says the queue is empty, and then give only the newest text.
+  // Document events or requests are still being written. A caller that gives whole texts may
+  // keep further changes until OnUpdate says the queue is empty, and then give only the newest
+  // text; changes given as ranges should be given at once: they join what waits here.
   bool Busy() const;
   // Counts the lists of diagnostics received, so a reader can tell whether anything changed.
   std::uint64_t DiagnosticsRevision() const;
@@ -135,6 +137,34 @@ class Language {
   // cancelled before is ignored.
   void Cancel(RequestID id);
 
+  // What the attached server offers; nothing without one. The features below are offered to
+  // the user only when it offers them.
+  lsp::ServerCapabilities Capabilities() const;
+  // Requests only some servers offer, made like those above; a server that does not offer
+  // one answers ErrNotOffered. Ranges are in UTF-16 units (lsp/columns.hpp).
+  RequestID PrepareRename(const std::string& path, int line, int col, std::string_view lineText,
+                          Answer<std::optional<lsp::PrepareRename>> answer);
+  RequestID Rename(const std::string& path, int line, int col, std::string_view lineText, const std::string& newName,
+                   Answer<lsp::WorkspaceEdit> answer);
+  RequestID Format(const std::string& path, const lsp::FormattingOptions& options,
+                   Answer<std::vector<lsp::TextEdit>> answer);
+  RequestID FormatRange(const std::string& path, const lsp::Range& range, const lsp::FormattingOptions& options,
+                        Answer<std::vector<lsp::TextEdit>> answer);
+  // The actions for the range, given the diagnostics that lie in it.
+  RequestID CodeActions(const std::string& path, const lsp::Range& range, std::vector<lsp::Diagnostic> diagnostics,
+                        Answer<std::vector<lsp::CodeAction>> answer);
+  RequestID ExecuteCommand(const lsp::Command& command, Answer<Json> answer);
+  RequestID SignatureHelp(const std::string& path, int line, int col, std::string_view lineText,
+                          Answer<lsp::SignatureHelp> answer);
+  RequestID DocumentHighlights(const std::string& path, int line, int col, std::string_view lineText,
+                               Answer<std::vector<lsp::DocumentHighlight>> answer);
+
+  // The edits the server asks the editor to apply: f runs on the loop with each, and the
+  // answer it is given says, on the loop and once, whether the edit was applied. Without f
+  // the server hears that nothing was.
+  using ApplyEdit = std::function<void(const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer)>;
+  void SetOnApplyEdit(ApplyEdit f);
+
   // The same requests waiting for the answer, behind the queued document events, for at most
   // twice the request deadline; ErrNotReady without an attached client. Nothing should call
   // these on the loop: they remain until the application's commands use the forms above.
@@ -169,7 +199,7 @@ class Language {
   };
 
   struct outgoing {
-    enum Kind { open, change, save, close, created, request, cancel } kind;
+    enum Kind { open, change, save, close, created, request, cancel, task } kind;
     std::string path = {};
     std::string text = {};
     // A change: the whole text, or else the ranges.
@@ -180,6 +210,7 @@ class Language {
     std::function<Result<lsp::RequestID>(lsp::Client&)> ask = {};
     std::function<void(const Error&)> fail = {};
     lsp::RequestID wire = 0;  // a cancellation: the server's id of the request
+    std::function<void()> run = {};  // a task: what to write, in order with the rest
   };
   void queue(outgoing message);
   // The queued change of the document that a newer change may join, or nullptr; under mu_.
@@ -199,6 +230,8 @@ class Language {
   void drain();
   void setStatus(std::string status);
   void receiveDiagnostics(const std::string& path, const std::vector<lsp::Diagnostic>& diagnostics);
+  // On the reading thread: hands the server's edit to the loop.
+  void receiveEdit(const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer);
   std::shared_ptr<lsp::Client> client() const;
   // A request through the attached client; ErrNotReady without one.
   template <class F>
@@ -229,6 +262,10 @@ class Language {
   std::function<void()> onUpdate_;
   Post post_;
   std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
+  ApplyEdit onApplyEdit_;  // used on the loop only
+  // Lets what was posted to the loop tell whether the session is still there; both live on
+  // the loop.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   lsp::Timeouts timeouts_;
   std::deque<outgoing> outbox_;
   bool writing_ = false;

@@ -4,6 +4,7 @@
 
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
+#include "platform/thread.hpp"
 #include "ui/standard_dialogs.hpp"
 
 namespace zg::app {
@@ -56,7 +57,7 @@ LanguageCommands::LanguageCommands(Host& host, const profile::Profile& profile) 
 }
 
 void LanguageCommands::Start(const Context& ctx, const std::string& root) {
-  start_ = std::jthread([this, ctx, root] { language_->Start(ctx, root); });
+  start_ = StartThread([this, ctx, root] { language_->Start(ctx, root); });
 }
 
 void LanguageCommands::Stop(const Context& ctx) { language_->Stop(ctx); }

@@ -113,6 +113,7 @@ TEST_F(LanguageTest, ACancelledRequestIsNeverAnswered) {
   language_->Cancel(sent);
   EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", definition["id"]}}}}));
   server_->Reply(definition, nullptr);
+  ASSERT_TRUE(loop_.RunNext());  // the cancellation's own end, which answers nobody
 
   auto late = language_->References(path_, 0, 0, "x", answers_.As<std::vector<lsp::Location>>("late"));
   Json references = Next();
@@ -236,6 +237,50 @@ TEST_F(LanguageTest, TooManyQueuedChangesOrAReloadSendTheWholeText) {
   EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", typed}}}));
   EXPECT_EQ(Next()["method"], "textDocument/hover");
   EXPECT_EQ(Next()["params"]["contentChanges"], Json::array({{{"text", "reloaded"}}}));
+}
+
+// The requests only some servers offer go out like the others, and are answered with
+// ErrNotOffered, on the loop, by a session whose server does not offer them.
+TEST_F(LanguageTest, RequestsSomeServersOfferAreAnsweredOnTheLoop) {
+  auto rename = answers_.As<lsp::WorkspaceEdit>("rename");
+  language_->Rename(path_, 0, 0, "x", "y", rename);
+  ASSERT_TRUE(loop_.RunNext());
+  EXPECT_EQ(answers_.heard, std::vector<std::string>{"rename: lsp: the server does not offer textDocument/rename"});
+
+  Attach({{"renameProvider", true}, {"signatureHelpProvider", {{"triggerCharacters", {"("}}}}});
+  EXPECT_TRUE(language_->Capabilities().Rename);
+  EXPECT_EQ(language_->Capabilities().SignatureTriggers, std::vector<std::string>{"("});
+  answers_.heard.clear();
+  language_->DidOpen(path_, text("x"));
+  language_->Rename(path_, 0, 0, "x", "y", rename);
+  EXPECT_EQ(Next()["method"], "textDocument/didOpen");
+  server_->Answer("textDocument/rename", {{"changes", {{lsp::PathToURI(path_), Json::array()}}}});
+  ASSERT_TRUE(loop_.RunNext());
+  EXPECT_EQ(answers_.heard, std::vector<std::string>{"rename: ok"});
+}
+
+// An edit the server asks for is handed to the loop; the answer given there reaches the
+// server through the writer. Without a receiver the server hears nothing was applied.
+TEST_F(LanguageTest, TheServersEditsAreAppliedOnTheLoop) {
+  auto ask = [&](int id) {
+    server_->Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/applyEdit"},
+                   {"params", {{"label", "Fix"}, {"edit", {{"changes", {{"file:///p/a.golo", Json::array()}}}}}}}});
+  };
+  ask(1);
+  ASSERT_TRUE(loop_.RunNext());
+  EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"applied", false}, {"failureReason", "the editor applies no edits"}}}}));
+
+  std::vector<std::string> applied;
+  lsp::ApplyEditAnswer later;
+  language_->SetOnApplyEdit([&](const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer) {
+    applied.push_back(label + " " + std::to_string(edit.Changes.size()));
+    later = std::move(answer);
+  });
+  ask(2);
+  ASSERT_TRUE(loop_.RunNext());
+  EXPECT_EQ(applied, std::vector<std::string>{"Fix 1"});
+  later(true, "");
+  EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"id", 2}, {"result", {{"applied", true}}}}));
 }
 
 TEST_F(LanguageTest, WithoutAServerRequestsAreAnsweredOnTheLoop) {

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jsonrpc/nesting.hpp"
+#include "platform/thread.hpp"
 #include "platform/unicode.hpp"
 
 namespace zg::jsonrpc {
@@ -23,6 +25,7 @@ struct Message {
   Json params;
   Json result;
   std::optional<ResponseError> error;
+  bool tooDeep = false;  // only the envelope was read: id (when usable) and method
 };
 
 // A request waiting for its reply. Whoever takes it out of the pending map (the reply, the
@@ -56,7 +59,20 @@ Result<ResponseError> decodeError(const Json& j) {
 Result<Message> decodeMessage(const std::string& bytes) {
   // Peers are expected to send UTF-8; stray bytes become U+FFFD rather than ending the
   // connection.
-  auto parsed = unicode::IsValidUTF8(bytes) ? ParseJson(bytes) : ParseJson(unicode::Sanitize(bytes));
+  std::string sanitized;
+  std::string_view text = bytes;
+  if (!unicode::IsValidUTF8(bytes)) text = sanitized = unicode::Sanitize(bytes);
+  if (NestedDeeperThan(text, MaxNestingDepth)) {
+    auto envelope = ReadEnvelope(text);
+    if (!envelope) return Fail(unreadable(envelope.error().Message()));
+    Message m;
+    m.tooDeep = true;
+    m.hasId = envelope->hasId;
+    m.id = std::move(envelope->id);
+    m.method = std::move(envelope->method);
+    return m;
+  }
+  auto parsed = ParseJson(text);
   if (!parsed) return Fail(unreadable(parsed.error().Message()));
   Json& j = *parsed;
   Message m;
@@ -160,7 +176,9 @@ struct Conn::State {
     if (reply.id.is_number_unsigned() && reply.id.get<std::uint64_t>() > INT64_MAX) return;
     ReplyFunc onReply = taken(reply.id.get<std::int64_t>());
     if (!onReply) return;
-    if (reply.error) {
+    if (reply.tooDeep) {
+      onReply(Fail(ErrTooDeep));
+    } else if (reply.error) {
       onReply(Fail(reply.error->ToError()));
     } else {
       onReply(std::move(reply.result));
@@ -213,6 +231,18 @@ void Request::Reply(const Result<Json>& outcome) const {
 }
 
 void Conn::State::dispatch(Message m, const std::shared_ptr<State>& self) {
+  if (m.tooDeep) {
+    // Refused as the protocol says: a reply ends its call with the error, a request is
+    // answered with it (with a null id when its own id could not be kept), and a notification
+    // has nobody to tell.
+    if (m.method.empty()) {
+      deliver(std::move(m));
+    } else if (m.hasId) {
+      ResponseError refused{CodeInvalidRequest, ErrTooDeep.Message(), {}};
+      (void)write(encodeMessage(&m.id, {}, nullptr, nullptr, &refused));
+    }
+    return;
+  }
   if (m.method.empty()) {
     deliver(std::move(m));
     return;
@@ -238,7 +268,7 @@ Conn::Conn(std::shared_ptr<Stream> stream, std::unique_ptr<Framer> framer, Notif
            RequestFunc onRequest)
     : state_(std::make_shared<State>(std::move(stream), std::move(framer), std::move(onNotify),
                                      std::move(onRequest))),
-      deadlines_([state = state_.get()](std::stop_token stop) { state->expire(stop); }) {}
+      deadlines_(StartThread([state = state_.get()](std::stop_token stop) { state->expire(stop); })) {}
 
 Conn::~Conn() = default;
 

@@ -1,4 +1,5 @@
 #include "jsonrpc/conn.hpp"
+#include "jsonrpc/nesting.hpp"
 
 #include <condition_variable>
 #include <mutex>
@@ -17,7 +18,7 @@ class LineFramer : public Framer {
  public:
   Result<std::string> ReadMessage(BufferedReader& reader) override {
     std::string line;
-    if (auto r = reader.ReadUntil('\n', line, 1 << 20); !r) {
+    if (auto r = reader.ReadUntil('\n', line, 64 << 20); !r) {
       if (Is(r.error(), ErrEOF) && !line.empty()) return line;
       return Fail(r.error());
     }
@@ -338,6 +339,49 @@ TEST_F(ConnTest, UnreadableMessagesEndTheConnection) {
     EXPECT_TRUE(Is(conn_->Call(Context::Background(), "x", std::nullopt).error(), ErrClosed));
     conn_.reset();
   }
+}
+
+// Brackets nested n deep around a value.
+std::string nested(std::size_t n, std::string_view inside = "1") {
+  return std::string(n, '[') + std::string(inside) + std::string(n, ']');
+}
+
+// A message nested deeper than any real one is refused as it is read, before anything could
+// recurse into it (answering with its id, copying its params): a request is answered with an
+// error, a notification is dropped, the reply to a call ends that call, and the connection
+// goes on.
+TEST_F(ConnTest, DeeplyNestedMessagesAreRefusedAndTheConnectionGoesOn) {
+  std::vector<std::string> notified;
+  std::mutex mu;
+  Start(
+      [&](const std::string& method, const Json& params) {
+        std::lock_guard lock(mu);
+        notified.push_back(method + " " + DumpJson(params));
+      },
+      [](Request r) { r.Reply(r.Params); });
+  const std::string refused = R"("error":{"code":-32600,"message":"jsonrpc: message nested deeper than 512 levels"})";
+  // The envelope is one level: 511 more are accepted.
+  PeerWrite(R"({"jsonrpc":"2.0","id":1,"method":"echo","params":)" + nested(511) + "}");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":1,"result":)" + nested(511) + "}");
+  PeerWrite(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":)" + nested(512) + "}");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":2,)" + refused + "}");
+  // An id that is itself too deep cannot be repeated: the answer has a null id.
+  PeerWrite(R"({"jsonrpc":"2.0","id":)" + nested(100000) + R"(,"method":"echo"})");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":null,)" + refused + "}");
+  // A notification nested a million deep is dropped; the next one arrives.
+  PeerWrite(R"({"jsonrpc":"2.0","method":"session/update","params":{"update":{"rawInput":)" + nested(1000000) + "}}}");
+  PeerWrite(R"({"jsonrpc":"2.0","method":"after","params":[]})");
+  Result<Json> got = Json();
+  {
+    auto call = CallAsync(got);
+    EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":1,"method":"m"})");
+    PeerWrite(R"({"jsonrpc":"2.0","id":1,"result":)" + nested(600) + "}");
+  }
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().Message(), "jsonrpc: message nested deeper than 512 levels");
+  EXPECT_TRUE(Is(got.error(), ErrTooDeep));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(notified, std::vector<std::string>{"after []"});
 }
 
 TEST_F(ConnTest, RepliesMatchTheirCallsInAnyOrder) {

@@ -1,5 +1,6 @@
 #include "lsp/client.hpp"
 
+#include "lsp/answers.hpp"
 #include "lsp/columns.hpp"
 #include "lsp/framing.hpp"
 #include "lsp/uri.hpp"
@@ -10,30 +11,11 @@ const Error ErrNotReady = Error::Identity("lsp: the server is not ready yet");
 
 namespace {
 
+using answers::decodeList;
+using answers::decodeWith;
+using answers::list;
+
 Json documentId(const std::string& path) { return {{"uri", PathToURI(path)}}; }
-
-// Runs a decoder over the server's answer, turning what it throws into the given error.
-template <class F>
-auto decodeWith(std::string_view what, F&& f) -> Result<decltype(f())> {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    return Fail(Errorf("lsp: unreadable {}: {}", what, e.what()));
-  }
-}
-
-const Json& list(const Json& j) {
-  if (!j.is_array()) throw DecodeError("the result is not a list");
-  return j;
-}
-
-template <class T>
-std::vector<T> decodeList(const Json& j) {
-  std::vector<T> out;
-  out.reserve(list(j).size());
-  for (const Json& e : j) from_json(e, out.emplace_back());
-  return out;
-}
 
 // The flat form: each entry names its container and carries its own location.
 std::vector<Symbol> flatSymbols(const Json& j) {
@@ -194,8 +176,28 @@ Result<void> Client::Initialize(const Context& ctx) {
           {"references", Json::object()},
           {"implementation", Json::object()},
           {"typeDefinition", Json::object()},
-          {"publishDiagnostics", Json::object()}}},
-        {"workspace", {{"configuration", true}}}}},
+          {"publishDiagnostics", Json::object()},
+          {"rename", {{"prepareSupport", true}}},
+          {"formatting", Json::object()},
+          {"rangeFormatting", Json::object()},
+          {"codeAction",
+           {{"codeActionLiteralSupport",
+             {{"codeActionKind",
+               {{"valueSet", {"", "quickfix", "refactor", "refactor.extract", "refactor.inline", "refactor.rewrite",
+                              "source", "source.organizeImports", "source.fixAll"}}}}}},
+            {"isPreferredSupport", true},
+            {"disabledSupport", true}}},
+          {"signatureHelp",
+           {{"signatureInformation",
+             {{"documentationFormat", {"plaintext"}},
+              {"parameterInformation", {{"labelOffsetSupport", true}}},
+              {"activeParameterSupport", true}}}}},
+          {"documentHighlight", Json::object()}}},
+        {"workspace",
+         {{"configuration", true},
+          {"applyEdit", true},
+          {"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", {"create", "rename", "delete"}}}},
+          {"executeCommand", Json::object()}}}}},
       {"clientInfo", {{"name", name_}}},
   };
   auto answered = conn_.Call(ctx.WithTimeout(timeouts_.Initialize), "initialize", params);
@@ -266,15 +268,6 @@ Result<Json> Client::request(const Context& ctx, std::string_view method, Json p
 Json Client::positionParams(const std::string& path, int line, int runeColumn, std::string_view lineText) const {
   return {{"textDocument", documentId(path)},
           {"position", ToJson(Position{line, RuneToUTF16(lineText, runeColumn)})}};
-}
-
-template <class T, class Decode>
-Result<RequestID> Client::ask(std::string_view method, Json params, Decode decode, Answer<T> onAnswer) {
-  if (!Ready()) return Fail(ErrNotReady);
-  return conn_.CallAsync(method, std::move(params), jsonrpc::Conn::Clock::now() + timeouts_.Request,
-                         [decode = std::move(decode), onAnswer = std::move(onAnswer)](Result<Json> raw) {
-                           onAnswer(decode(raw));
-                         });
 }
 
 void Client::Cancel(RequestID id) {
@@ -414,7 +407,9 @@ void Client::handleNotification(const std::string& method, const Json& params) {
 
 void Client::handleRequest(jsonrpc::Request request) {
   const std::string& method = request.Method;
-  if (method == "workspace/configuration") {
+  if (method == "workspace/applyEdit") {
+    applyEdit(std::move(request));
+  } else if (method == "workspace/configuration") {
     // The editor has no settings to give: one empty object per item asked for.
     std::size_t items = 0;
     if (const Json* asked = decode::Member(request.Params, "items"); asked && asked->is_array()) {

@@ -17,11 +17,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jsonrpc/conn.hpp"
 #include "lsp/capabilities.hpp"
+#include "lsp/code_action.hpp"
+#include "lsp/signature_help.hpp"
+#include "lsp/workspace_edit.hpp"
 #include "lsp/protocol.hpp"
 #include "platform/context.hpp"
 #include "platform/error.hpp"
@@ -35,6 +39,9 @@ inline constexpr std::int64_t CodeInternalError = jsonrpc::CodeInternalError;
 
 using jsonrpc::ErrClosed;
 extern const Error ErrNotReady;  // "lsp: the server is not ready yet"
+// A request for what the server's capabilities do not offer: "lsp: the server does not offer
+// <method>".
+extern const Error ErrNotOffered;
 
 // The deadlines of a client and its server; tests shorten them.
 struct Timeouts {
@@ -51,6 +58,12 @@ using RequestID = std::int64_t;
 // server's error, ErrDeadlineExceeded, ErrCanceled, or the decoding error.
 template <class T>
 using Answer = std::function<void(Result<T> outcome)>;
+
+// The server asks the editor to apply an edit ("workspace/applyEdit"). The receiver says
+// whether it did, once, from any thread, with why not when it did not; until then the server
+// waits.
+using ApplyEditAnswer = std::function<void(bool applied, const std::string& failureReason)>;
+using ApplyEditFunc = std::function<void(const std::string& label, WorkspaceEdit edit, ApplyEditAnswer answer)>;
 
 using DiagnosticsFunc = std::function<void(const std::string& path, const std::vector<Diagnostic>& diagnostics)>;
 using LogFunc = std::function<void(const std::string& message)>;
@@ -74,6 +87,9 @@ class Client {
   // They may be set at any time, also while the connection reads.
   void SetOnDiagnostics(DiagnosticsFunc f);
   void SetOnLog(LogFunc f);
+  // Called on the reading thread with each edit the server asks for. Without a receiver the
+  // server hears that nothing was applied.
+  void SetOnApplyEdit(ApplyEditFunc f);
 
   // The handshake: "initialize" within the initialisation deadline, then "initialized".
   // Errors: "lsp: initialize: %w", "lsp: initialized: %w".
@@ -125,6 +141,35 @@ class Client {
   Result<RequestID> DocumentSymbols(const std::string& path, Answer<std::vector<Symbol>> onAnswer);
   Result<RequestID> WorkspaceSymbols(const std::string& query, Answer<std::vector<Symbol>> onAnswer);
 
+  // Requests that change code or help to, each with a callback and the request deadline, and
+  // each only when the server's capabilities offer it (ErrNotOffered at once otherwise).
+  // Ranges are in UTF-16 units.
+  //
+  // Whether the symbol at the position can be renamed: nullopt when the server says it
+  // cannot; a refusal with a reason comes as the server's error.
+  Result<RequestID> PrepareRename(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                  Answer<std::optional<lsp::PrepareRename>> onAnswer);
+  // The edit that renames the symbol at the position; empty when the server has none.
+  Result<RequestID> Rename(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                           const std::string& newName, Answer<WorkspaceEdit> onAnswer);
+  // The edits that format the document, or the range of it.
+  Result<RequestID> Format(const std::string& path, const FormattingOptions& options,
+                           Answer<std::vector<TextEdit>> onAnswer);
+  Result<RequestID> FormatRange(const std::string& path, const Range& range, const FormattingOptions& options,
+                                Answer<std::vector<TextEdit>> onAnswer);
+  // The actions offered for the range, given the diagnostics that lie in it, in the server's
+  // order.
+  Result<RequestID> CodeActions(const std::string& path, const Range& range, const std::vector<Diagnostic>& diagnostics,
+                                Answer<std::vector<CodeAction>> onAnswer);
+  // Runs the command at the server; its answer as the server gave it.
+  Result<RequestID> ExecuteCommand(const lsp::Command& command, Answer<Json> onAnswer);
+  // The signatures of the call at the position; none when the server has nothing.
+  Result<RequestID> SignatureHelp(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                  Answer<lsp::SignatureHelp> onAnswer);
+  // Where the symbol at the position appears in its document.
+  Result<RequestID> DocumentHighlights(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                       Answer<std::vector<DocumentHighlight>> onAnswer);
+
   // Gives up a request made with a callback: when it still waited, its callback hears
   // ErrCanceled now and the server is sent "$/cancelRequest"; whatever the server answers
   // later is dropped. It writes to the server, so the loop thread leaves it to another.
@@ -144,7 +189,22 @@ class Client {
   Result<Json> request(const Context& ctx, std::string_view method, Json params);
   // Sends the request with the request deadline; the callback hears decode(raw answer).
   template <class T, class Decode>
-  Result<RequestID> ask(std::string_view method, Json params, Decode decode, Answer<T> onAnswer);
+  Result<RequestID> ask(std::string_view method, Json params, Decode decode, Answer<T> onAnswer) {
+    if (!Ready()) return Fail(ErrNotReady);
+    return conn_.CallAsync(method, std::move(params), jsonrpc::Conn::Clock::now() + timeouts_.Request,
+                           [decode = std::move(decode), onAnswer = std::move(onAnswer)](Result<Json> raw) {
+                             onAnswer(decode(raw));
+                           });
+  }
+  // Like ask, for a request only some servers offer.
+  template <class T, class Decode>
+  Result<RequestID> askIfOffered(bool ServerCapabilities::*offer, std::string_view method, Json params, Decode decode,
+                                 Answer<T> onAnswer) {
+    if (Ready() && !(Capabilities().*offer)) return Fail(notOffered(method));
+    return ask(method, std::move(params), std::move(decode), std::move(onAnswer));
+  }
+  static Error notOffered(std::string_view method);
+  void applyEdit(jsonrpc::Request request);
   Json positionParams(const std::string& path, int line, int runeColumn, std::string_view lineText) const;
 
   std::string root_;
@@ -157,6 +217,7 @@ class Client {
   std::map<std::string, int> versions_;
   DiagnosticsFunc onDiagnostics_;
   LogFunc onLog_;
+  ApplyEditFunc onApplyEdit_;
 
   jsonrpc::Conn conn_;  // last: its handlers use the members above
 };

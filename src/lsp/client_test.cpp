@@ -55,10 +55,18 @@ TEST_F(ClientTest, HandshakeSendsTheCapabilitiesInKeyOrder) {
   auto done = Async([&] { return client_->Initialize(bg_); });
   EXPECT_EQ(NextRaw(),
             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{)"
+            R"("codeAction":{"codeActionLiteralSupport":{"codeActionKind":{"valueSet":["","quickfix","refactor",)"
+            R"("refactor.extract","refactor.inline","refactor.rewrite","source","source.organizeImports",)"
+            R"("source.fixAll"]}},"disabledSupport":true,"isPreferredSupport":true},)"
             R"("completion":{"completionItem":{"documentationFormat":["plaintext"],"snippetSupport":false}},)"
-            R"("hover":{"contentFormat":["plaintext","markdown"]},"implementation":{},"publishDiagnostics":{},)"
-            R"("references":{},"synchronization":{"didSave":true},"typeDefinition":{}},)"
-            R"("workspace":{"configuration":true}},"clientInfo":{"name":"Zarvo Golo"},"processId":null,)"
+            R"("documentHighlight":{},"formatting":{},"hover":{"contentFormat":["plaintext","markdown"]},)"
+            R"("implementation":{},"publishDiagnostics":{},"rangeFormatting":{},"references":{},)"
+            R"("rename":{"prepareSupport":true},"signatureHelp":{"signatureInformation":{"activeParameterSupport":true,)"
+            R"("documentationFormat":["plaintext"],"parameterInformation":{"labelOffsetSupport":true}}},)"
+            R"("synchronization":{"didSave":true},"typeDefinition":{}},)"
+            R"("workspace":{"applyEdit":true,"configuration":true,"executeCommand":{},)"
+            R"("workspaceEdit":{"documentChanges":true,"resourceOperations":["create","rename","delete"]}}},)"
+            R"("clientInfo":{"name":"Zarvo Golo"},"processId":null,)"
             R"("rootUri":")" + PathToURI("/project") + R"("}})");
   EXPECT_FALSE(client_->Ready());
   Send({{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"capabilities", Json::object()}}}});
@@ -514,13 +522,28 @@ TEST_F(ClientTest, ServerRequestsAreAnswered) {
       {R"({"jsonrpc":"2.0","id":5,"method":"client/unregisterCapability"})", R"({"jsonrpc":"2.0","id":5,"result":null})"},
       {R"({"jsonrpc":"2.0","id":6,"method":"window/workDoneProgress/create","params":{"token":"t"}})",
        R"({"jsonrpc":"2.0","id":6,"result":null})"},
-      {R"({"jsonrpc":"2.0","id":7,"method":"workspace/applyEdit","params":{}})",
-       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"workspace/applyEdit"}})"},
+      {R"({"jsonrpc":"2.0","id":7,"method":"workspace/applyEdit","params":{}})",  // nobody to apply it
+       R"({"jsonrpc":"2.0","id":7,"result":{"applied":false,"failureReason":"the editor applies no edits"}})"},
+      {R"({"jsonrpc":"2.0","id":8,"method":"window/showDocument","params":{}})",
+       R"({"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"window/showDocument"}})"},
   };
   for (const auto& c : cases) {
     Send(Json::parse(c.request));
     EXPECT_EQ(NextRaw(), c.reply);
   }
+}
+
+// A request whose id nests a hundred thousand deep is refused, not echoed back (writing it
+// out would recurse once per level), and the server is still heard.
+TEST_F(ClientTest, ADeeplyNestedIdIsRefused) {
+  Handshake();
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto frame = [](const std::string& body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); };
+  SendRaw(frame(R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"workspace/configuration"})"));
+  EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"jsonrpc: message nested deeper than 512 levels"}})");
+  auto got = Async([&] { return client_->Hover(bg_, "/p/a.golo", 0, 0, ""); });
+  Answer("textDocument/hover", {{"contents", {{"kind", "plaintext"}, {"value", "still here"}}}});
+  EXPECT_EQ(got.get().value_or(""), "still here");
 }
 
 TEST_F(ClientTest, RequestsEndAtTheirDeadline) {

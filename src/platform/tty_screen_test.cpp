@@ -22,6 +22,7 @@
 
 #include "platform/child_groups.hpp"
 #include "platform/test_support.hpp"
+#include "platform/thread.hpp"
 
 namespace zg {
 namespace {
@@ -262,7 +263,7 @@ TEST(TtyScreen, NoTerminalIsAClearError) {
 }
 
 // How a child holding the screen ends.
-enum class End { Kill, Abort, Crash, Overflow, Exit };
+enum class End { Kill, Abort, Crash, Overflow, ThreadOverflow, Exit };
 
 // Recurses until the stack runs out; the handler must then run on a stack of its own.
 volatile bool keepRecursing = true;
@@ -309,6 +310,7 @@ TEST_P(TtyScreenWayOut, GivesTheTerminalBack) {
       case End::Abort: std::abort();
       case End::Crash: ::raise(SIGSEGV); break;
       case End::Overflow: deep(0); break;
+      case End::ThreadOverflow: StartThread([] { deep(0); }).join(); break;
       case End::Exit: std::exit(3);
       case End::Kill: break;
     }
@@ -332,7 +334,7 @@ TEST_P(TtyScreenWayOut, GivesTheTerminalBack) {
   } else {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer reports a crash itself and exits.
-    if (w.end == End::Crash || w.end == End::Overflow) {
+    if (w.end == End::Crash || w.end == End::Overflow || w.end == End::ThreadOverflow) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     } else
 #endif
@@ -352,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayOut{"SIGTERM", End::Kill, SIGTERM}, WayOut{"SIGINT", End::Kill, SIGINT},
                       WayOut{"SIGHUP", End::Kill, SIGHUP}, WayOut{"abort", End::Abort, SIGABRT},
                       WayOut{"crash", End::Crash, SIGSEGV},
-                      WayOut{"overflow", End::Overflow, SIGSEGV}, WayOut{"exit", End::Exit, 0}),
+                      WayOut{"overflow", End::Overflow, SIGSEGV},
+                      WayOut{"overflow_on_a_thread", End::ThreadOverflow, SIGSEGV}, WayOut{"exit", End::Exit, 0}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // A stop gives the terminal back; the continuation takes it again with the same modes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/thread.hpp"
 #include "terminal/key_encoding.hpp"
 #include "terminal/last_lines.hpp"
 #include "theme/theme.hpp"
@@ -45,9 +46,9 @@ View::View(Token, Session session, ViewOptions options, int width, int height)
 View::~View() { (void)Close(); }
 
 void View::start() {
-  reader_ = std::jthread([this] { read(); });
-  refresher_ = std::jthread([this] { refresh(); });
-  writer_ = std::jthread([this] { write(); });
+  reader_ = StartThread([this] { read(); });
+  refresher_ = StartThread([this] { refresh(); });
+  writer_ = StartThread([this] { write(); });
 }
 
 void View::read() {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/thread.hpp"
 #include "tools/line_splitter.hpp"
 
 namespace zg::tools {
@@ -50,7 +51,7 @@ Run::Run(std::string command, Process process, UniqueFd output, UniqueFd quit, O
       output_(std::move(output)),
       quit_(std::move(quit)),
       onLine_(std::move(onLine)),
-      reader_([this] { read(); }) {}
+      reader_(StartThread([this] { read(); })) {}
 
 Run::~Run() {
   Stop();

@@ -58,7 +58,9 @@ TEST_F(SessionWithServer, ASlowRequestIsCancelledAtTheServer) {
   auto slowRequest = language_->Complete(file_, 0, 4, "slow down", [&](auto outcome) {
     heard.push_back(outcome ? "slow answered" : "slow: " + outcome.error().Message());
   });
-  ASSERT_TRUE(zg::testing::WaitUntil([&] { return !language_->Busy(); }));
+  // Cancelled once the server works on it (one still waiting in the server's queue is dropped
+  // there without a word).
+  ASSERT_TRUE(zg::testing::WaitUntil([&] { return serverLog().find("slow completion") != std::string::npos; }, 20s));
   language_->Cancel(slowRequest);
   ASSERT_TRUE(zg::testing::WaitUntil([&] { return serverLog().find("cancelled completion") != std::string::npos; }, 20s))
       << serverLog();

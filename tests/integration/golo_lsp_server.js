@@ -3,6 +3,10 @@
 // open a symbol; indented "field name" and "var name" lines belong to the symbol above them.
 // It publishes an error for every "bad" in a document, completes the document's words plus
 // "println", and answers hover, definition, references and both symbol forms from the text.
+// It renames a word in every open document (keywords refused), formats indentation and
+// trailing blanks, offers to replace "bad" with "good" and to shout the first line (a command
+// that asks the client to apply the edit), gives signature help inside calls and highlights a
+// word's occurrences (those after a keyword count as written).
 // Once initialised it asks the client for its configuration and registers a capability,
 // and reports what it learnt as log messages once a document is open.
 //
@@ -24,6 +28,9 @@ const {
   SymbolKind,
   DidChangeConfigurationNotification,
   MarkupKind,
+  ResponseError,
+  CodeActionKind,
+  DocumentHighlightKind,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 
@@ -51,6 +58,13 @@ connection.onInitialize((params) => {
       referencesProvider: true,
       documentSymbolProvider: true,
       workspaceSymbolProvider: true,
+      renameProvider: { prepareProvider: true },
+      documentFormattingProvider: true,
+      documentRangeFormattingProvider: true,
+      codeActionProvider: { codeActionKinds: [CodeActionKind.QuickFix, CodeActionKind.RefactorRewrite] },
+      executeCommandProvider: { commands: ['golo.shout'] },
+      signatureHelpProvider: { triggerCharacters: ['(', ','], retriggerCharacters: [')'] },
+      documentHighlightProvider: true,
     },
   };
 });
@@ -102,13 +116,19 @@ documents.onDidChangeContent((change) => {
 });
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
-function wordAt(doc, position) {
+// The run of word characters around the position, as a range of its line and as text.
+function wordRangeAt(doc, position) {
   const line = doc.getText().split('\n')[position.line] || '';
   let from = position.character;
   let to = position.character;
   while (from > 0 && /\w/.test(line[from - 1])) from--;
   while (to < line.length && /\w/.test(line[to])) to++;
-  return line.slice(from, to);
+  return { start: { line: position.line, character: from }, end: { line: position.line, character: to } };
+}
+
+function wordAt(doc, position) {
+  const range = wordRangeAt(doc, position);
+  return (doc.getText().split('\n')[position.line] || '').slice(range.start.character, range.end.character);
 }
 
 function occurrences(doc, word) {
@@ -146,7 +166,11 @@ function slowly(token) {
 
 connection.onCompletion(async (params, token) => {
   const doc = documents.get(params.textDocument.uri);
-  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) await slowly(token);
+  // The change log records that a slow answer has begun, so that a test cancels it only then.
+  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) {
+    logChange('slow completion');
+    await slowly(token);
+  }
   const words = new Set(doc ? doc.getText().match(/\w+/g) || [] : []);
   const items = [...words].sort().map((w) => ({ label: w, kind: CompletionItemKind.Text }));
   items.push({ label: 'println', kind: CompletionItemKind.Function, insertText: 'println(${1:value})$0' });
@@ -218,6 +242,123 @@ connection.onWorkspaceSymbol((params) => {
     }
   }
   return found;
+});
+
+const keywords = new Set(['type', 'func', 'field', 'var']);
+
+connection.onPrepareRename((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  if (keywords.has(word)) throw new ResponseError(-32803, `cannot rename the keyword ${word}`);
+  return { range: wordRangeAt(doc, params.position), placeholder: word };
+});
+
+connection.onRenameRequest((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  const documentChanges = [];
+  for (const d of documents.all()) {
+    const edits = occurrences(d, word).map((o) => ({ range: o.range, newText: params.newName }));
+    if (edits.length) documentChanges.push({ textDocument: { uri: d.uri, version: d.version }, edits });
+  }
+  return { documentChanges };
+});
+
+// Indentation in the client's units, trailing blanks removed, for the lines from first to last.
+function formatLines(doc, options, first, last) {
+  const unit = options.insertSpaces ? ' '.repeat(options.tabSize) : '\t';
+  const edits = [];
+  doc.getText().split('\n').forEach((line, i) => {
+    if (i < first || i > last) return;
+    const indent = /^[ \t]*/.exec(line)[0];
+    const width = [...indent].reduce((w, c) => w + (c === '\t' ? options.tabSize : 1), 0);
+    const wanted = unit.repeat(Math.floor(width / options.tabSize)) + ' '.repeat(width % options.tabSize) + line.slice(indent.length).trimEnd();
+    if (wanted !== line) edits.push({ range: { start: { line: i, character: 0 }, end: { line: i, character: line.length } }, newText: wanted });
+  });
+  return edits;
+}
+connection.onDocumentFormatting((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  return doc ? formatLines(doc, params.options, 0, Infinity) : null;
+});
+connection.onDocumentRangeFormatting((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  return doc ? formatLines(doc, params.options, params.range.start.line, params.range.end.line) : null;
+});
+
+connection.onCodeAction((params) => {
+  const actions = [];
+  for (const d of params.context.diagnostics) {
+    if (!d.message.startsWith('bad word')) continue;
+    actions.push({
+      title: 'Replace bad with good',
+      kind: CodeActionKind.QuickFix,
+      isPreferred: true,
+      diagnostics: [d],
+      edit: { changes: { [params.textDocument.uri]: [{ range: d.range, newText: 'good' }] } },
+    });
+  }
+  actions.push({
+    title: 'Shout the first line',
+    kind: CodeActionKind.RefactorRewrite,
+    command: { title: 'Shout the first line', command: 'golo.shout', arguments: [params.textDocument.uri] },
+  });
+  return actions;
+});
+
+connection.onExecuteCommand(async (params) => {
+  if (params.command !== 'golo.shout') throw new ResponseError(-32602, `unknown command ${params.command}`);
+  const doc = documents.get(params.arguments[0]);
+  if (!doc) return { applied: false };
+  const first = doc.getText().split('\n')[0];
+  const answer = await connection.workspace.applyEdit({
+    label: 'Shout',
+    edit: {
+      documentChanges: [{
+        textDocument: { uri: doc.uri, version: doc.version },
+        edits: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: first.length } }, newText: first.toUpperCase() }],
+      }],
+    },
+  });
+  return { applied: answer.applied, failureReason: answer.failureReason };
+});
+
+// The call the position is in: the name before the last unclosed parenthesis, one parameter
+// per comma typed so far and one more.
+connection.onSignatureHelp((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const line = ((doc && doc.getText().split('\n')[params.position.line]) || '').slice(0, params.position.character);
+  let depth = 0;
+  let open = -1;
+  for (let i = line.length - 1; i >= 0 && open < 0; i--) {
+    if (line[i] === ')') depth++;
+    if (line[i] === '(') depth === 0 ? (open = i) : depth--;
+  }
+  if (open < 0) return null;
+  const name = /(\w*)$/.exec(line.slice(0, open))[1];
+  const active = (line.slice(open + 1).match(/,/g) || []).length;
+  const names = Array.from({ length: active + 1 }, (_, i) => `p${i + 1}`);
+  const label = `${name}(${names.join(', ')})`;
+  let at = name.length + 1;
+  const parameters = names.map((p) => {
+    const place = [at, at + p.length];
+    at += p.length + 2;
+    return { label: place };
+  });
+  return { signatures: [{ label, documentation: { kind: MarkupKind.PlainText, value: `calls ${name}` }, parameters }], activeSignature: 0, activeParameter: active };
+});
+
+connection.onDocumentHighlight((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  const lines = doc.getText().split('\n');
+  return occurrences(doc, word).map((o) => {
+    const before = lines[o.range.start.line].slice(0, o.range.start.character).trim();
+    return { range: o.range, kind: keywords.has(before) ? DocumentHighlightKind.Write : DocumentHighlightKind.Read };
+  });
 });
 
 documents.listen(connection);
