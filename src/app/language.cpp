@@ -150,11 +150,6 @@ void Language::outOfStep(const outgoing& m, const Error& err) {
   setStatus(fmt::format("LSP: the server is out of step with {}: {}", BaseName(m.path), err.Message()));
 }
 
-void Language::drain() {
-  std::unique_lock lock(mu_);
-  written_.wait_for(lock, timeouts_.Request, [this] { return outbox_.empty() && !writing_; });
-}
-
 bool Language::WantsRanges() const {
   std::lock_guard lock(mu_);
   return client_ && sync_ == lsp::SyncIncremental;

@@ -165,23 +165,6 @@ class Language {
   using ApplyEdit = std::function<void(const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer)>;
   void SetOnApplyEdit(ApplyEdit f);
 
-  // The same requests waiting for the answer, behind the queued document events, for at most
-  // twice the request deadline; ErrNotReady without an attached client. Nothing should call
-  // these on the loop: they remain until the application's commands use the forms above.
-  Result<std::vector<lsp::CompletionItem>> Complete(const std::string& path, int line, int col,
-                                                    std::string_view lineText);
-  Result<std::string> Hover(const std::string& path, int line, int col, std::string_view lineText);
-  Result<std::vector<lsp::Location>> Definition(const std::string& path, int line, int col,
-                                                std::string_view lineText);
-  Result<std::vector<lsp::Location>> TypeDefinition(const std::string& path, int line, int col,
-                                                    std::string_view lineText);
-  Result<std::vector<lsp::Location>> Implementation(const std::string& path, int line, int col,
-                                                    std::string_view lineText);
-  Result<std::vector<lsp::Location>> References(const std::string& path, int line, int col,
-                                                std::string_view lineText);
-  Result<std::vector<lsp::Symbol>> DocumentSymbols(const std::string& path);
-  Result<std::vector<lsp::Symbol>> WorkspaceSymbols(const std::string& query);
-
  private:
   // The requests not yet answered on the loop, and the server's ids of those sent. Shared with
   // the answers posted to the loop, which may run after the session has gone.
@@ -226,21 +209,11 @@ class Language {
   void outOfStep(const outgoing& message, const Error& err);
   void write(std::stop_token stop);
   void send(lsp::Client& client, const outgoing& message);
-  // Waits until everything queued was written, at most the request deadline.
-  void drain();
   void setStatus(std::string status);
   void receiveDiagnostics(const std::string& path, const std::vector<lsp::Diagnostic>& diagnostics);
   // On the reading thread: hands the server's edit to the loop.
   void receiveEdit(const std::string& label, lsp::WorkspaceEdit edit, lsp::ApplyEditAnswer answer);
   std::shared_ptr<lsp::Client> client() const;
-  // A request through the attached client; ErrNotReady without one.
-  template <class F>
-  auto withClient(F request) -> decltype(request(std::declval<lsp::Client&>())) {
-    auto c = client();
-    if (!c) return Fail(lsp::ErrNotReady);
-    drain();
-    return request(*c);
-  }
 
   mutable std::mutex mu_;
   std::unique_ptr<lsp::Server> server_;

@@ -199,41 +199,4 @@ Language::RequestID Language::DocumentHighlights(const std::string& path, int li
   });
 }
 
-Result<std::vector<lsp::CompletionItem>> Language::Complete(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Complete(Context(), path, line, col, lineText); });
-}
-
-Result<std::string> Language::Hover(const std::string& path, int line, int col, std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Hover(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::Definition(const std::string& path, int line, int col,
-                                                        std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Definition(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::TypeDefinition(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.TypeDefinition(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::Implementation(const std::string& path, int line, int col,
-                                                            std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.Implementation(Context(), path, line, col, lineText); });
-}
-
-Result<std::vector<lsp::Location>> Language::References(const std::string& path, int line, int col,
-                                                        std::string_view lineText) {
-  return withClient([&](lsp::Client& c) { return c.References(Context(), path, line, col, lineText, true); });
-}
-
-Result<std::vector<lsp::Symbol>> Language::DocumentSymbols(const std::string& path) {
-  return withClient([&](lsp::Client& c) { return c.DocumentSymbols(Context(), path); });
-}
-
-Result<std::vector<lsp::Symbol>> Language::WorkspaceSymbols(const std::string& query) {
-  return withClient([&](lsp::Client& c) { return c.WorkspaceSymbols(Context(), query); });
-}
-
 }  // namespace zg::app
