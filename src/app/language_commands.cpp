@@ -4,6 +4,7 @@
 
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
+#include "platform/unicode.hpp"
 #include "platform/thread.hpp"
 #include "ui/standard_dialogs.hpp"
 
@@ -123,26 +124,42 @@ void LanguageCommands::keepEdit(const workspace::Document& doc, const buffer::Ed
   }
   const buffer::Buffer& buf = doc.Buffer();
   lsp::Range range{{edit.From.Line, buf.UTF16Column(edit.From)}, {edit.To.Line, buf.UTF16Column(edit.To)}};
-  kept.ranges.push_back({range, edit.Text()});
+  // As the whole text would have it: valid UTF-8, and the buffer's line ends.
+  std::string text = unicode::Sanitize(edit.Text());
+  if (buf.CRLF()) {
+    std::string crlf;
+    crlf.reserve(text.size());
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text = std::move(crlf);
+  }
+  kept.ranges.push_back({range, std::move(text)});
 }
 
 void LanguageCommands::SendChanges(bool force) {
   if (changed_.empty()) return;
-  if (!force && (language_->Busy() || std::chrono::steady_clock::now() - lastChange_ < changePause)) return;
-  auto changed = std::move(changed_);
-  changed_.clear();
-  for (const auto& weak : changed) {
+  if (!force && std::chrono::steady_clock::now() - lastChange_ < changePause) return;
+  std::vector<std::weak_ptr<workspace::Document>> later;
+  for (const auto& weak : changed_) {
     auto doc = weak.lock();
     if (!doc || doc->Views() == 0) continue;
     auto& kept = edits_[doc->Id()];
     if (kept.complete && !kept.ranges.empty()) {
+      // Ranges join what is still queued: they go at once.
       language_->DidChange(doc->Buffer().Path(), std::move(kept.ranges), textOf(doc));
+    } else if (!force && language_->Busy()) {
+      // A whole text waits until the writer is free, so that a burst costs one copy of it.
+      later.push_back(doc);
+      continue;
     } else {
       language_->DidChange(doc->Buffer().Path(), textOf(doc));
     }
     kept.ranges.clear();
     kept.complete = true;
   }
+  changed_ = std::move(later);
 }
 
 void LanguageCommands::announce() {
