@@ -275,7 +275,8 @@ void FileSearch::publish(FileHits hits, std::uint64_t matches) {
     ++searched_;
     if (matches == 0) return;
     matches_ += matches;
-    out_.push_back(std::move(hits));
+    ++filesMatched_;
+    if (!hits.Hits.empty()) out_.push_back(std::move(hits));
   }
   notify();
 }
@@ -292,6 +293,7 @@ Progress FileSearch::Take() {
   p.Matches = matches_;
   p.Listed = std::min<std::uint64_t>(listed_.load(), maxListed);
   p.Searched = searched_;
+  p.FilesMatched = filesMatched_;
   p.Done = running_ == 0;
   return p;
 }

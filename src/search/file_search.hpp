@@ -86,6 +86,7 @@ struct Progress {
   std::vector<FileHits> Files;  // files with matches found since the last Take
   std::uint64_t Matches = 0;    // every match so far, listed or not
   std::uint64_t Listed = 0;     // those kept with their lines
+  std::uint64_t FilesMatched = 0;  // files with matches so far, listed or not
   std::uint64_t Searched = 0;   // files searched so far
   bool Done = false;
 };
@@ -135,6 +136,7 @@ class FileSearch {
   std::mutex outMu_;
   std::vector<FileHits> out_;
   std::uint64_t matches_ = 0;
+  std::uint64_t filesMatched_ = 0;
   std::uint64_t searched_ = 0;
   int running_ = 0;  // workers still at work
   std::atomic<std::uint64_t> listed_{0};
