@@ -156,7 +156,7 @@ void ResultsPane::applyChecked() {
     if (names.size() > maxNamed) text += fmt::format("\n… and {} more", names.size() - maxNamed);
     return text;
   };
-  if (!skipped.empty()) said += fmt::format(".\n\n{} changed since the search, left alone:{}", plural(static_cast<int>(skipped.size()), "file"), list(skipped));
+  if (!skipped.empty()) said += ".\n\nChanged since the search, left alone:" + list(skipped);
   if (!failed.empty()) said += fmt::format(".\n\nNot replaced:{}", list(failed));
   host_.ShowMessage("Replace in files", said);
 }
