@@ -48,7 +48,7 @@ void ResultsView::Sort() {
   auto [file, hit] = SelectedHit();
   std::string path = file >= 0 ? files_[static_cast<std::size_t>(file)].hits.Path : "";
   std::stable_sort(files_.begin(), files_.end(),
-                   [](const ResultFile& a, const ResultFile& b) { return a.hits.Order < b.hits.Order; });
+                   [](const ResultFile& a, const ResultFile& b) { return search::WalkOrder(a.hits, b.hits); });
   rebuild();
   if (file < 0) return;
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const row& r) {

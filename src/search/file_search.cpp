@@ -26,6 +26,9 @@ constexpr std::size_t maxLine = 64 << 20;
 constexpr std::size_t shortLine = 320;
 constexpr std::size_t contextBefore = 80;
 constexpr std::size_t contextAfter = 160;
+// The most files a worker takes at once, and how many files waiting are enough.
+constexpr std::size_t takeAtOnce = 16;
+constexpr std::size_t backlog = 512;
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -47,8 +50,13 @@ class Collector {
 
   std::uint64_t Count() const { return count_; }
 
-  // text holds whole lines, the first of them line_; the last one may lack its line end.
-  void Block(std::string_view text) {
+  // text holds whole lines, the first of them line_; the last one may lack its line end. The
+  // last block of a file needs no count of its lines.
+  void Block(std::string_view text, bool last) {
+    if (!matcher_.MayMatch(text, lowered_)) {
+      if (!last) line_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+      return;
+    }
     std::size_t counted = 0;  // line_ + the line breaks before this offset is the line there
     int line = line_;
     std::size_t lineStart = std::string_view::npos;
@@ -85,7 +93,7 @@ class Collector {
       if (replace_) hit.Replacement = matcher_.Expand(*replace_, groups);
       hits_.Hits.push_back(std::move(hit));
     }
-    line_ = line + static_cast<int>(std::count(text.begin() + counted, text.end(), '\n'));
+    if (!last) line_ = line + static_cast<int>(std::count(text.begin() + counted, text.end(), '\n'));
   }
 
  private:
@@ -121,6 +129,7 @@ class Collector {
   std::uint64_t count_ = 0;
   int line_ = 0;
   int lastPreview_ = -1;
+  std::string lowered_;
 };
 
 }  // namespace
@@ -144,6 +153,18 @@ bool FileFilter::Matches(std::string_view relative) const {
   });
 }
 
+bool WalkOrder(const FileHits& a, const FileHits& b) {
+  // Name by name: a folder's files and folders come right after it, whatever their names.
+  std::string_view x = a.Relative, y = b.Relative;
+  for (;;) {
+    std::string_view nx = x.substr(0, x.find('/')), ny = y.substr(0, y.find('/'));
+    if (nx != ny) return nx < ny;
+    if (nx.size() == x.size() || ny.size() == y.size()) return x.size() < y.size();
+    x.remove_prefix(nx.size() + 1);
+    y.remove_prefix(ny.size() + 1);
+  }
+}
+
 FileSearch::FileSearch(std::string root, FileQuery query, std::unordered_map<std::string, Unsaved> unsaved,
                        std::function<void()> ready)
     : root_(CanonicalPath(root)),
@@ -151,10 +172,13 @@ FileSearch::FileSearch(std::string root, FileQuery query, std::unordered_map<std
       filter_(query_.Files),
       unsaved_(std::move(unsaved)),
       ready_(std::move(ready)) {
-  unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  running_ = static_cast<int>(workers);
-  threads_.emplace_back([this] { walk(); });
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  // Two thirds of the cores: past that the workers mostly wait for one another in the kernel,
+  // and the loop keeps cores for the screen.
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  workers_ = std::clamp(cores - cores / 3, 2u, 12u);
+  running_ = static_cast<int>(workers_);
+  folders_.push_back(root_);
+  for (unsigned i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
 }
 
 FileSearch::~FileSearch() {
@@ -163,26 +187,30 @@ FileSearch::~FileSearch() {
 }
 
 void FileSearch::Cancel() {
-  ctx_.Cancel();
+  cancelled_ = true;
   std::lock_guard lock(jobsMu_);
   jobsCv_.notify_all();
 }
 
-void FileSearch::walk() {
-  std::size_t order = 0;
-  workspace::Walk(
-      root_, {},
-      [&](const workspace::WalkEntry& e) {
-        // Links, FIFOs and devices are left alone; folders are walked into.
-        if (!e.IsFile || !filter_.Matches(e.Relative)) return workspace::Visit::Continue;
-        std::lock_guard lock(jobsMu_);
-        jobs_.push_back({order++, e.Path, e.Relative});
-        jobsCv_.notify_one();
-        return workspace::Visit::Continue;
-      },
-      ctx_);
+void FileSearch::list(const std::string& folder) {
+  auto entries = workspace::ListFolder(root_, folder, {});
+  std::vector<std::string> folders;
+  std::vector<job> files;
+  if (entries) {
+    for (auto& e : *entries) {
+      // Links, FIFOs and devices are left alone.
+      if (e.IsLink) continue;
+      if (e.IsDir) {
+        folders.push_back(std::move(e.Path));
+      } else if (e.IsFile && filter_.Matches(e.Relative)) {
+        files.push_back({std::move(e.Path), std::move(e.Relative)});
+      }
+    }
+  }
   std::lock_guard lock(jobsMu_);
-  walked_ = true;
+  for (auto& f : folders) folders_.push_back(std::move(f));
+  for (auto& j : files) jobs_.push_back(std::move(j));
+  --listing_;
   jobsCv_.notify_all();
 }
 
@@ -190,16 +218,42 @@ void FileSearch::work() {
   // Compiled again: each worker has a cache of its own. It compiled once already, so it does.
   auto matcher = Matcher::Compile(query_.Find);
   std::string block;
-  while (matcher && !ctx_.Done()) {
-    std::unique_lock lock(jobsMu_);
-    jobsCv_.wait(lock, [&] { return !jobs_.empty() || walked_ || ctx_.Done(); });
-    if (jobs_.empty() || ctx_.Done()) break;
-    job j = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    searchFile(j, *matcher, block);
+  std::vector<job> mine;
+  while (matcher && !cancelled_) {
+    std::string folder;
+    {
+      std::unique_lock lock(jobsMu_);
+      jobsCv_.wait(lock, [&] { return !folders_.empty() || !jobs_.empty() || listing_ == 0 || cancelled_; });
+      if (cancelled_ || (folders_.empty() && jobs_.empty())) break;
+      if (!folders_.empty() && (jobs_.size() < backlog || folders_.size() > jobs_.size())) {
+        // A folder while few files wait, so that there are always files for the others to
+        // search; files otherwise, so that the first matches come early.
+        folder = std::move(folders_.front());
+        folders_.pop_front();
+        ++listing_;
+      } else {
+        // A few files at a time: fewer turns at the lock, and the files still shared out evenly.
+        std::size_t take = std::clamp<std::size_t>(jobs_.size() / workers_, 1, takeAtOnce);
+        for (std::size_t i = 0; i < take; ++i) {
+          mine.push_back(std::move(jobs_.front()));
+          jobs_.pop_front();
+        }
+      }
+    }
+    if (!folder.empty()) {
+      list(folder);
+      continue;
+    }
+    for (const job& j : mine) {
+      if (!cancelled_) searchFile(j, *matcher, block);
+    }
+    mine.clear();
   }
   bool last;
+  {
+    std::lock_guard lock(jobsMu_);
+    jobsCv_.notify_all();
+  }
   {
     std::lock_guard lock(outMu_);
     last = --running_ == 0;
@@ -209,13 +263,12 @@ void FileSearch::work() {
 
 void FileSearch::searchFile(const job& j, const Matcher& matcher, std::string& block) {
   FileHits hits;
-  hits.Order = j.order;
   hits.Path = j.path;
   hits.Relative = j.relative;
   Collector collect(matcher, query_.Replace, listed_, hits);
   if (auto u = unsaved_.find(j.path); u != unsaved_.end()) {
     hits.Version = u->second.Version;
-    collect.Block(u->second.Text);
+    collect.Block(u->second.Text, true);
     publish(std::move(hits), collect.Count());
     return;
   }
@@ -237,7 +290,7 @@ void FileSearch::searchFile(const job& j, const Matcher& matcher, std::string& b
     ssize_t n = ::read(fd, block.data() + have, blockSize);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      collect.Block(std::string_view(block.data(), have));
+      collect.Block(std::string_view(block.data(), have), true);
       break;
     }
     if (::memchr(block.data() + have, 0, static_cast<std::size_t>(n))) {
@@ -248,16 +301,16 @@ void FileSearch::searchFile(const job& j, const Matcher& matcher, std::string& b
     std::size_t filled = have + static_cast<std::size_t>(n);
     // Its size read: the file is done without asking the kernel once more.
     if (total >= static_cast<std::uint64_t>(st.st_size)) {
-      collect.Block(std::string_view(block.data(), filled));
+      collect.Block(std::string_view(block.data(), filled), true);
       break;
     }
     const void* nl = ::memrchr(block.data() + have, '\n', static_cast<std::size_t>(n));
     std::size_t cut = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - block.data()) + 1
                          : (filled >= maxLine ? filled : 0);
-    if (cut > 0) collect.Block(std::string_view(block.data(), cut));
+    if (cut > 0) collect.Block(std::string_view(block.data(), cut), false);
     std::memmove(block.data(), block.data() + cut, filled - cut);
     have = filled - cut;
-    if (ctx_.Done()) break;
+    if (cancelled_) break;
   }
   ::close(fd);
   if (binary) {

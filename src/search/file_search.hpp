@@ -1,8 +1,8 @@
 #pragma once
-// Searching the project's files: the project's walk (no .git, nothing .gitignore ignores, no
-// links) hands the files whose names pass the filter to worker threads, which search each file
-// whole — the unsaved text of an open document instead of its file — and put what they found
-// where the loop takes it, a batch at a time. Files that look binary (a NUL byte) are skipped,
+// Searching the project's files: worker threads walk the project's folders with the project's
+// walker (no .git, nothing .gitignore ignores, no links), a folder each at a time, and search
+// the files whose names pass the filter, each file whole — the unsaved text of an open document
+// instead of its file — and put what they found where the loop takes it, a batch at a time. Files that look binary (a NUL byte) are skipped,
 // and so is anything that is not a regular file, so a FIFO or a device never blocks a worker.
 //
 // A file is read a block at a time, searched a block of whole lines at a time, so a huge file
@@ -25,7 +25,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/context.hpp"
 #include "platform/files.hpp"
 #include "search/matcher.hpp"
 
@@ -70,7 +69,6 @@ struct Hit {
 };
 
 struct FileHits {
-  std::size_t Order = 0;  // the file's place in the walk, for sorting what came in any order
   std::string Path;       // the project's root (made canonical) joined with Relative
   std::string Relative;
   // The lines shown: a short line whole, a long one cut around its match; no line end.
@@ -81,6 +79,10 @@ struct FileHits {
   FileStamp Stamp;
   std::optional<std::uint64_t> Version;
 };
+
+// Whether a comes before b in the walk's order (folder by folder, names in byte order), for
+// sorting what the workers found in any order.
+bool WalkOrder(const FileHits& a, const FileHits& b);
 
 struct Progress {
   std::vector<FileHits> Files;  // files with matches found since the last Take
@@ -110,12 +112,12 @@ class FileSearch {
 
  private:
   struct job {
-    std::size_t order;
     std::string path;
     std::string relative;
   };
-  void walk();
   void work();
+  // Lists a folder: its files to search, its folders to list.
+  void list(const std::string& folder);
   // Searches one file or unsaved text and hands on what it found.
   void searchFile(const job& j, const Matcher& matcher, std::string& block);
   void publish(FileHits hits, std::uint64_t matches);
@@ -126,12 +128,13 @@ class FileSearch {
   FileFilter filter_;
   const std::unordered_map<std::string, Unsaved> unsaved_;
   std::function<void()> ready_;
-  Context ctx_;
+  std::atomic<bool> cancelled_{false};
 
   std::mutex jobsMu_;
   std::condition_variable jobsCv_;
-  std::deque<job> jobs_;
-  bool walked_ = false;
+  std::deque<std::string> folders_;  // to list, from the root
+  std::deque<job> jobs_;             // files to search
+  int listing_ = 0;                  // folders being listed
 
   std::mutex outMu_;
   std::vector<FileHits> out_;
@@ -142,6 +145,7 @@ class FileSearch {
   std::atomic<std::uint64_t> listed_{0};
   std::atomic<bool> notified_{false};
 
+  unsigned workers_ = 1;
   std::vector<std::jthread> threads_;
 };
 

@@ -36,7 +36,7 @@ Outcome searchAll(const std::string& root, FileQuery q, std::unordered_map<std::
     for (const auto& h : f.Hits) out.places.push_back(f.Relative + ":" + std::to_string(h.Line + 1) + ":" + std::to_string(h.Col + 1));
   }
   std::sort(out.places.begin(), out.places.end());
-  std::sort(out.files.begin(), out.files.end(), [](const FileHits& a, const FileHits& b) { return a.Order < b.Order; });
+  std::sort(out.files.begin(), out.files.end(), WalkOrder);
   return out;
 }
 

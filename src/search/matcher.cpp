@@ -1,7 +1,9 @@
 #include "search/matcher.hpp"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "buffer/buffer.hpp"
@@ -10,6 +12,9 @@
 namespace zg::search {
 
 namespace {
+
+// The shortest literal part of a pattern worth looking for first.
+constexpr int minAtom = 3;
 
 // Word runes as buffer::IsWordRune has them, for the whole-word wrapper.
 constexpr std::string_view notWord = "[^\\p{L}\\p{Nd}_]";
@@ -75,7 +80,38 @@ Result<Matcher> Matcher::Compile(const Query& query) {
   }
   m.groups_ = std::min(re->NumberOfCapturingGroups() - (query.WholeWords ? 1 : 0), 9);
   m.re_ = std::move(re);
+  auto filter = std::make_shared<re2::FilteredRE2>(minAtom);
+  int id = 0;
+  std::vector<std::string> atoms;
+  if (filter->Add("(?m)" + pattern, options, &id) == RE2::NoError) {
+    filter->Compile(&atoms);
+    bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) {
+      return std::all_of(a.begin(), a.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (!atoms.empty() && ascii) {
+      m.filter_ = std::move(filter);
+      m.atoms_ = std::move(atoms);
+    }
+  }
   return m;
+}
+
+bool Matcher::MayMatch(std::string_view text, std::string& scratch) const {
+  if (never_) return false;
+  if (!filter_) return true;
+  if (scratch.size() < text.size()) scratch.resize(text.size());
+  char* lower = scratch.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  std::vector<int> found;
+  for (std::size_t i = 0; i < atoms_.size(); ++i) {
+    if (::memmem(lower, text.size(), atoms_[i].data(), atoms_[i].size())) found.push_back(static_cast<int>(i));
+  }
+  std::vector<int> potential;
+  filter_->AllPotentials(found, &potential);
+  return !potential.empty();
 }
 
 std::optional<Span> Matcher::Find(std::string_view text, std::size_t from, Groups* groups) const {

@@ -17,11 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.hpp"
 
 namespace re2 {
 class RE2;
+class FilteredRE2;
 }
 
 namespace zg::search {
@@ -72,6 +74,11 @@ class Matcher {
     return m.End > m.Start ? m.End : m.End + runeLength(text, m.End);
   }
 
+  // False when the text cannot hold a match, found without the regular expression: what the
+  // pattern cannot match without (its literal parts) is looked for first, in the text lowered
+  // into scratch. A search of many texts asks this before looking for matches.
+  bool MayMatch(std::string_view text, std::string& scratch) const;
+
   // The text that replaces a match. Taken as it is for a literal search; for a regular
   // expression \0 to \9 and $0 to $9 stand for the groups, \n and \t for a line break and a
   // tab, \\ and $$ for a backslash and a dollar; any other backslash stays as written.
@@ -89,6 +96,10 @@ class Matcher {
   // Case-sensitive literal texts are found with memmem; everything else with RE2.
   std::shared_ptr<const re2::RE2> re_;
   int groups_ = 0;  // the pattern's own groups, at most 9 used
+  // For MayMatch: the texts a match needs, lower-case, and how they combine; none when the
+  // pattern needs no such text or needs one beyond ASCII.
+  std::shared_ptr<const re2::FilteredRE2> filter_;
+  std::vector<std::string> atoms_;
 };
 
 // Whether a word rune stands right before start or right after end in text (line breaks and
