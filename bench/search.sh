@@ -87,7 +87,7 @@ makeFiles
 "$probe" "$editor" replace-files "$files" old new
 echo "-- after the apply: $(grep -l '^new value one' "$files"/*.txt | wc -l) of 1000 files replaced"
 # Killed in the middle: each file is its old or its new text, nothing else.
-for after in 20 60 150; do
+for after in 100 300 500; do
   makeFiles
   "$probe" "$editor" replace-files "$files" old new "$after"
   old=0 new=0 other=0

@@ -101,10 +101,15 @@ bool Matcher::MayMatch(std::string_view text, std::string& scratch) const {
   if (!filter_) return true;
   if (scratch.size() < text.size()) scratch.resize(text.size());
   char* lower = scratch.data();
+  unsigned char seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    seen |= static_cast<unsigned char>(c);
     lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
   }
+  // Without case, letters beyond ASCII can match ASCII ones (the Kelvin sign is a k): such a
+  // text is searched whatever it holds.
+  if (!query_.MatchCase && (seen & 0x80) != 0) return true;
   std::vector<int> found;
   for (std::size_t i = 0; i < atoms_.size(); ++i) {
     if (::memmem(lower, text.size(), atoms_[i].data(), atoms_[i].size())) found.push_back(static_cast<int>(i));

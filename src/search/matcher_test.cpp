@@ -101,6 +101,24 @@ TEST(Matcher, CatastrophicPatternAnswersAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+TEST(Matcher, LooksForTheLiteralPartsFirstWithoutLosingMatches) {
+  std::string scratch;
+  auto m = Matcher::Compile(regex("struct \\w+_ops", false));
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->MayMatch("struct a; int b;", scratch));
+  EXPECT_FALSE(m->MayMatch("int b_ops;", scratch));
+  EXPECT_TRUE(m->MayMatch("STRUCT x_OPS", scratch));
+  // Without case the Kelvin sign matches k, and the long s matches s.
+  auto k = Matcher::Compile(literal("kks"));
+  ASSERT_TRUE(k);
+  EXPECT_TRUE(k->Find("\u212A\u212A\u017F", 0));
+  EXPECT_TRUE(k->MayMatch("\u212A\u212A\u017F", scratch));
+  // A pattern with no literal part of three letters may match anything.
+  auto any = Matcher::Compile(regex("\\d+"));
+  ASSERT_TRUE(any);
+  EXPECT_TRUE(any->MayMatch("no digits", scratch));
+}
+
 TEST(Matcher, ExpandsGroupsInRegexReplacements) {
   auto m = Matcher::Compile(regex("(\\w+)=(\\w+)", true, true));
   ASSERT_TRUE(m);
