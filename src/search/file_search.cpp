@@ -1,6 +1,7 @@
 #include "search/file_search.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ constexpr std::size_t contextAfter = 160;
 // The most files a worker takes at once, and how many files waiting are enough.
 constexpr std::size_t takeAtOnce = 16;
 constexpr std::size_t backlog = 512;
+// How much nicer than the loop the workers are.
+constexpr int workerNice = 5;
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -215,6 +218,8 @@ void FileSearch::list(const std::string& folder) {
 }
 
 void FileSearch::work() {
+  // Below the loop's priority, so that a busy search never delays the screen.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + workerNice);
   // Compiled again: each worker has a cache of its own. It compiled once already, so it does.
   auto matcher = Matcher::Compile(query_.Find);
   std::string block;
