@@ -31,7 +31,7 @@ constexpr std::size_t contextAfter = 160;
 constexpr std::size_t takeAtOnce = 16;
 constexpr std::size_t backlog = 512;
 // How much nicer than the loop the workers are.
-constexpr int workerNice = 5;
+constexpr int workerNice = 1;
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
