@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git
-  libfmt-dev libtomlplusplus-dev nlohmann-json3-dev libutf8proc-dev
+  libfmt-dev libtomlplusplus-dev nlohmann-json3-dev libutf8proc-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux
 )
@@ -15,9 +15,9 @@ command -v npm >/dev/null || packages+=(npm)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    # libvterm, vim, nano and neovim are only points of comparison for the benchmarks, never part
-    # of the program; gopls and go are the language server those comparisons run.
-    --bench) packages+=(libvterm-dev vim nano neovim gopls golang-go) ;;
+    # libvterm, vim, nano, neovim and ripgrep are only points of comparison for the benchmarks,
+    # never part of the program; gopls and go are the language server those comparisons run.
+    --bench) packages+=(libvterm-dev vim nano neovim ripgrep gopls golang-go) ;;
     # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
     # and checking it and the manual page.
     --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;

@@ -20,8 +20,10 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       completion_(*this, language_),
       terminals_(*this),
       agents_(*this),
-      tools_(*this, terminals_, [this] { reloadAfterTools(); }),
-      tree_(*this) {
+      places_(*this),
+      tools_(*this, terminals_, places_, [this] { reloadAfterTools(); }),
+      tree_(*this),
+      results_(*this, places_) {
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());

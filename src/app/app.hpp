@@ -29,11 +29,14 @@
 #include "app/host.hpp"
 #include "app/language_commands.hpp"
 #include "app/project_tree.hpp"
+#include "app/search_places.hpp"
+#include "app/search_results.hpp"
 #include "app/terminal_windows.hpp"
 #include "app/tool_runs.hpp"
 #include "platform/events.hpp"
 #include "platform/screen.hpp"
 #include "profile/profile.hpp"
+#include "search/matcher.hpp"
 #include "settings/settings.hpp"
 #include "theme/theme.hpp"
 #include "ui/desktop.hpp"
@@ -116,6 +119,8 @@ class App : public Host {
   TerminalWindows& terminals() { return terminals_; }
   ToolRuns& tools() { return tools_; }
   ProjectTree& tree() { return tree_; }
+  Places& places() { return places_; }
+  SearchResults& results() { return results_; }
   Autosave& autosave() { return autosave_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
   void StopLanguageServer(const Context& ctx) { language_.Stop(ctx); }
@@ -144,6 +149,7 @@ class App : public Host {
   void Find();
   void FindNext() { search(true); }
   void FindPrevious() { search(false); }
+  void Replace();
   void GoToLine();
 
   // View commands (view_commands.cpp).
@@ -227,6 +233,8 @@ class App : public Host {
                         std::function<void()> onClosed);
   // search_commands.cpp
   void search(bool forwards);
+  // The last search compiled, or nothing after saying why it cannot be.
+  std::optional<search::Matcher> lastMatcher();
   // keys.cpp
   void handleKey(const KeyEvent& key);
   bool handleShortcut(const KeyEvent& key);
@@ -266,8 +274,9 @@ class App : public Host {
   std::vector<modal> modals_;
   int windowsOpened_ = 0;
   std::shared_ptr<editor::Clipboard> clipboard_;
-  std::string lastSearch_;
-  bool lastMatchCase_ = false;
+  search::Query lastSearch_;
+  std::string lastReplacement_;
+  bool lastPrompt_ = true;
   bool quitting_ = false;
 
   // Work handed to the loop by other threads, and whether a wake-up is on its way.
@@ -283,8 +292,10 @@ class App : public Host {
   Completion completion_;
   TerminalWindows terminals_;
   AgentWindows agents_;
+  Places places_;
   ToolRuns tools_;
   ProjectTree tree_;
+  SearchResults results_;
 };
 
 }  // namespace zg::app

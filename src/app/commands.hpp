@@ -16,7 +16,7 @@ class App;
 enum class Command : std::uint8_t {
   New, Open, Save, SaveAs, Close, Exit,
   Undo, Redo, InsertLine, DeleteLine, Cut, Copy, Paste, SelectAll,
-  Find, FindNext, FindPrevious, GoToLine,
+  Find, FindNext, FindPrevious, Replace, FindInFiles, ReplaceInFiles, NextResult, PreviousResult, GoToLine,
   Completion, LanguageStatus,
   Describe, Definition, TypeDefinition, Implementations, References, SymbolInFile, SymbolInProject, Problems,
   Theme, LineNumbers, CreateSettings, ProjectSettings,

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,12 @@ class View : public ui::FocusBox {
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
   void SetMarks(Marks marks) { marks_ = std::move(marks); }
   const Marks& CurrentMarks() const { return marks_; }
+  // Search matches: the finder gives the matches of a line as rune columns [from, to), and the
+  // view marks them in "editor.match" on the lines it shows, asking for each line once, until
+  // the text changes or the user presses Esc. An empty finder ends the marking.
+  using MatchFinder = std::function<void(int line, std::vector<std::pair<int, int>>& out)>;
+  void MarkMatches(MatchFinder finder);
+  bool MarkingMatches() const { return static_cast<bool>(matchFinder_); }
   // Where double clicks take the time from; the steady clock unless a test sets another.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
@@ -165,6 +172,8 @@ class View : public ui::FocusBox {
   // Tells the colouring cache which lines changed since the revision it last saw.
   void noteEdits();
   void drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const;
+  // Forgets the marked matches once the text changed; finds those of the lines shown.
+  void findMatches(int first, int end);
   // Draws one line's text on a row and answers its display width.
   int drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles);
   // The display column of the cursor and the cells of the character under it (at least 1).
@@ -183,6 +192,11 @@ class View : public ui::FocusBox {
   bool selecting_ = false;
   std::uint64_t seenRevision_ = 0;
   LineCells layout_;
+  // The matches marked and the text's revision they were found in; the lines shown are asked
+  // for once and kept while they stay on screen.
+  MatchFinder matchFinder_;
+  std::uint64_t matchRevision_ = 0;
+  std::map<int, std::vector<std::pair<int, int>>> matchLines_;
   // Reused by every frame: the runes of one line's visible part and the colour class of each.
   std::u32string runes_;
   std::vector<std::uint8_t> classes_;

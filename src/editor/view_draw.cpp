@@ -40,7 +40,7 @@ class BufferLines final : public syntax::LineSource {
 
 // Every style a frame uses, looked up once per frame.
 struct View::Styles {
-  Style text, currentLine, selection, lineNumber, cursor;
+  Style text, currentLine, selection, match, lineNumber, cursor;
   ui::ScrollStyles scroll;
   // Per colour class, with the background of plain text and of the cursor's line.
   std::array<Style, classCount> syntaxOnText, syntaxOnCurrent;
@@ -50,6 +50,7 @@ struct View::Styles {
       : text(theme.Style("editor.text")),
         currentLine(theme.Style("editor.currentline")),
         selection(theme.Style("editor.selection")),
+        match(theme.Style("editor.match")),
         lineNumber(theme.Style("editor.linenumber")),
         cursor(theme.Style("editor.cursor")),
         scroll{theme.Style("scrollbar"), theme.Style("scrollbar.thumb")} {
@@ -83,6 +84,7 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
   const int count = content().LineCount();
   const int end = std::min(top_ + height, count);
   if (top_ < end) highlight_.Update(BufferLines(content()), top_, end);
+  findMatches(top_, end);
 
   p.Clear(styles.text);
   int widest = 0;
@@ -101,6 +103,22 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
     int y = c.Line - top_;
     p.Restyle(x, y, styles.cursor);
     p.ShowCursor(x, y);
+  }
+}
+
+void View::MarkMatches(MatchFinder finder) {
+  matchFinder_ = std::move(finder);
+  matchRevision_ = content().Revision();
+  matchLines_.clear();
+}
+
+void View::findMatches(int first, int end) {
+  if (matchFinder_ && content().Revision() != matchRevision_) MarkMatches({});
+  if (!matchFinder_) return;
+  std::erase_if(matchLines_, [&](const auto& entry) { return entry.first < first || entry.first >= end; });
+  for (int line = first; line < end; ++line) {
+    auto [at, added] = matchLines_.try_emplace(line);
+    if (added) matchFinder_(line, at->second);
   }
 }
 
@@ -147,6 +165,12 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     selectedBreak = sel->End.Line > line && selFrom <= n;
   }
 
+  // The matches marked on this line, in order; `nextMatch` is the first not yet passed.
+  static const std::vector<std::pair<int, int>> none;
+  auto found = matchLines_.find(line);
+  const auto& matches = found == matchLines_.end() ? none : found->second;
+  std::size_t nextMatch = 0;
+
   // Paint the spans back to front so that where spans overlap the first one wins.
   classes_.assign(runes_.size(), noClass);
   std::span<const syntax::Span> spans = highlight_.Line(line);
@@ -171,7 +195,10 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     }
     last = -1;
     if (x + cells <= 0) continue;
+    while (nextMatch < matches.size() && matches[nextMatch].second <= col) ++nextMatch;
+    const bool matched = nextMatch < matches.size() && matches[nextMatch].first <= col;
     const Style& style = selFrom <= col && col < selTo ? styles.selection
+                         : matched                   ? styles.match
                          : classes_[k] != noClass    ? coloured[classes_[k]]
                                                      : base;
     if (r != U'\t' && x >= 0 && x + cells <= width) {

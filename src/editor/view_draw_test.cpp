@@ -168,6 +168,43 @@ TEST_F(ViewDrawTest, SelectedLineBreaksShowAsOneExtraCell) {
   EXPECT_EQ(KeyAt(screen, 11, 3), "editor.currentline");
 }
 
+TEST_F(ViewDrawTest, MatchesAreMarkedOnTheLinesShownUntilAnEditOrEsc) {
+  auto view = ViewOf(Lines(40, "ab"), {0, 0, 20, 7});
+  view->SetFocused(false);
+  std::vector<int> asked;
+  // "b" after the first rune of every line.
+  view->MarkMatches([&](int line, std::vector<std::pair<int, int>>& out) {
+    asked.push_back(line);
+    out.push_back({1, 2});
+  });
+  view->Buffer().SetCursor({0, 0});
+  view->Buffer().Extend([](buffer::Buffer& b) { b.SetCursor({0, 2}); });
+  DrawOn(screen, *view);
+  const int text = view->GutterWidth();
+  EXPECT_EQ(KeyAt(screen, text + 1, 0), "editor.selection");  // the selection wins
+  EXPECT_EQ(KeyAt(screen, text + 1, 1), "editor.match");
+  EXPECT_EQ(KeyAt(screen, text, 1), "editor.text");
+  EXPECT_EQ(KeyAt(screen, text + 2, 1), "editor.text");
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  // Another frame asks for nothing again; scrolling asks for the lines that came in only.
+  DrawOn(screen, *view);
+  view->ScrollTo(2);
+  view->Buffer().SetCursor({3, 0});
+  DrawOn(screen, *view);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+  EXPECT_TRUE(view->HandleKey(Press(Key::Esc)));
+  DrawOn(screen, *view);
+  EXPECT_EQ(KeyAt(screen, text + 1, 2), "editor.text");
+  EXPECT_FALSE(view->HandleKey(Press(Key::Esc)));
+
+  view->MarkMatches([](int, std::vector<std::pair<int, int>>& out) { out.push_back({0, 1}); });
+  view->HandleKey(Type(U'x'));
+  DrawOn(screen, *view);
+  EXPECT_FALSE(view->MarkingMatches());
+  EXPECT_EQ(KeyAt(screen, text, 2), "editor.text");
+}
+
 TEST_F(ViewDrawTest, SpanColoursKeepTheBackgroundOfTheirLine) {
   auto view = ViewOf("let a = 1\nlet b = 2", {0, 0, 24, 5}, goloPath);
   ASSERT_EQ(view->Language(), "golo");

@@ -11,6 +11,10 @@ namespace zg::editor {
 using buffer::Position;
 
 bool View::HandleKey(const KeyEvent& key) {
+  if (key.Is(Key::Esc) && MarkingMatches()) {
+    MarkMatches({});
+    return true;
+  }
   return movementKey(key) || clipboardKey(key) || editingKey(key) || typingKey(key);
 }
 

@@ -26,7 +26,7 @@ const std::vector<std::string> kKeys = {
     "scrollbar", "scrollbar.thumb", "dialog.frame", "dialog.body", "dialog.title", "dialog.label",
     "button", "button.focused", "button.shortcut", "input", "input.focused", "input.selection",
     "list", "list.selected", "list.unfocused", "checkbox", "checkbox.focused", "editor.text",
-    "editor.selection", "editor.linenumber", "editor.currentline", "editor.cursor",
+    "editor.selection", "editor.match", "editor.linenumber", "editor.currentline", "editor.cursor",
     "terminal.text", "terminal.cursor", "tree.text", "tree.directory", "tree.selected",
     "tree.unfocused", "syntax.identifier", "syntax.keyword", "syntax.type", "syntax.builtin",
     "syntax.constant", "syntax.function", "syntax.string", "syntax.char", "syntax.number",
@@ -61,7 +61,7 @@ TEST(BuiltinThemes, EveryFileSetsBothColoursOfExactlyTheKnownKeys) {
   auto files = BuiltinFiles();
   ASSERT_EQ(files.size(), std::size(kBuiltins));
   const std::set<std::string> want(kKeys.begin(), kKeys.end());
-  ASSERT_EQ(want.size(), 80u);
+  ASSERT_EQ(want.size(), 81u);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Builtin& b = kBuiltins[i];
     SCOPED_TRACE(b.name);

@@ -58,9 +58,10 @@ TEST(StandardDialogs, SizesAndLayouts) {
       {"prompt", NewPromptDialog("Go to", "Line:", "12", screen80).dialog, {16, 8, 48, 8}, "Go to",
        {"3,2 42x1 label Line:", "3,3 42x1 input 12|2", "22,5 6x1 default ~O~K",
         "32,5 10x1 button ~C~ancel"}},
-      {"find", NewFindDialog("needle", true, screen80), {16, 7, 48, 10}, "Find",
-       {"3,2 42x1 label Text to find:", "3,3 42x1 input needle|6",
-        "3,5 42x1 [x] ~C~ase sensitive", "22,7 6x1 default ~O~K", "32,7 10x1 button Ca~n~cel"}},
+      {"find", NewFindDialog("needle", {.MatchCase = true}, screen80), {16, 6, 48, 12}, "Find",
+       {"3,2 42x1 label Text to find:", "3,3 42x1 input needle|6", "3,5 42x1 [x] ~C~ase sensitive",
+        "3,6 42x1 [ ] ~W~hole words", "3,7 42x1 [ ] Regular e~x~pression", "22,9 6x1 default ~O~K",
+        "32,9 10x1 button Ca~n~cel"}},
       {"choice", NewChoiceDialog("Pick", {"a", "b", "c"}, 1, screen80).dialog, {18, 8, 44, 9}, "Pick",
        {"3,2 38x3 list 3 items, selected 1", "18,6 6x1 default ~O~K", "28,6 10x1 button ~C~ancel"}},
       {"choice among none", NewChoiceDialog("Pick", {}, 0, screen80).dialog, {18, 9, 44, 6}, "Pick",
@@ -178,7 +179,7 @@ TEST(StandardDialogs, ButtonsAndKeysGiveTheirResults) {
   Maker message = [] { return NewMessageDialog("t", "m", screen80); };
   Maker confirm = [] { return NewConfirmDialog("t", "m", screen80); };
   Maker prompt = [] { return NewPromptDialog("t", "l", "x", screen80).dialog; };
-  Maker find = [] { return NewFindDialog("x", false, screen80); };
+  Maker find = [] { return NewFindDialog("x", {}, screen80); };
   Maker choice = [] { return NewChoiceDialog("t", {"a", "b"}, 0, screen80).dialog; };
   Maker output = [] { return NewOutputDialog("t", {"a"}, screen80).dialog; };
   Maker params = [] { return NewParametersDialog("t", {"A"}, {}, screen80); };
@@ -224,8 +225,8 @@ TEST(StandardDialogs, ClickingAButtonClosesWithItsResult) {
 }
 
 TEST(StandardDialogs, FindReadsItsFields) {
-  auto d = NewFindDialog("ab", false, screen80);
-  d->HandleKey(Press(Key::End));
+  auto d = NewFindDialog("ab", {}, screen80);
+  d->HandleKey(Press(Key::End));  // the prefilled text starts selected; End keeps it
   d->HandleKey(Type(U'c'));
   d->HandleKey(Press(Key::Tab));
   d->HandleKey(Type(U' '));
@@ -236,7 +237,7 @@ TEST(StandardDialogs, FindReadsItsFields) {
 // Each dialog's prefilled input starts selected, so that typing replaces the text.
 TEST(StandardDialogs, TypingReplacesAPrefilledText) {
   auto prompt = NewPromptDialog("Go to line", "Line number:", "12", screen80);
-  auto find = NewFindDialog("helper", false, screen80);
+  auto find = NewFindDialog("helper", {}, screen80);
   auto params = NewParametersDialog("Run", {"Name", "Mode"}, {{"Name", "a"}, {"Mode", "fast"}}, screen80);
   for (const auto& d : std::vector<std::shared_ptr<Dialog>>{prompt.dialog, find, params}) {
     for (char32_t c : std::u32string_view(U"34")) d->HandleKey(Type(c));
@@ -339,7 +340,7 @@ TEST(StandardDialogs, HostileTextOnAScreenSmallerThanTheDialog) {
       NewMessageDialog(hostile, hostile + "\n" + hostile + "\n\n", small),
       NewConfirmDialog(hostile, hostile, small),
       NewPromptDialog(hostile, hostile, hostile, small).dialog,
-      NewFindDialog(hostile, true, small),
+      NewFindDialog(hostile, {.MatchCase = true}, small),
       NewChoiceDialog(hostile, std::vector<std::string>(40, hostile), 39, small).dialog,
       NewOutputDialog(hostile, std::vector<std::string>(40, hostile), small).dialog,
       NewParametersDialog(hostile, {hostile, ""}, {{hostile, hostile}}, small),
