@@ -12,7 +12,7 @@ dir="${1:?usage: run-in-netns.sh PROJECT-DIR}"
 bin="$root/build/real-agents/node_modules/.bin"
 editor="$root/build/release/zarvo-golo"
 port=8787
-mkdir -p "$dir/.zarvo-golo" "$dir/home"
+mkdir -p "$dir/.zarvo-golo" "$dir/home/.codex"  # Codex will not start without its home
 cat > "$dir/.zarvo-golo/acp.toml" <<TOML
 # Each agent's model endpoint is the stand-in on 127.0.0.1:$port; the keys are placeholders.
 # Claude's adapter runs its command line only in a sandbox when it runs as root: IS_SANDBOX says
