@@ -137,12 +137,12 @@ class Collector {
 
 }  // namespace
 
-FileFilter::FileFilter(std::string_view spec) {
+FileFilter::FileFilter(std::string_view globs) {
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find_first_of(";,", start);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view glob = unicode::TrimSpace(spec.substr(start, end - start));
+  while (start <= globs.size()) {
+    std::size_t end = globs.find_first_of(";,", start);
+    if (end == std::string_view::npos) end = globs.size();
+    std::string_view glob = unicode::TrimSpace(globs.substr(start, end - start));
     if (!glob.empty()) globs_.emplace_back(glob);
     start = end + 1;
   }

@@ -42,7 +42,7 @@ struct Unsaved {
 // matches a file's name, one with "/" its path from the project's root. Empty: every file.
 class FileFilter {
  public:
-  explicit FileFilter(std::string_view spec);
+  explicit FileFilter(std::string_view globs);
   bool Matches(std::string_view relative) const;
 
  private:
