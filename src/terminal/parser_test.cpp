@@ -44,7 +44,7 @@ TEST(Parser, BytesToCellsAndCursor) {
       {"backspace and tab", {"abc\b\bX\tY"}, {"aXc     Y"}, {0, 9}},
       {"tab stops at the last column", {"\t\tZ"}, {"         Z"}, {0, 9}},
       {"bell and delete draw nothing", {"a\x07\x7f" "b"}, {"ab"}, {0, 2}},
-      {"other controls are written as characters", {"a\x01" "b"}, {"a\x01" "b"}, {0, 3}},
+      {"other controls draw nothing", {"a\x01\x05\x1c\x18\x1a" "b"}, {"ab"}, {0, 2}},
       {"erase display keeps the cursor", {"abc\x1b[2J"}, {}, {0, 3}},
       {"home", {"abc\x1b[2J\x1b[H"}, {}, {0, 0}},
       {"an unknown erase mode erases to the end", {"abcdef\x1b[1;3H\x1b[5J"}, {"ab"}, {0, 2}},
@@ -77,14 +77,16 @@ TEST(Parser, BytesToCellsAndCursor) {
       {"reverse index at the top scrolls down", {"x\x1b[H\x1bMa"}, {"a", "x"}, {0, 1}},
       {"character set selection is swallowed", {"\x1b(Bx\x1b)0y"}, {"xy"}, {0, 2}},
       {"keypad modes are ignored", {"\x1b=x\x1b>y"}, {"xy"}, {0, 2}},
-      {"a second escape ends the first", {"\x1b\x1b[Ax"}, {"[Ax"}, {0, 3}},
+      {"a second escape starts again", {"\x1b\x1b[Bx"}, {"", "x"}, {1, 1}},
       {"a control inside a sequence acts at once", {"ab\x1b[1\nCx"}, {"ab", "   x"}, {1, 4}},
       {"escape abandons a sequence", {"\x1b[5\x1b[2Cx"}, {"  x"}, {0, 3}},
-      {"a colon is text and the sequence goes on", {"\x1b[3:1mX"}, {":X"}, {0, 2}},
-      {"a status request gets nothing", {"ab\x1b[6nc"}, {"abc"}, {0, 3}},
-      {"with ? only modes act", {"abc\x1b[?2J\x1b[?5Cx"}, {"abcx"}, {0, 4}},
-      {"another marker changes nothing", {"abc\x1b[>2J"}, {}, {0, 3}},
-      {"intermediates change nothing", {"abc\x1b[1 D"}, {"abc"}, {0, 2}},
+      {"a colon starts a sub-parameter and is never text", {"\x1b[3:1mX\x1b[1:2H"}, {"X"}, {0, 1}},
+      {"a status request draws nothing", {"ab\x1b[6nc"}, {"abc"}, {0, 3}},
+      {"a private marker selects another function", {"abc\x1b[?5Cx\x1b[>2J"}, {"abcx"}, {0, 4}},
+      {"an intermediate selects another function", {"abc\x1b[1 D\x1b[1 @\x1b[2 A"}, {"abc"}, {0, 3}},
+      {"a parameter after an intermediate spoils the sequence", {"abc\x1b[ 1D"}, {"abc"}, {0, 3}},
+      {"a marker after a parameter spoils the sequence", {"abc\x1b[1?D"}, {"abc"}, {0, 3}},
+      {"a cancelled sequence does nothing", {"abc\x1b[2\x18" "D"}, {"abcD"}, {0, 4}},
       {"strings are swallowed", {"a\x1bPq#0;1\x1b\\b\x1b_apc\x07" "c\x1b^pm\x1b\\d\x1bXsos\x07" "e"}, {"abcde"}, {0, 5}},
       {"an escape in a string starts a sequence", {"\x1b]0;t\x1b[2Cx"}, {"  x"}, {0, 3}},
       {"UTF-8", {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {0, 8}},
@@ -173,7 +175,7 @@ TEST(Parser, SelectGraphicRendition) {
       {"0", Style{}},
       {"1;2;4;5;7", base.With(AttrBold | AttrDim | AttrUnderline | AttrBlink | AttrReverse)},
       {"6", base.With(AttrBlink)},
-      {"1;2;22", base.With(AttrDim)},
+      {"1;2;22", base},  // normal intensity: neither bold nor dim
       {"23;24;25;27", Style{}.Background(Color::Palette(4))},
       {"31;102", base.Foreground(Color::Palette(1)).Background(Color::Palette(10))},
       {"97;40", base.Foreground(Color::Palette(15)).Background(Color::Palette(0))},
@@ -278,13 +280,11 @@ TEST(Parser, Titles) {
   }
 }
 
-TEST(Parser, OverlongStringIsAbandonedAndTheRestIsText) {
+TEST(Parser, OverlongStringIsReadToItsEndAndIgnored) {
   Fed f(1000, 1);
-  f.feed("\x1b]0;" + std::string(5000, 'a') + "\x07");
+  f.feed("\x1b]0;" + std::string(5000, 'a') + "\x07" "after");
   EXPECT_EQ(f.parser.Title(), "");
-  // "0;" and 4094 bytes fill the string, the next byte is dropped, the rest is written.
-  EXPECT_EQ(f.screen.CursorPos().Col, 5000 - 4094 - 1);
-  EXPECT_EQ(trimmedRows(f.screen), std::vector<std::string>{std::string(905, 'a')});
+  EXPECT_EQ(trimmedRows(f.screen), std::vector<std::string>{"after"});
 }
 
 TEST(Parser, BellIsRecordedAndNotDrawn) {
