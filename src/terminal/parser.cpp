@@ -404,7 +404,15 @@ void Parser::runPlainCSI(unsigned char final) {
       if (lastPrinted_ != 0) {
         // More repeats than the screen has cells cannot show anything more.
         int n = std::min(param(0, 1), s.Width() * s.Height());
-        for (int i = 0; i < n; ++i) s.WriteRune(lastPrinted_);
+        if (printableASCII(static_cast<unsigned char>(std::min<char32_t>(lastPrinted_, 0x80)))) {
+          // Runs of ASCII go to the screen whole, so a long repeat costs what the text would.
+          const std::string run(static_cast<std::size_t>(std::min(n, 1024)), static_cast<char>(lastPrinted_));
+          for (int left = n; left > 0; left -= static_cast<int>(run.size())) {
+            s.WriteASCII(std::string_view(run).substr(0, static_cast<std::size_t>(std::min<int>(left, 1024))));
+          }
+        } else {
+          for (int i = 0; i < n; ++i) s.WriteRune(lastPrinted_);
+        }
       }
       break;
     case 'c':

@@ -1,0 +1,44 @@
+#include "terminal/parse_budget.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+
+namespace zg::terminal {
+namespace {
+
+// Together the readers may keep a little more than half of one core busy; the loop, which
+// draws what they parsed, keeps the editor under one core.
+constexpr double terminalsShare = 0.6;
+constexpr std::chrono::milliseconds terminalsBurst{50};
+
+}  // namespace
+
+ParseBudget::ParseBudget(double share, std::chrono::nanoseconds burst)
+    : share_(share), burst_(burst), balance_(burst) {}
+
+std::chrono::nanoseconds ParseBudget::Spend(std::chrono::nanoseconds used, Clock::time_point now) {
+  std::lock_guard lock(mu_);
+  if (started_) {
+    auto earned = std::chrono::duration_cast<std::chrono::nanoseconds>((now - last_) * share_);
+    balance_ = std::min(balance_ + std::max(earned, std::chrono::nanoseconds(0)), burst_);
+  }
+  started_ = true;
+  last_ = now;
+  balance_ -= used;
+  if (balance_ >= std::chrono::nanoseconds(0)) return std::chrono::nanoseconds(0);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(-balance_ / share_);
+}
+
+ParseBudget& ParseBudget::Shared() {
+  static ParseBudget budget(terminalsShare, terminalsBurst);
+  return budget;
+}
+
+std::chrono::nanoseconds ThreadCPUTime() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+}  // namespace zg::terminal
