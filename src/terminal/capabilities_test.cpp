@@ -37,6 +37,7 @@ TEST(Capabilities, EveryStringCapabilityActsAsInXterm) {
        "\x1b(0`afgjklmnopqrstuvwxyz{|}~", {"◆▒°±┘┐┌└┼⎺", "⎻─⎼⎽├┤┴┬│≤", "≥π≠£·"}, {2, 5}},
       {"SO and SI switch to G1 and back", "\x1b)0", "\x0eqx\x0fq", {"─│q"}, {0, 3}},
       {"the UK set", "", "\x1b(A#\x1b(B#", {"£#"}, {0, 2}},
+      {"Latin-1 in G1, or the UK set in national mode", "", "\x1b)A\x0e#i \x1b[?42h\x1b)A#i\x0f", {"£é\u00a0£i"}, {0, 5}},
       {"bel", "ab", "\x07", {"ab"}, {0, 2}},
       {"cbt", "", "\x1b[1;10H\x1b[Zx", {"        x"}, {0, 9}},
       {"cbt stops at column 0", "", "\x1b[1;4H\x1b[3Zx", {"x"}, {0, 1}},

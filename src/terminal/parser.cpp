@@ -248,10 +248,16 @@ void Parser::runEscape(unsigned char final) {
       int g = intermediates_ == inter('(') ? 0 : intermediates_ == inter(')') ? 1 : intermediates_ == inter('*') ? 2 : 3;
       if (final == 'B') s.Designate(g, Charset::ASCII);
       if (final == '0') s.Designate(g, Charset::DECGraphics);
-      if (final == 'A') s.Designate(g, Charset::UK);
+      if (final == 'A') s.Designate(g, g == 0 || s.NRCMode() ? Charset::UK : Charset::Latin1);
       return;
     }
-    default: return;  // 96-character sets, encodings, conformance levels: not supported
+    case inter('-'): case inter('.'): case inter('/'): {
+      // The 96-character sets go into G1 to G3 only.
+      int g = intermediates_ == inter('-') ? 1 : intermediates_ == inter('.') ? 2 : 3;
+      if (final == 'A') s.Designate(g, Charset::Latin1);
+      return;
+    }
+    default: return;  // encodings, conformance levels and the like: not supported
   }
   switch (final) {
     case '7': s.SaveCursor(); break;
@@ -504,11 +510,20 @@ void Parser::setPrivateModes(bool set) {
   for (int i = 0; i < count_; ++i) {
     switch (params_[static_cast<std::size_t>(i)]) {
       case 1: s.SetApplicationCursor(set); break;
+      case 3:
+        // Switching between 80 and 132 columns clears the screen and resets the margins; the
+        // window decides the width, so the width stays.
+        s.SetScrollRegion(0, 0);
+        s.SetLeftRightMargins(0, 0);
+        s.EraseDisplay(EraseAll);
+        s.SetPosition(0, 0);
+        break;
       case 5: s.SetReverseVideo(set); break;
       case 6: s.SetOriginMode(set); break;
       case 7: s.SetAutoWrap(set); break;
       case 12: s.SetCursorBlink(set); break;
       case 25: s.SetCursorVisible(set); break;
+      case 42: s.SetNRCMode(set); break;
       case 66: s.SetApplicationKeypad(set); break;
       case 69: s.SetLeftRightMarginMode(set); break;
       case 2004: s.SetBracketedPaste(set); break;
@@ -557,6 +572,7 @@ void Parser::reportMode(bool dec) {
       case 47:
       case 1047:
       case 1049: value = state(s.Alternate()); break;
+      case 42: value = state(s.NRCMode()); break;
       case 66: value = state(s.ApplicationKeypad()); break;
       case 69: value = state(s.LeftRightMarginMode()); break;
       case 2004: value = state(s.BracketedPaste()); break;

@@ -15,7 +15,7 @@ int clampTo(std::int64_t v, int lo, int hi) { return static_cast<int>(std::clamp
 
 // The DEC special graphics set, for the bytes 0x5F to 0x7E: line drawing and a few symbols.
 constexpr char32_t decGraphics[] = {
-    U'\u00A0', U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+    U' ', U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
     U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
     U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
     U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
@@ -131,6 +131,9 @@ char32_t Screen::translate(char32_t r) {
     case Charset::UK:
       if (r == U'#') return U'\u00A3';
       break;
+    case Charset::Latin1:
+      if (r >= 0x20 && r < 0x7F) return r + 0x80;
+      break;
     case Charset::ASCII: break;
   }
   return r;
@@ -240,9 +243,11 @@ void Screen::CarriageReturn() {
 
 void Screen::Backspace() { CursorBack(1); }
 
+// A tab that cannot move (a wrap is pending in the last column) leaves the wrap pending, as
+// in xterm, so text after it goes on the next line.
 void Screen::Tab(int count) {
-  wrapPending_ = false;
   int stop = cursor_.Col <= right_ ? right_ : width_ - 1;
+  if (cursor_.Col < stop) wrapPending_ = false;
   for (int i = 0; i < count && cursor_.Col < stop; ++i) {
     do {
       ++cursor_.Col;
@@ -580,6 +585,7 @@ void Screen::Reset() {
   leftRightMode_ = false;
   cursorBlink_ = false;
   cursorShape_ = 0;
+  nrc_ = false;
   defaultTabs();
 }
 

@@ -32,8 +32,9 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
-// The 94-character sets a program can designate into G0 to G3.
-enum class Charset : std::uint8_t { ASCII, DECGraphics, UK };
+// The character sets a program can designate into G0 to G3: three of 94 characters, and the
+// 96 characters of Latin-1's upper half.
+enum class Charset : std::uint8_t { ASCII, DECGraphics, UK, Latin1 };
 
 // The character sets in G0 to G3 and which of them is invoked into GL.
 struct Charsets {
@@ -153,6 +154,9 @@ class Screen {
   void SetApplicationKeypad(bool on) { applicationKeypad_ = on; }
   void SetCursorBlink(bool on) { cursorBlink_ = on; }
   void SetCursorShape(int shape) { cursorShape_ = shape; }
+  // National replacement character sets: a designation of "A" means the UK set rather than
+  // Latin-1's upper half for G1 to G3.
+  void SetNRCMode(bool on) { nrc_ = on; }
 
   bool Alternate() const { return alternate_; }
   bool AutoWrap() const { return autoWrap_; }
@@ -167,6 +171,7 @@ class Screen {
   bool ApplicationKeypad() const { return applicationKeypad_; }
   bool CursorBlink() const { return cursorBlink_; }
   int CursorShape() const { return cursorShape_; }
+  bool NRCMode() const { return nrc_; }
 
   // Character sets: designating a set into G0 to G3, invoking G0 to G3 into GL (SO, SI, LS2,
   // LS3), and using G2 or G3 for the next character only (SS2, SS3).
@@ -276,6 +281,7 @@ class Screen {
   bool applicationKeypad_ = false;
   bool cursorBlink_ = false;
   int cursorShape_ = 0;
+  bool nrc_ = false;
   bool wrapPending_ = false;
   bool alternate_ = false;
   std::array<std::int32_t, 256> palette_{};  // -1 where unchanged
