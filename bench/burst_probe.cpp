@@ -8,6 +8,9 @@
 //   burst_probe EDITOR diagnostics FILES       keys while a server publishes for FILES files
 //   burst_probe EDITOR typing LINES [server]   keys at the end of a LINES-line file, with the
 //                                              integration tests' language server or without
+//   burst_probe EDITOR terminals WINDOWS       keys and new windows while WINDOWS terminal
+//                                              windows run yes, the editor and its children
+//                                              confined to four cores
 //
 // Frames are counted as the editor's writes: it writes each frame in one go, and the probe
 // reads as fast as it can, so bursts of output that arrive apart are apart frames.
@@ -97,6 +100,7 @@ class Editor {
   }
 
   const std::string& Out() const { return out_; }
+  pid_t Pid() const { return pid_; }
   std::size_t Writes() const { return writes_; }
 
   // Reads what is there, waiting at most `wait` for the first byte.
@@ -412,6 +416,61 @@ void typing(const std::string& binary, int lines, bool server, const std::string
   fail("the server never got the last text");
 }
 
+// The processor time a process has used so far (all its threads, not its children).
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's name, which ends with the last ")".
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void busyTerminals(const std::string& binary, int windows) {
+  Scratch s;
+  // The editor and everything it starts share four cores, as on a small machine.
+  Editor e("/usr/bin/taskset", s.dir, {"-c", "0-3", binary, "-no-lsp"}, {"PS1=ready$ "});
+  if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
+  e.Settle();
+  std::vector<double> opened;
+  auto openTerminal = [&](const std::string& command) {
+    std::size_t offset = e.Out().size();
+    auto sent = Clock::now();
+    e.Send("\x1b[19~");  // F8
+    auto shown = e.WaitFor("ready$", offset, 30s);
+    if (!shown) fail("no shell prompt in a new window");
+    opened.push_back(ms(*shown - sent));
+    if (std::getenv("ZG_PROBE_VERBOSE")) std::fprintf(stderr, "window %zu: %.0f ms\n", opened.size(), opened.back());
+    e.Send(command + "\r");
+  };
+  for (int i = 0; i < windows; ++i) openTerminal("yes");
+  std::size_t last = std::min<std::size_t>(opened.size(), 10);
+  report("a new terminal window while " + std::to_string(windows - static_cast<int>(last)) + " to " +
+             std::to_string(windows - 1) + " run yes, to its prompt",
+         std::vector<double>(opened.end() - static_cast<std::ptrdiff_t>(last), opened.end()));
+  e.Pump(2000ms);
+  auto pid = e.Pid();
+  double cpuBefore = cpuSeconds(pid);
+  auto start = Clock::now();
+  for (auto until = start + 10s; Clock::now() < until;) e.Pump(20ms);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("the editor's own processor use while %d terminals run yes: %.2f cores\n", windows,
+              (cpuSeconds(pid) - cpuBefore) / seconds);
+  // Keys into an editor window in front of them all.
+  e.Send("\x1b[14~");  // F4: a new file
+  e.Pump(1000ms);
+  keysDuring(e, std::to_string(windows) + " terminals run yes (an editor window)", 60, 50ms);
+  // Keys into a terminal in front of them, echoed by its program through the same readers.
+  opened.clear();
+  openTerminal("cat");
+  e.Pump(1000ms);
+  keysDuring(e, std::to_string(windows) + " terminals run yes (a terminal running cat)", 60, 50ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -433,6 +492,8 @@ int main(int argc, char** argv) {
   } else if (scenario == "typing") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     typing(binary, static_cast<int>(n), argc > 4, dir ? dir : "tests/integration");
+  } else if (scenario == "terminals") {
+    busyTerminals(binary, static_cast<int>(n));
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;

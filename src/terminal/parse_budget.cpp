@@ -7,9 +7,10 @@
 namespace zg::terminal {
 namespace {
 
-// Together the readers may keep a little more than half of one core busy; the loop, which
-// draws what they parsed, keeps the editor under one core.
-constexpr double terminalsShare = 0.6;
+// Together the readers may keep a quarter of one core busy, some 40 MB of plain output a
+// second. The programs that write it spend as much again in the kernel's terminal layer, and
+// the loop must still have the processor to draw what was parsed and to take keys.
+constexpr double terminalsShare = 0.25;
 constexpr std::chrono::milliseconds terminalsBurst{50};
 
 }  // namespace

@@ -361,8 +361,10 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
 
 void View::paint(const ui::Painter& p, const theme::Theme& theme) const {
   const Style base = theme.Style("terminal.text");
-  p.Clear(base);
   const int width = std::min(frame_.width, bounds_.W), height = std::min(frame_.height, bounds_.H);
+  // Every cell of the frame is drawn; only an area the frame does not cover (just after a
+  // resize) needs clearing first.
+  if (width < bounds_.W || height < bounds_.H) p.Clear(base);
   for (int r = 0; r < height; ++r) {
     const Cell* row = frame_.cells.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(frame_.width);
     for (int c = 0; c < width; ++c) {
