@@ -20,6 +20,8 @@ for arg in "$@"; do
     # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
     # and checking it and the manual page.
     --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;
+    # vttest checks the terminal windows' emulation in the end-to-end tests.
+    --terminal) packages+=(vttest) ;;
   esac
 done
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need beyond the build: the Debian tools that build and check the
-# package and the manual page, and the npm packages of the integration tests' peers (a language
-# server and an agent).
+# package and the manual page, vttest for the terminal windows, and the npm packages of the
+# integration tests' peers (a language server and an agent).
 set -euo pipefail
-"$(dirname "$0")/install-deps.sh" --package
+"$(dirname "$0")/install-deps.sh" --package --terminal
 cd "$(dirname "$0")/../tests/integration"
 [[ -f package.json ]] || exit 0
 if [[ ! -d node_modules ]] || [[ package.json -nt node_modules ]]; then
