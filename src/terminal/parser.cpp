@@ -117,11 +117,48 @@ std::size_t Parser::Write(std::string_view bytes) {
           continue;
         }
       }
+      if (data[i] == ESC && i + 1 < n && data[i + 1] == '[') {
+        control(ESC);
+        state_ = State::CSIEntry;
+        i += 2;
+        continue;
+      }
+    }
+    if (state_ == State::CSIEntry || state_ == State::CSIParam) {
+      // Parameters and the final byte, as most sequences are, go without the state machine.
+      while (i < n && ((data[i] >= '0' && data[i] <= '9') || data[i] == ';')) {
+        parameterByte(data[i]);
+        state_ = State::CSIParam;
+        ++i;
+      }
+      if (i < n && data[i] >= 0x40 && data[i] <= 0x7E) {
+        state_ = State::Ground;
+        runCSI(data[i]);
+        ++i;
+        continue;
+      }
+      if (i == n) break;
     }
     step(data[i]);
     ++i;
   }
   return n;
+}
+
+void Parser::parameterByte(unsigned char b) {
+  if (b >= '0' && b <= '9') {
+    if (count_ == 0) params_[count_++] = 0;
+    int& p = params_[static_cast<std::size_t>(count_ - 1)];
+    int digit = b - '0';
+    p = p > (INT_MAX - digit) / 10 ? INT_MAX : p * 10 + digit;  // saturates
+    return;
+  }
+  // ";" starts a parameter, ":" a sub-parameter of the one before.
+  if (count_ == 0) params_[count_++] = 0;
+  if (count_ < maxParams) {
+    if (b == ':') subs_ |= 1u << count_;
+    params_[static_cast<std::size_t>(count_++)] = 0;
+  }
 }
 
 void Parser::print(char32_t r) {
@@ -321,19 +358,7 @@ void Parser::csi(unsigned char b) {
     return;
   }
   state_ = State::CSIParam;
-  if (b >= '0' && b <= '9') {
-    if (count_ == 0) params_[count_++] = 0;
-    int& p = params_[static_cast<std::size_t>(count_ - 1)];
-    int digit = b - '0';
-    p = p > (INT_MAX - digit) / 10 ? INT_MAX : p * 10 + digit;  // saturates
-    return;
-  }
-  // ";" starts a parameter, ":" a sub-parameter of the one before.
-  if (count_ == 0) params_[count_++] = 0;
-  if (count_ < maxParams) {
-    if (b == ':') subs_ |= 1u << count_;
-    params_[static_cast<std::size_t>(count_++)] = 0;
-  }
+  parameterByte(b);
 }
 
 void Parser::runCSI(unsigned char final) {
@@ -637,7 +662,7 @@ void Parser::windowOps() {
 void Parser::selectGraphicRendition() {
   if (count_ == 0) {
     screen_.SetStyle(Style{});
-    screen_.SetHidden(false);
+    if (screen_.Hidden()) screen_.SetHidden(false);
     return;
   }
   Style st = screen_.CurrentStyle();
@@ -650,7 +675,9 @@ void Parser::selectGraphicRendition() {
     int code = at(i);
     // The sub-parameters after the code: params i+1 .. i+subs.
     int subs = 0;
-    while (i + 1 + subs < count_ && isSub(i + 1 + subs)) ++subs;
+    if (subs_ != 0) {
+      while (i + 1 + subs < count_ && isSub(i + 1 + subs)) ++subs;
+    }
     int next = i + 1 + subs;
     if (subs > 0) {
       if (code == 4) {
@@ -745,7 +772,7 @@ void Parser::selectGraphicRendition() {
     i = next;
   }
   screen_.SetStyle(st);
-  screen_.SetHidden(hidden);
+  if (hidden != screen_.Hidden()) screen_.SetHidden(hidden);
 }
 
 void Parser::string(unsigned char b) {

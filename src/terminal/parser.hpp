@@ -82,6 +82,8 @@ class Parser {
   void print(char32_t r);
   void lineFeed();
   void collect(unsigned char b);
+  // A digit, ";" or ":" of a control sequence's parameters.
+  void parameterByte(unsigned char b);
   void runEscape(unsigned char final);
   void runCSI(unsigned char final);
   void runPlainCSI(unsigned char final);
