@@ -444,7 +444,6 @@ void busyTerminals(const std::string& binary, int windows) {
     auto shown = e.WaitFor("ready$", offset, 30s);
     if (!shown) fail("no shell prompt in a new window");
     opened.push_back(ms(*shown - sent));
-    if (std::getenv("ZG_PROBE_VERBOSE")) std::fprintf(stderr, "window %zu: %.0f ms\n", opened.size(), opened.back());
     e.Send(command + "\r");
   };
   for (int i = 0; i < windows; ++i) openTerminal("yes");

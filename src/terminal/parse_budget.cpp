@@ -12,11 +12,28 @@ namespace {
 // the loop must still have the processor to draw what was parsed and to take keys.
 constexpr double terminalsShare = 0.25;
 constexpr std::chrono::milliseconds terminalsBurst{50};
+// Two readers parse bulk output at once: one terminal flooding keeps a core, and the loop the
+// others.
+constexpr int terminalsSlots = 2;
 
 }  // namespace
 
-ParseBudget::ParseBudget(double share, std::chrono::nanoseconds burst)
-    : share_(share), burst_(burst), balance_(burst) {}
+ParseBudget::ParseBudget(double share, std::chrono::nanoseconds burst, int slots)
+    : share_(share), burst_(burst), balance_(burst), freeSlots_(std::max(slots, 1)) {}
+
+void ParseBudget::Enter() {
+  std::unique_lock lock(slotsMu_);
+  slotFree_.wait(lock, [this] { return freeSlots_ > 0; });
+  --freeSlots_;
+}
+
+void ParseBudget::Leave() {
+  {
+    std::lock_guard lock(slotsMu_);
+    ++freeSlots_;
+  }
+  slotFree_.notify_one();
+}
 
 std::chrono::nanoseconds ParseBudget::Spend(std::chrono::nanoseconds used, Clock::time_point now) {
   std::lock_guard lock(mu_);
@@ -32,7 +49,7 @@ std::chrono::nanoseconds ParseBudget::Spend(std::chrono::nanoseconds used, Clock
 }
 
 ParseBudget& ParseBudget::Shared() {
-  static ParseBudget budget(terminalsShare, terminalsBurst);
+  static ParseBudget budget(terminalsShare, terminalsBurst, terminalsSlots);
   return budget;
 }
 

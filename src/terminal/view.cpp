@@ -16,6 +16,9 @@ constexpr std::size_t readBufferSize = 8192;
 // The size a view starts at when none is given; the first layout resizes it.
 constexpr int defaultWidth = 80;
 constexpr int defaultHeight = 24;
+// A read of this much or more is output in bulk, which waits for the budget; the terminal hands
+// over what the program wrote in pieces of about 4 KB however much it writes.
+constexpr std::size_t floodRead = 1024;
 // The longest a reader waits for the budget at a time, so it keeps up with a resize or close.
 constexpr std::chrono::milliseconds longestPause{100};
 
@@ -80,13 +83,19 @@ void View::read() {
     if (!n) break;
     std::string_view bytes(buffer.data(), *n);
     if (onOutput_) onOutput_(bytes);
-    consume(bytes);
-    // A child that has more to say waits its turn, so that busy terminals together stay within
+    if (*n >= floodRead) {
+      budget_.Enter();
+      consume(bytes);
+      budget_.Leave();
+    } else {
+      consume(bytes);
+    }
+    // A child that has much to say waits its turn, so that busy terminals together stay within
     // their share of the processor; output that came in a few bytes (an echo) never waits.
     auto now = ThreadCPUTime();
     auto pause = budget_.Spend(now - cpu, ParseBudget::Clock::now());
     cpu = now;
-    if (*n == buffer.size() && pause.count() > 0) {
+    if (*n >= floodRead && pause.count() > 0) {
       std::unique_lock lock(signalMu_);
       signal_.wait_for(lock, std::min<std::chrono::nanoseconds>(pause, longestPause), [this] { return closed_; });
     }
