@@ -83,7 +83,17 @@ $side
 $side
 $plus
 $border"
-for _ in 1 2 3 4 5 6; do keys Enter; done
+# Return through the menu's other screens to the main menu: vttest drops keys typed ahead,
+# so each Enter waits for the screen it brings.
+for ((n = 0; n < 12; n++)); do
+  before=$(inside)
+  keys Enter
+  for ((i = 0; i < 60; i++)); do
+    [[ "$(inside)" != "$before" ]] && break
+    sleep 0.05
+  done
+  screen | grep -qF "Enter choice number (0 - 12)" && break
+done
 wait_for "Enter choice number (0 - 12)"
 
 keys 8 Enter
