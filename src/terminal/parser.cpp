@@ -627,7 +627,7 @@ void Parser::deviceStatus(bool dec) {
     case 25: reply("\x1b[?21n"); break;        // user-defined keys locked (there are none)
     case 26: reply("\x1b[?27;1;0;0n"); break;  // a North American keyboard, ready
     case 53:
-    case 55: reply("\x1b[?53n"); break;        // no locator
+    case 55: reply("\x1b[?50n"); break;        // no locator
     default: break;
   }
 }
