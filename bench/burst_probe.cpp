@@ -17,6 +17,9 @@
 //   burst_probe EDITOR tool-flood SAMPLES      keys in the output dialog of a tool running
 //                                              `yes zgflood`, Esc closing it, and the CPU the
 //                                              editor takes meanwhile
+//   burst_probe EDITOR terminals WINDOWS       keys and new windows while WINDOWS terminal
+//                                              windows run yes, the editor and its children
+//                                              confined to four cores
 //
 // Frames are counted as the editor's writes: it writes each frame in one go, and the probe
 // reads as fast as it can, so bursts of output that arrive apart are apart frames.
@@ -484,6 +487,44 @@ void toolFlood(const std::string& binary, int samples) {
   report("Tab in the output dialog of `yes zgflood`, to its frame", keys);
   report("Esc closing that dialog, to the frame without it", closes);
   report("the editor's CPU while the tool floods", cpu, "% of a core");
+
+void busyTerminals(const std::string& binary, int windows) {
+  Scratch s;
+  // The editor and everything it starts share four cores, as on a small machine.
+  Editor e("/usr/bin/taskset", s.dir, {"-c", "0-3", binary, "-no-lsp"}, {"PS1=ready$ "});
+  if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
+  e.Settle();
+  std::vector<double> opened;
+  auto openTerminal = [&](const std::string& command) {
+    std::size_t offset = e.Out().size();
+    auto sent = Clock::now();
+    e.Send("\x1b[19~");  // F8
+    auto shown = e.WaitFor("ready$", offset, 30s);
+    if (!shown) fail("no shell prompt in a new window");
+    opened.push_back(ms(*shown - sent));
+    e.Send(command + "\r");
+  };
+  for (int i = 0; i < windows; ++i) openTerminal("yes");
+  std::size_t last = std::min<std::size_t>(opened.size(), 10);
+  report("a new terminal window while " + std::to_string(windows - static_cast<int>(last)) + " to " +
+             std::to_string(windows - 1) + " run yes, to its prompt",
+         std::vector<double>(opened.end() - static_cast<std::ptrdiff_t>(last), opened.end()));
+  e.Pump(2000ms);
+  double cpuBefore = e.CpuSeconds();
+  auto start = Clock::now();
+  for (auto until = start + 10s; Clock::now() < until;) e.Pump(20ms);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("the editor's own processor use while %d terminals run yes: %.2f cores\n", windows,
+              (e.CpuSeconds() - cpuBefore) / seconds);
+  // Keys into an editor window in front of them all.
+  e.Send("\x1b[14~");  // F4: a new file
+  e.Pump(1000ms);
+  keysDuring(e, std::to_string(windows) + " terminals run yes (an editor window)", 60, 50ms);
+  // Keys into a terminal in front of them, echoed by its program through the same readers.
+  opened.clear();
+  openTerminal("cat");
+  e.Pump(1000ms);
+  keysDuring(e, std::to_string(windows) + " terminals run yes (a terminal running cat)", 60, 50ms);
 }
 
 }  // namespace
@@ -516,6 +557,8 @@ int main(int argc, char** argv) {
   } else if (scenario == "slow-completion") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     slowCompletion(binary, static_cast<int>(n), dir ? dir : "tests/integration");
+  } else if (scenario == "terminals") {
+    busyTerminals(binary, static_cast<int>(n));
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;

@@ -24,6 +24,8 @@ for arg in "$@"; do
     # Real debug adapters for the debugger's integration tests: debugpy for Python, and delve
     # with the Go toolchain that builds the program it debugs.
     --debuggers) packages+=(python3-debugpy delve golang-go) ;;
+    # vttest checks the terminal windows' emulation in the end-to-end tests.
+    --terminal) packages+=(vttest) ;;
   esac
 done
 
