@@ -5,7 +5,7 @@
 //   burst_probe EDITOR paste-editor BYTES      a bracketed paste into an editor window
 //   burst_probe EDITOR paste-terminal BYTES    the same into a terminal window running cat
 //   burst_probe EDITOR agent-stream CHUNKS     keys and Esc while an agent streams a reply
-//   burst_probe EDITOR tool-flood CALLS        keys while an agent sends CALLS distinct tool
+//   burst_probe EDITOR tool-calls CALLS        keys while an agent sends CALLS distinct tool
 //                                              calls, and the editor's memory after them
 //   burst_probe EDITOR agent-windows N         the editor's memory after N streaming agent
 //                                              windows were opened and closed, twice over
@@ -14,7 +14,7 @@
 //                                              integration tests' language server or without
 //   burst_probe EDITOR slow-completion MS      keys typed after "." while the integration tests'
 //                                              server takes MS to answer the completion; then Esc
-//   burst_probe EDITOR tool-flood SAMPLES      keys in the output dialog of a tool running
+//   burst_probe EDITOR tool-output SAMPLES     keys in the output dialog of a tool running
 //                                              `yes zgflood`, Esc closing it, and the CPU the
 //                                              editor takes meanwhile
 //   burst_probe EDITOR terminals WINDOWS       keys and new windows while WINDOWS terminal
@@ -231,7 +231,7 @@ bool logHas(const std::string& log, const std::string& word) {
   return text.find(word) != std::string::npos;
 }
 
-void toolFlood(const std::string& binary, int calls) {
+void toolCallFlood(const std::string& binary, int calls) {
   Scratch s;
   writeFile(s.dir / "agent.js", floodAgent);
   std::string log = (s.dir / "agent.log").string();
@@ -453,7 +453,7 @@ void slowCompletion(const std::string& binary, int answerMs, const std::string& 
 // A tool whose output never ends, in the popup output dialog over an editor window. Tab moves
 // the dialog's focus between its list and its Close button, which redraws the button; Esc
 // closes the dialog and stops the tool, which shows the window's text again.
-void toolFlood(const std::string& binary, int samples) {
+void toolOutputFlood(const std::string& binary, int samples) {
   Scratch s;
   const std::string underneath = "UNDER-THE-POPUP-4417";
   std::string text;
@@ -487,6 +487,7 @@ void toolFlood(const std::string& binary, int samples) {
   report("Tab in the output dialog of `yes zgflood`, to its frame", keys);
   report("Esc closing that dialog, to the frame without it", closes);
   report("the editor's CPU while the tool floods", cpu, "% of a core");
+}
 
 void busyTerminals(const std::string& binary, int windows) {
   Scratch s;
@@ -543,14 +544,14 @@ int main(int argc, char** argv) {
     pasteTerminal(binary, static_cast<std::size_t>(n));
   } else if (scenario == "agent-stream") {
     agentStream(binary, static_cast<int>(n));
-  } else if (scenario == "tool-flood") {
-    toolFlood(binary, static_cast<int>(n));
+  } else if (scenario == "tool-calls") {
+    toolCallFlood(binary, static_cast<int>(n));
   } else if (scenario == "agent-windows") {
     agentWindows(binary, static_cast<int>(n));
   } else if (scenario == "diagnostics") {
     diagnostics(binary, static_cast<int>(n));
-  } else if (scenario == "tool-flood") {
-    toolFlood(binary, static_cast<int>(n));
+  } else if (scenario == "tool-output") {
+    toolOutputFlood(binary, static_cast<int>(n));
   } else if (scenario == "typing") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     typing(binary, static_cast<int>(n), argc > 4, dir ? dir : "tests/integration");

@@ -12,11 +12,11 @@ editor="$build/zarvo-golo"
 "$probe" "$editor" paste-editor 10000000
 "$probe" "$editor" paste-terminal 100000
 "$probe" "$editor" agent-stream 20000
-"$probe" "$editor" tool-flood 200000
-"$probe" "$editor" tool-flood 400000
+"$probe" "$editor" tool-calls 200000
+"$probe" "$editor" tool-calls 400000
 "$probe" "$editor" agent-windows 20
 "$probe" "$editor" diagnostics 10000
-"$probe" "$editor" tool-flood 20
+"$probe" "$editor" tool-output 20
 "$probe" "$editor" typing 50000
 if [[ -d "$root/tests/integration/node_modules" ]]; then
   ZG_INTEGRATION_DIR="$root/tests/integration" "$probe" "$editor" typing 50000 server
