@@ -491,8 +491,10 @@ void toolOutputFlood(const std::string& binary, int samples) {
 
 void busyTerminals(const std::string& binary, int windows) {
   Scratch s;
-  // The editor and everything it starts share four cores, as on a small machine.
-  Editor e("/usr/bin/taskset", s.dir, {"-c", "0-3", binary, "-no-lsp"}, {"PS1=ready$ "});
+  // The editor and everything it starts share four cores, as on a small machine (ZG_CORES picks
+  // which, on a machine shared with other work).
+  const char* cores = std::getenv("ZG_CORES");
+  Editor e("/usr/bin/taskset", s.dir, {"-c", cores ? cores : "0-3", binary, "-no-lsp"}, {"PS1=ready$ "});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
   e.Settle();
   std::vector<double> opened;
