@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/server_edits.hpp"
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
 #include "platform/thread.hpp"
@@ -190,17 +191,39 @@ void LanguageCommands::RefreshMarks(EditorPane& pane) {
 std::string LanguageCommands::PendingNotice() const {
   auto now = std::chrono::steady_clock::now();
   for (const auto& [kind, w] : waiting_) {
-    if (now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
+    if (!quiet(kind) && now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
   }
   return {};
 }
 
 bool LanguageCommands::CancelPending() {
-  if (waiting_.empty()) return false;
-  for (const auto& [kind, w] : waiting_) language_->Cancel(w.id);
-  waiting_.clear();
-  host_.Message("Gave up waiting for the language server");
-  return true;
+  bool gaveUp = false;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (quiet(it->first)) {
+      ++it;
+      continue;
+    }
+    language_->Cancel(it->second.id);
+    it = waiting_.erase(it);
+    gaveUp = true;
+  }
+  if (gaveUp) host_.Message("Gave up waiting for the language server");
+  return gaveUp;
+}
+
+Result<void> LanguageCommands::CheckVersion(const std::string& path, int version) {
+  auto doc = host_.documents().Find(path);
+  if (!doc) return {};
+  bool unsent = std::any_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == doc; });
+  std::optional<int> held = unsent ? std::nullopt : language_->SentVersion(doc->Buffer().Path());
+  if (held == version) return {};
+  return Fail(Error(fmt::format("{} has changed since the language server looked at it", BaseName(path))));
+}
+
+Result<workspace::Applied> LanguageCommands::ApplyServerEdit(const lsp::WorkspaceEdit& edit) {
+  auto converted = FromServer(edit, [this](const std::string& path, int version) { return CheckVersion(path, version); });
+  if (!converted) return Fail(converted.error());
+  return workspace::Apply(host_.documents(), *converted);
 }
 
 void LanguageCommands::ShowProblems() {

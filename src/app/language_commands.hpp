@@ -24,6 +24,7 @@
 #include "app/language.hpp"
 #include "app/post_once.hpp"
 #include "platform/timer.hpp"
+#include "workspace/workspace_edit.hpp"
 
 namespace zg::app {
 
@@ -73,10 +74,22 @@ class LanguageCommands {
   void SymbolInProject();
   // The hover text of the symbol at the cursor of the active view, in a message box.
   void DescribeSymbol();
+  // Goes to the location, remembering where the cursor was for Back.
   void JumpTo(const lsp::Location& location);
 
-  // The kinds of request; a newer request of a kind gives up the older one.
-  enum class Ask { Completion, Describe, Locations, Symbols };
+  // Whether the text the server holds of the file at path is the version it names: fine when
+  // the file is not open here (the server read it from disk), else the document's last
+  // change must have reached the server and be that version.
+  Result<void> CheckVersion(const std::string& path, int version);
+  // Applies what the server asks for through the workspace, after checking the versions it
+  // names; nothing changes when a check fails.
+  Result<workspace::Applied> ApplyServerEdit(const lsp::WorkspaceEdit& edit);
+
+  // The kinds of request; a newer request of a kind gives up the older one. Those the editor
+  // makes by itself (signatures while typing, highlights) wait quietly: the status bar does
+  // not mention them and Esc leaves them be.
+  enum class Ask { Completion, Describe, Locations, Symbols, Rename, Format, FormatOnSave, CodeActions, Command,
+                   Signature, Highlights };
   // Sends a request of a kind with send (given the answer to call) and hands use its outcome,
   // on the loop, unless a newer request of the kind or Esc gave it up first.
   template <class T>
@@ -95,6 +108,7 @@ class LanguageCommands {
     Language::RequestID id;
     std::chrono::steady_clock::time_point since;
   };
+  static bool quiet(Ask kind) { return kind == Ask::Signature || kind == Ask::Highlights; }
   void askForLocations(const std::string& title, const LocationRequest& ask);
   void showLocations(const std::string& title, const Result<std::vector<lsp::Location>>& answer);
   void chooseLocation(const std::string& title, const std::vector<lsp::Location>& locations);
@@ -143,7 +157,7 @@ void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Lan
                            std::function<void(Result<T>)> use) {
   // Without a server there is nothing to wait for: the status says why at once.
   if (!language_->Ready()) {
-    host_.Message(language_->Status());
+    if (!quiet(kind)) host_.Message(language_->Status());
     return;
   }
   if (auto it = waiting_.find(kind); it != waiting_.end()) {
@@ -158,6 +172,7 @@ void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Lan
     use(std::move(outcome));
   });
   waiting_[kind] = {*id, std::chrono::steady_clock::now()};
+  if (quiet(kind)) return;
   if (!notice_) notice_ = std::make_unique<Timer>([this] { host_.post([] {}); });
   notice_->Reset(pendingNoticeDelay);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
@@ -226,6 +227,7 @@ void LanguageCommands::DescribeSymbol() {
 }
 
 void LanguageCommands::JumpTo(const lsp::Location& location) {
+  host_.jumps().RememberCursor();
   std::string path = lsp::URIToPath(location.URI);
   auto* v = host_.Open(path, Host::OpenedBy::Navigation);
   if (!v) return;  // it could not be opened, and the user was told why
