@@ -103,8 +103,12 @@ void JumpHistory::Forward() {
 }
 
 void JumpHistory::keep(std::size_t i, place p) {
+  // Only a move within the place's document; a window that came to the front some other way
+  // (another one closed) leaves the place as it was.
+  auto doc = p.doc.lock();
+  if (!doc || doc != places_[i].doc.lock()) return;
   places_[i] = std::move(p);
-  if (auto doc = places_[i].doc.lock()) follow(doc);
+  follow(doc);
 }
 
 bool JumpHistory::go(place& p) {
