@@ -100,6 +100,7 @@ void Formatting::BeforeSave(const std::shared_ptr<workspace::Document>& doc, std
     host_.post([this, id, serial] {
       auto it = saving_.find(id);
       if (it == saving_.end() || it->second.serial != serial) return;  // a later save's, by now
+      language_.Cancel(LanguageCommands::Ask::FormatOnSave);
       finishSave(id, Fail(Error(fmt::format("the language server did not answer within {} ms", formatOnSaveBound.count()))));
     });
   });

@@ -211,6 +211,13 @@ bool LanguageCommands::CancelPending() {
   return gaveUp;
 }
 
+void LanguageCommands::Cancel(Ask kind) {
+  if (auto it = waiting_.find(kind); it != waiting_.end()) {
+    language_->Cancel(it->second.id);
+    waiting_.erase(it);
+  }
+}
+
 Result<void> LanguageCommands::CheckVersion(const std::string& path, int version) {
   auto doc = host_.documents().Find(path);
   if (!doc) return {};

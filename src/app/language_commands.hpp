@@ -97,8 +97,10 @@ class LanguageCommands {
            std::function<void(Result<T>)> use);
   // What the status bar says while a request waits (after a short delay), or nothing.
   std::string PendingNotice() const;
-  // Gives up every waiting request; false when none was waiting.
+  // Gives up every waiting request the user waits for; false when none was waiting.
   bool CancelPending();
+  // Gives up the waiting request of a kind, if there is one.
+  void Cancel(Ask kind);
 
  private:
   using LocationRequest = std::function<Language::RequestID(
@@ -160,10 +162,7 @@ void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Lan
     if (!quiet(kind)) host_.Message(language_->Status());
     return;
   }
-  if (auto it = waiting_.find(kind); it != waiting_.end()) {
-    language_->Cancel(it->second.id);
-    waiting_.erase(it);
-  }
+  Cancel(kind);
   auto id = std::make_shared<Language::RequestID>(0);
   *id = send([this, kind, id, use = std::move(use)](Result<T> outcome) {
     auto it = waiting_.find(kind);
