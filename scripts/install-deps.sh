@@ -24,6 +24,8 @@ for arg in "$@"; do
     # Real debug adapters for the debugger's integration tests: debugpy for Python, and delve
     # with the Go toolchain that builds the program it debugs.
     --debuggers) packages+=(python3-debugpy delve golang-go) ;;
+    # A real language server for the code intelligence tests, and the go command it runs.
+    --gopls) packages+=(gopls golang-go) ;;
   esac
 done
 
