@@ -26,36 +26,22 @@ CodeActions::CodeActions(Host& host, LanguageCommands& language) : host_(host), 
       });
 }
 
-bool CodeActions::Offered() const {
-  auto doc = host_.activeDocument();
-  return doc && !doc->Untitled() && language_.Session().Capabilities().CodeActions;
-}
+bool CodeActions::Offered() const { return language_.Offering(&lsp::ServerCapabilities::CodeActions) != nullptr; }
 
 void CodeActions::QuickFix() {
+  auto doc = language_.DocumentFor(&lsp::ServerCapabilities::CodeActions, "The language server offers no quick fixes");
+  if (!doc) return;
   auto* v = host_.activeView();
-  auto doc = host_.activeDocument();
-  if (!v || !doc) return;
-  if (doc->Untitled()) {
-    host_.Message("Save the file first: the language server fixes only files");
-    return;
-  }
   Language& session = language_.Session();
-  if (session.Ready() && !session.Capabilities().CodeActions) {
-    host_.Message("The language server offers no quick fixes");
-    return;
-  }
   language_.SendChanges(true);
-  const buffer::Buffer& buf = v->Buffer();
-  buffer::Position c = v->Cursor();
-  buffer::Range lines = v->Selection().value_or(buffer::Range{{c.Line, 0}, {c.Line, buf.LineLen(c.Line)}});
-  lsp::Range range{{lines.Start.Line, buf.UTF16Column(lines.Start)}, {lines.End.Line, buf.UTF16Column(lines.End)}};
+  lsp::Range range = SelectionOrLine(*v);
   // The diagnostics on the lines in question are what the fixes are for.
   std::vector<lsp::Diagnostic> here;
   for (const auto& d : doc->Diagnostics()) {
-    if (d.Range.Start.Line <= lines.End.Line && d.Range.End.Line >= lines.Start.Line) here.push_back(d);
+    if (d.Range.Start.Line <= range.End.Line && d.Range.End.Line >= range.Start.Line) here.push_back(d);
   }
   AskedAbout about{doc, doc->Version()};
-  std::string path = buf.Path();
+  std::string path = doc->Buffer().Path();
   using Actions = std::vector<lsp::CodeAction>;
   language_.ask<Actions>(
       LanguageCommands::Ask::CodeActions,

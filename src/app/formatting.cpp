@@ -12,14 +12,10 @@ namespace zg::app {
 
 Formatting::Formatting(Host& host, LanguageCommands& language) : host_(host), language_(language) {}
 
-bool Formatting::Offered() const {
-  auto doc = host_.activeDocument();
-  return doc && !doc->Untitled() && language_.Session().Capabilities().Formatting;
-}
+bool Formatting::Offered() const { return language_.Offering(&lsp::ServerCapabilities::Formatting) != nullptr; }
 
 bool Formatting::RangeOffered() const {
-  auto doc = host_.activeDocument();
-  return doc && !doc->Untitled() && language_.Session().Capabilities().RangeFormatting;
+  return language_.Offering(&lsp::ServerCapabilities::RangeFormatting) != nullptr;
 }
 
 lsp::FormattingOptions Formatting::options(const workspace::Document& doc) const {
@@ -30,26 +26,16 @@ lsp::FormattingOptions Formatting::options(const workspace::Document& doc) const
 void Formatting::Document() { format(std::nullopt); }
 
 void Formatting::Selection() {
-  auto* v = host_.activeView();
-  if (!v) return;
-  const buffer::Buffer& buf = v->Buffer();
-  auto sel = v->Selection();
-  buffer::Range lines = sel ? *sel : buffer::Range{{v->Cursor().Line, 0}, {v->Cursor().Line, buf.LineLen(v->Cursor().Line)}};
-  format(lsp::Range{{lines.Start.Line, buf.UTF16Column(lines.Start)}, {lines.End.Line, buf.UTF16Column(lines.End)}});
+  if (auto* v = host_.activeView()) format(SelectionOrLine(*v));
 }
 
 void Formatting::format(std::optional<lsp::Range> range) {
-  auto doc = host_.activeDocument();
+  auto doc = range ? language_.DocumentFor(&lsp::ServerCapabilities::RangeFormatting,
+                                           "The language server does not format selections")
+                   : language_.DocumentFor(&lsp::ServerCapabilities::Formatting,
+                                           "The language server does not format documents");
   if (!doc) return;
-  if (doc->Untitled()) {
-    host_.Message("Save the file first: the language server formats only files");
-    return;
-  }
   Language& session = language_.Session();
-  if (session.Ready() && !(range ? session.Capabilities().RangeFormatting : session.Capabilities().Formatting)) {
-    host_.Message(range ? "The language server does not format selections" : "The language server does not format documents");
-    return;
-  }
   language_.SendChanges(true);
   AskedAbout about{doc, doc->Version()};
   std::string path = doc->Buffer().Path();

@@ -211,6 +211,27 @@ bool LanguageCommands::CancelPending() {
   return gaveUp;
 }
 
+std::shared_ptr<workspace::Document> LanguageCommands::Offering(bool lsp::ServerCapabilities::*offer) const {
+  auto doc = host_.activeDocument();
+  return doc && !doc->Untitled() && language_->Capabilities().*offer ? doc : nullptr;
+}
+
+std::shared_ptr<workspace::Document> LanguageCommands::DocumentFor(bool lsp::ServerCapabilities::*offer,
+                                                                  const std::string& notOffered) {
+  auto doc = host_.activeDocument();
+  if (!doc || !host_.activeView()) return nullptr;
+  if (doc->Untitled()) {
+    host_.Message("Save the file first: the language server works on files");
+  } else if (!language_->Ready()) {
+    host_.Message(language_->Status());
+  } else if (!(language_->Capabilities().*offer)) {
+    host_.Message(notOffered);
+  } else {
+    return doc;
+  }
+  return nullptr;
+}
+
 void LanguageCommands::Cancel(Ask kind) {
   if (auto it = waiting_.find(kind); it != waiting_.end()) {
     language_->Cancel(it->second.id);

@@ -77,6 +77,13 @@ class LanguageCommands {
   // Goes to the location, remembering where the cursor was for Back.
   void JumpTo(const lsp::Location& location);
 
+  // The active window's document when it shows a file and the server offers what offer
+  // names, else null: what the menus' enabled conditions ask, from what the session knows.
+  std::shared_ptr<workspace::Document> Offering(bool lsp::ServerCapabilities::*offer) const;
+  // The active window's document for a command that needs the offer; null after telling the
+  // user why not (an untitled text, a server not ready, an offer not made: notOffered).
+  std::shared_ptr<workspace::Document> DocumentFor(bool lsp::ServerCapabilities::*offer, const std::string& notOffered);
+
   // Whether the text the server holds of the file at path is the version it names: fine when
   // the file is not open here (the server read it from disk), else the document's last
   // change must have reached the server and be that version.
@@ -149,6 +156,8 @@ class LanguageCommands {
 };
 
 std::string trimHover(std::string_view text);
+// The view's selection, or the whole of the cursor's line, in the server's units.
+lsp::Range SelectionOrLine(const editor::View& view);
 // One line of the Problems list: "%s  %s:%d  %s".
 std::string problemLabel(const FileDiagnostic& d);
 std::string outlineLabel(const lsp::Symbol& symbol);

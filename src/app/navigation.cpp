@@ -47,6 +47,13 @@ std::string trimHover(std::string_view text) {
   return std::string(unicode::TrimSpace(joined));
 }
 
+lsp::Range SelectionOrLine(const editor::View& v) {
+  const buffer::Buffer& buf = v.Buffer();
+  buffer::Position c = v.Cursor();
+  buffer::Range r = v.Selection().value_or(buffer::Range{{c.Line, 0}, {c.Line, buf.LineLen(c.Line)}});
+  return {{r.Start.Line, buf.UTF16Column(r.Start)}, {r.End.Line, buf.UTF16Column(r.End)}};
+}
+
 std::string outlineLabel(const lsp::Symbol& s) {
   std::string label = std::string(static_cast<std::size_t>(std::max(s.Depth, 0)) * 2, ' ') + s.Name;
   if (auto kind = lsp::String(s.Kind); !kind.empty()) label += "  " + std::string(kind);

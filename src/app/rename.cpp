@@ -28,33 +28,18 @@ std::string ServerMessage(const Error& err) {
 
 Rename::Rename(Host& host, LanguageCommands& language) : host_(host), language_(language) {}
 
-bool Rename::Offered() const {
-  auto doc = host_.activeDocument();
-  return doc && !doc->Untitled() && language_.Session().Capabilities().Rename;
-}
+bool Rename::Offered() const { return language_.Offering(&lsp::ServerCapabilities::Rename) != nullptr; }
 
 void Rename::Start() {
+  auto doc = language_.DocumentFor(&lsp::ServerCapabilities::Rename, "The language server does not rename symbols");
+  if (!doc) return;
   auto* v = host_.activeView();
-  auto doc = host_.activeDocument();
-  if (!v || !doc) return;
-  if (doc->Untitled()) {
-    host_.Message("Save the file first: the language server renames only in files");
-    return;
-  }
   Language& session = language_.Session();
-  if (session.Ready() && !session.Capabilities().Rename) {
-    host_.Message("The language server does not rename symbols");
-    return;
-  }
   language_.SendChanges(true);
   buffer::Buffer& buf = v->Buffer();
   buffer::Position at = buf.Cursor();
   AskedAbout about{doc, doc->Version()};
   std::string word = WordAt(buf, at);
-  if (!session.Ready()) {
-    host_.Message(session.Status());
-    return;
-  }
   if (!session.Capabilities().PrepareRename) {
     prompt(about, at, word);
     return;

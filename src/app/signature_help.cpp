@@ -10,26 +10,15 @@ namespace zg::app {
 SignatureHelp::SignatureHelp(Host& host, LanguageCommands& language) : host_(host), language_(language) {}
 
 bool SignatureHelp::Offered() const {
-  auto doc = host_.activeDocument();
-  return doc && !doc->Untitled() && language_.Session().Capabilities().SignatureHelp;
+  return language_.Offering(&lsp::ServerCapabilities::SignatureHelp) != nullptr;
 }
 
 void SignatureHelp::Request() {
-  auto* v = host_.activeView();
-  auto doc = host_.activeDocument();
-  if (!v || !doc) return;
-  Language& session = language_.Session();
-  if (!session.Ready()) {
-    host_.Message(session.Status());
-    return;
-  }
-  if (doc->Untitled() || !session.Capabilities().SignatureHelp) {
-    host_.Message("The language server gives no signatures here");
-    return;
-  }
+  auto doc = language_.DocumentFor(&lsp::ServerCapabilities::SignatureHelp, "The language server gives no signatures");
+  if (!doc) return;
   open_ = true;
   doc_ = doc;
-  anchor_ = v->Cursor();
+  anchor_ = host_.activeView()->Cursor();
   ask();
 }
 

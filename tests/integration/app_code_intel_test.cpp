@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app_turns.hpp"
+#include "editor_with_server.hpp"
 #include "golo_peer.hpp"
 #include "platform/test_support.hpp"
 #include "platform/unicode.hpp"
@@ -48,27 +48,19 @@ class CodeIntel : public ::testing::Test {
       ASSERT_TRUE(MakeDirs(peer_->Project() + "/.zarvo-golo"));
       ASSERT_TRUE(WriteFileAtomic(peer_->Project() + "/.zarvo-golo/settings.toml", settings));
     }
-    profile::Profile p;
-    p.Name = "Zarvo Golo";
-    p.Slug = "zarvo-golo";
-    p.ToolsMenu = "~G~olo";
-    p.Server = {"golo", {"lsp"}, "get golo", {}};
-    screen_ = std::make_unique<MemoryScreen>(100, 30);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p, peer_->Project());
-    app_->Open(file_);
-    app_->StartLanguageServer(token_, peer_->Project());
-    ASSERT_TRUE(turnUntil([&] { return app_->language().Session().Ready(); })) << app_->language().Session().Status();
+    editor_ = std::make_unique<testing::EditorWithServer>(peer_->Project(), file_);
+    screen_ = editor_->screen.get();
+    app_ = editor_->app.get();
+    ASSERT_TRUE(editor_->Ready()) << app_->language().Session().Status();
   }
   void TearDown() override {
-    token_.Cancel();
-    if (app_) app_->StopLanguageServer(Context());
-    app_.reset();
+    editor_.reset();
     if (peer_) std::filesystem::current_path(old_);
   }
 
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::TurnUntil(*app_, pred);
+    return editor_->TurnUntil(pred);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
@@ -114,9 +106,9 @@ class CodeIntel : public ::testing::Test {
   std::filesystem::path old_;
   std::string file_;
   std::list<zg::testing::ScopedEnv> env_;
-  Context token_ = Context().WithCancel();
-  std::unique_ptr<MemoryScreen> screen_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<testing::EditorWithServer> editor_;
+  MemoryScreen* screen_ = nullptr;
+  App* app_ = nullptr;
 };
 
 TEST_F(CodeIntel, RenameShowsThePreviewAndAppliesItAsOneUndoStepPerDocument) {

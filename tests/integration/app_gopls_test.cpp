@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app_turns.hpp"
+#include "editor_with_server.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/test_support.hpp"
@@ -83,28 +83,20 @@ class WithGopls : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(module_);
 
-    profile::Profile p;
-    p.Name = "Zarvo Golo";
-    p.Slug = "zarvo-golo";
-    p.ToolsMenu = "~G~olo";
-    p.Server = {"golo", {"lsp"}, "get golo", {}};
-    screen_ = std::make_unique<MemoryScreen>(120, 40);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p, module_);
-    app_->Open(module_ + "/area.go");
-    app_->StartLanguageServer(token_, module_);
-    ASSERT_TRUE(turnUntil([&] { return app_->language().Session().Ready(); })) << app_->language().Session().Status();
+    editor_ = std::make_unique<zg::testing::EditorWithServer>(module_, module_ + "/area.go", 120, 40);
+    screen_ = editor_->screen.get();
+    app_ = editor_->app.get();
+    ASSERT_TRUE(editor_->Ready()) << app_->language().Session().Status();
   }
   void TearDown() override {
-    token_.Cancel();
-    if (app_) app_->StopLanguageServer(Context());
-    app_.reset();
+    editor_.reset();
     if (!old_.empty()) std::filesystem::current_path(old_);
   }
 
   void write(const std::string& name, const std::string& text) { ASSERT_TRUE(WriteFileAtomic(module_ + "/" + name, text)); }
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::TurnUntil(*app_, pred);
+    return editor_->TurnUntil(pred);
   }
   editor::View& view() { return *app_->activeView(); }
   std::string line(int i) { return view().Buffer().Line(i); }
@@ -122,9 +114,9 @@ class WithGopls : public ::testing::Test {
   std::string dir_, module_;
   std::list<zg::testing::ScopedEnv> env_;
   std::filesystem::path old_;
-  Context token_ = Context().WithCancel();
-  std::unique_ptr<MemoryScreen> screen_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<zg::testing::EditorWithServer> editor_;
+  MemoryScreen* screen_ = nullptr;
+  App* app_ = nullptr;
 };
 
 TEST_F(WithGopls, QuickFixSignatureHelpRenameAndFormat) {
