@@ -14,6 +14,10 @@
 //                                              integration tests' language server or without
 //   burst_probe EDITOR slow-completion MS      keys typed after "." while the integration tests'
 //                                              server takes MS to answer the completion; then Esc
+//   burst_probe EDITOR rename FILES            a rename with gopls touching FILES files of a
+//                                              generated Go module: keys typed into another
+//                                              window while the server works, the time to the
+//                                              preview, and from its OK to the applied edit
 //   burst_probe EDITOR tool-output SAMPLES     keys in the output dialog of a tool running
 //                                              `yes zgflood`, Esc closing it, and the CPU the
 //                                              editor takes meanwhile
@@ -450,6 +454,70 @@ void slowCompletion(const std::string& binary, int answerMs, const std::string& 
   report("a key typed after \".\" while the server takes " + std::to_string(answerMs) + " ms, to its frame", keys);
 }
 
+// A rename of a function that every file of a generated module calls, with gopls behind a golo
+// wrapper; nothing the go command does may reach the network.
+void rename(const std::string& binary, int files) {
+  Scratch s;
+  writeFile(s.dir / "go.mod", "module example.com/gen\n\ngo 1.19\n");
+  writeFile(s.dir / "target.go", "package gen\n\nfunc Target(x int) int {\n\treturn x\n}\n");
+  for (int i = 0; i < files - 1; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "use%03d.go", i);
+    writeFile(s.dir / name, "package gen\n\nfunc Use" + std::to_string(i) + "() int {\n\treturn Target(" +
+                                std::to_string(i) + ") + Target(1)\n}\n");
+  }
+  writeFile(s.dir / "bin/golo", "#!/bin/sh\nshift\nexec gopls \"$@\"\n", true);
+  std::string d = s.dir.string();
+  Editor e(binary, s.dir, {"target.go"},
+           {"PATH=" + d + "/bin:" + std::getenv("PATH"), "GOPROXY=off", "GOSUMDB=off", "GOFLAGS=-mod=mod",
+            "GOCACHE=" + d + "/cache", "GOPATH=" + d + "/gopath", "GOTOOLCHAIN=local", "GOTELEMETRY=off"});
+  if (!e.WaitFor("LSP: ready", 0, 60s)) fail("gopls did not start");
+  e.Settle(1000ms);
+  e.Send("\x1b[B\x1b[B\x1b[1;5C");  // Down, Down, Ctrl-Right: onto "Target"
+  e.Settle();
+  std::size_t offset = e.Out().size();
+  e.Send("\x1b[17;2~");  // Shift-F6
+  if (!e.WaitFor("New name", offset, 30s)) fail("no rename prompt");
+  e.Send(std::string("\x15") + "Aim\r");  // Ctrl-U, the new name, Enter
+  auto asked = Clock::now();
+  offset = e.Out().size();
+  e.Send("\x1b[14~");  // F4: an untitled window to type into while the server works
+  std::vector<double> keys;
+  std::optional<Clock::time_point> previewed;
+  for (int i = 0; !previewed && i < 2000; ++i) {
+    if (e.Out().find("Rename to Aim", offset) != std::string::npos) {
+      previewed = Clock::now();
+      break;
+    }
+    std::string key(1, static_cast<char>('a' + i % 26));
+    std::size_t before = e.Out().size();
+    auto sent = Clock::now();
+    e.Send(key);
+    for (auto until = sent + 2s; Clock::now() < until; e.Pump(1ms)) {
+      if (e.Out().find("Rename to Aim", offset) != std::string::npos) break;
+      if (e.Out().find(key, before) != std::string::npos) {
+        keys.push_back(ms(Clock::now() - sent));
+        break;
+      }
+    }
+    e.Pump(10ms);
+  }
+  if (!previewed) previewed = e.WaitFor("Rename to Aim", offset, 60s);
+  if (!previewed) fail("no preview");
+  e.Settle(300ms);
+  report("a key typed into another window while gopls renames in " + std::to_string(files) + " files, to its frame", keys);
+  std::printf("Enter on the new name to the preview's frame (gopls's work included): %.0f ms\n", ms(*previewed - asked));
+  offset = e.Out().size();
+  auto ok = Clock::now();
+  e.Send("\r");
+  auto applied = e.WaitFor("Renamed to Aim", offset, 60s);
+  if (!applied) fail("the rename was not applied");
+  std::printf("OK in the preview to the frame of the applied rename (%d files): %.1f ms\n", files, ms(*applied - ok));
+  e.Settle(300ms);
+  std::string changed = readText((s.dir / "use000.go").string());
+  if (changed.find("Aim(0) + Aim(1)") == std::string::npos) fail("use000.go was not renamed: " + changed);
+}
+
 // A tool whose output never ends, in the popup output dialog over an editor window. Tab moves
 // the dialog's focus between its list and its Close button, which redraws the button; Esc
 // closes the dialog and stops the tool, which shows the window's text again.
@@ -557,6 +625,8 @@ int main(int argc, char** argv) {
   } else if (scenario == "typing") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     typing(binary, static_cast<int>(n), argc > 4, dir ? dir : "tests/integration");
+  } else if (scenario == "rename") {
+    rename(binary, static_cast<int>(n));
   } else if (scenario == "slow-completion") {
     const char* dir = std::getenv("ZG_INTEGRATION_DIR");
     slowCompletion(binary, static_cast<int>(n), dir ? dir : "tests/integration");

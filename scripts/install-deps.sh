@@ -26,6 +26,8 @@ for arg in "$@"; do
     --debuggers) packages+=(python3-debugpy delve golang-go) ;;
     # vttest checks the terminal windows' emulation in the end-to-end tests.
     --terminal) packages+=(vttest) ;;
+    # A real language server for the code intelligence tests, and the go command it runs.
+    --gopls) packages+=(gopls golang-go) ;;
   esac
 done
 

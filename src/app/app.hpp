@@ -23,14 +23,20 @@
 
 #include "app/agent_windows.hpp"
 #include "app/autosave.hpp"
+#include "app/code_actions.hpp"
 #include "app/completion.hpp"
 #include "app/editor_pane.hpp"
 #include "app/file_watch.hpp"
+#include "app/formatting.hpp"
+#include "app/highlights.hpp"
 #include "app/host.hpp"
+#include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "app/project_tree.hpp"
 #include "app/search_places.hpp"
 #include "app/search_results.hpp"
+#include "app/rename.hpp"
+#include "app/signature_help.hpp"
 #include "app/terminal_windows.hpp"
 #include "app/tool_runs.hpp"
 #include "platform/events.hpp"
@@ -91,6 +97,7 @@ class App : public Host {
   std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) override;
   editor::View* activeView() const override;
   std::shared_ptr<workspace::Document> activeDocument() const override;
+  JumpHistory& jumps() override { return jumps_; }
   editor::Clipboard& clipboard() override { return *clipboard_; }
   void copy(const std::string& text) override;
   std::string createProjectFile(const std::string& title,
@@ -115,6 +122,16 @@ class App : public Host {
   // The features.
   LanguageCommands& language() { return language_; }
   Completion& completion() { return completion_; }
+  Rename& rename() { return rename_; }
+  Formatting& formatting() { return formatting_; }
+  CodeActions& codeActions() { return codeActions_; }
+  SignatureHelp& signatures() { return signatures_; }
+  // For the menus' enabled conditions.
+  const Rename& rename() const { return rename_; }
+  const Formatting& formatting() const { return formatting_; }
+  const CodeActions& codeActions() const { return codeActions_; }
+  const SignatureHelp& signatures() const { return signatures_; }
+  const JumpHistory& jumps() const { return jumps_; }
   AgentWindows& agents() { return agents_; }
   TerminalWindows& terminals() { return terminals_; }
   ToolRuns& tools() { return tools_; }
@@ -290,6 +307,12 @@ class App : public Host {
   Autosave autosave_;
   LanguageCommands language_;
   Completion completion_;
+  JumpHistory jumps_;
+  Rename rename_;
+  Formatting formatting_;
+  CodeActions codeActions_;
+  SignatureHelp signatures_;
+  Highlights highlights_;
   TerminalWindows terminals_;
   AgentWindows agents_;
   Places places_;

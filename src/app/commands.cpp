@@ -16,6 +16,14 @@ constexpr Shortcut alt(char32_t c) { return {Key::Rune, c, ModAlt}; }
 bool window(const App& a) { return a.hasWindow(); }
 bool editor(const App& a) { return a.activeView() != nullptr; }
 bool settings(const App& a) { return a.HasProjectSettings(); }
+// What the language server offers the active window: read from what the session knows.
+bool renames(const App& a) { return a.rename().Offered(); }
+bool formats(const App& a) { return a.formatting().Offered(); }
+bool formatsRanges(const App& a) { return a.formatting().RangeOffered(); }
+bool fixes(const App& a) { return a.codeActions().Offered(); }
+bool signs(const App& a) { return a.signatures().Offered(); }
+bool back(const App& a) { return a.jumps().CanGoBack(); }
+bool forward(const App& a) { return a.jumps().CanGoForward(); }
 bool noSettings(const App& a) { return !a.HasProjectSettings(); }
 // An Edit command: the active editor view's operation, nothing for other windows.
 template <auto operation>
@@ -88,6 +96,20 @@ const CommandInfo table[] = {
   {C::SymbolInProject, "Symbol in ~p~roject…",      "Ctrl-T",     key(Key::CtrlT),         nullptr,    [](App& a) { a.language().SymbolInProject(); },
                        "find a symbol of the project by its name"},
   {C::Problems,        "Pro~b~lems…",               "",           none,                    nullptr,    [](App& a) { a.language().ShowProblems(); }, ""},
+  {C::Back,            "B~a~ck",                    "Alt-Left",   key(Key::Left, ModAlt),  back,       [](App& a) { a.jumps().Back(); },
+                       "go back to where the cursor was before the last jump"},
+  {C::Forward,         "F~o~rward",                 "Alt-Right",  key(Key::Right, ModAlt), forward,    [](App& a) { a.jumps().Forward(); },
+                       "go forward again to where Back came from"},
+  {C::Rename,          "Re~n~ame symbol…",          "Shift-F6",   key(Key::F6, ModShift),  renames,    [](App& a) { a.rename().Start(); },
+                       "rename the symbol at the cursor everywhere, after a preview"},
+  {C::FormatDocument,  "For~m~at document",         "Ctrl-Alt-L", key(Key::CtrlL, ModAlt), formats,    [](App& a) { a.formatting().Document(); },
+                       "have the language server format the file"},
+  {C::FormatSelection, "Format s~e~lection",        "Ctrl-Alt-K", key(Key::CtrlK, ModAlt), formatsRanges, [](App& a) { a.formatting().Selection(); },
+                       "have the language server format the selected lines"},
+  {C::QuickFix,        "~Q~uick fix…",              "Ctrl-Alt-Q", key(Key::CtrlQ, ModAlt), fixes,      [](App& a) { a.codeActions().QuickFix(); },
+                       "list the server's fixes for the cursor's line or the selection"},
+  {C::SignatureHelp,   "Signat~u~re help",          "Ctrl-Alt-P", key(Key::CtrlP, ModAlt), signs,      [](App& a) { a.signatures().Request(); },
+                       "show the parameters of the call at the cursor"},
   {C::Theme,           "~T~heme…",                  "",           none,                    nullptr,    [](App& a) { a.ChooseTheme(); }, ""},
   {C::LineNumbers,     "~L~ine numbers",            "",           none,                    window,     [](App& a) { a.ToggleLineNumbers(); }, ""},
   {C::CreateSettings,  "~C~reate project settings", "",           none,                    noSettings, [](App& a) { a.CreateProjectSettings(); }, ""},

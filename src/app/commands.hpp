@@ -19,6 +19,7 @@ enum class Command : std::uint8_t {
   Find, FindNext, FindPrevious, Replace, FindInFiles, ReplaceInFiles, NextResult, PreviousResult, GoToLine,
   Completion, LanguageStatus,
   Describe, Definition, TypeDefinition, Implementations, References, SymbolInFile, SymbolInProject, Problems,
+  Back, Forward, Rename, FormatDocument, FormatSelection, QuickFix, SignatureHelp,
   Theme, LineNumbers, CreateSettings, ProjectSettings,
   NextWindow, NewWindowOnFile, NewTerminal, ProjectTree, Tile, Cascade, Maximise, WindowList,
   KeyboardHelp, AllKeys, About,

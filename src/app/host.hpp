@@ -24,6 +24,7 @@ class View;
 namespace zg::app {
 
 class Pane;
+class JumpHistory;
 
 class Host {
  public:
@@ -65,6 +66,10 @@ class Host {
   virtual editor::View* activeView() const = 0;
   // The document of the active editor window, or null.
   virtual std::shared_ptr<workspace::Document> activeDocument() const = 0;
+
+  // The places jumps left, for Back and Forward: every jump remembers the cursor first
+  // (jumps().RememberCursor()).
+  virtual JumpHistory& jumps() = 0;
 
   virtual editor::Clipboard& clipboard() = 0;
   // Puts text on the editor's clipboard and the terminal's.

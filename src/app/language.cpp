@@ -97,11 +97,13 @@ void Language::write(std::stop_token stop) {
     outgoing message = std::move(outbox_.front());
     outbox_.pop_front();
     writing_ = true;
+    writingPath_ = message.kind == outgoing::request || message.kind == outgoing::cancel ? std::string() : message.path;
     auto c = client_;
     lock.unlock();
     if (c) send(*c, message);
     lock.lock();
     writing_ = false;
+    writingPath_.clear();
     bool idle = outbox_.empty();
     written_.notify_all();
     if (idle && onUpdate_) {
@@ -270,6 +272,19 @@ bool Language::Ready() const {
 bool Language::Knows(const std::string& path) const {
   std::lock_guard lock(mu_);
   return documents_.contains(CanonicalPath(path));
+}
+
+std::optional<int> Language::SentVersion(const std::string& path) const {
+  std::shared_ptr<lsp::Client> c;
+  {
+    std::lock_guard lock(mu_);
+    if (!client_ || writingPath_ == path) return std::nullopt;
+    for (const auto& m : outbox_) {
+      if (m.path == path && m.kind != outgoing::request) return std::nullopt;
+    }
+    c = client_;
+  }
+  return c->Version(path);
 }
 
 std::vector<lsp::Diagnostic> Language::Diagnostics(const std::string& path) const {

@@ -95,6 +95,10 @@ class Language {
   // Counts the lists of diagnostics received, so a reader can tell whether anything changed.
   std::uint64_t DiagnosticsRevision() const;
   bool Knows(const std::string& path) const;
+  // The version of the document (by the path as given) that the server holds once everything
+  // of it has been written; nullopt while an event of it still waits or is being written, or
+  // when the server has not been told of it.
+  std::optional<int> SentVersion(const std::string& path) const;
   std::vector<lsp::Diagnostic> Diagnostics(const std::string& path) const;
   std::optional<lsp::Diagnostic> FirstError(const std::string& path) const;
   std::vector<FileDiagnostic> AllDiagnostics() const;
@@ -242,6 +246,7 @@ class Language {
   lsp::Timeouts timeouts_;
   std::deque<outgoing> outbox_;
   bool writing_ = false;
+  std::string writingPath_;  // the document whose event is being written, if one is
   std::condition_variable_any written_;  // the outbox changed or a write ended
   std::jthread writer_;                  // last: joined before the rest goes
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/server_edits.hpp"
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
@@ -207,17 +208,67 @@ void LanguageCommands::RefreshMarks(EditorPane& pane) {
 std::string LanguageCommands::PendingNotice() const {
   auto now = std::chrono::steady_clock::now();
   for (const auto& [kind, w] : waiting_) {
-    if (now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
+    if (!quiet(kind) && now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
   }
   return {};
 }
 
 bool LanguageCommands::CancelPending() {
-  if (waiting_.empty()) return false;
-  for (const auto& [kind, w] : waiting_) language_->Cancel(w.id);
-  waiting_.clear();
-  host_.Message("Gave up waiting for the language server");
-  return true;
+  bool gaveUp = false;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (quiet(it->first)) {
+      ++it;
+      continue;
+    }
+    language_->Cancel(it->second.id);
+    it = waiting_.erase(it);
+    gaveUp = true;
+  }
+  if (gaveUp) host_.Message("Gave up waiting for the language server");
+  return gaveUp;
+}
+
+std::shared_ptr<workspace::Document> LanguageCommands::Offering(bool lsp::ServerCapabilities::*offer) const {
+  auto doc = host_.activeDocument();
+  return doc && !doc->Untitled() && language_->Capabilities().*offer ? doc : nullptr;
+}
+
+std::shared_ptr<workspace::Document> LanguageCommands::DocumentFor(bool lsp::ServerCapabilities::*offer,
+                                                                  const std::string& notOffered) {
+  auto doc = host_.activeDocument();
+  if (!doc || !host_.activeView()) return nullptr;
+  if (doc->Untitled()) {
+    host_.Message("Save the file first: the language server works on files");
+  } else if (!language_->Ready()) {
+    host_.Message(language_->Status());
+  } else if (!(language_->Capabilities().*offer)) {
+    host_.Message(notOffered);
+  } else {
+    return doc;
+  }
+  return nullptr;
+}
+
+void LanguageCommands::Cancel(Ask kind) {
+  if (auto it = waiting_.find(kind); it != waiting_.end()) {
+    language_->Cancel(it->second.id);
+    waiting_.erase(it);
+  }
+}
+
+Result<void> LanguageCommands::CheckVersion(const std::string& path, int version) {
+  auto doc = host_.documents().Find(path);
+  if (!doc) return {};
+  bool unsent = std::any_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == doc; });
+  std::optional<int> held = unsent ? std::nullopt : language_->SentVersion(doc->Buffer().Path());
+  if (held == version) return {};
+  return Fail(Error(fmt::format("{} has changed since the language server looked at it", BaseName(path))));
+}
+
+Result<workspace::Applied> LanguageCommands::ApplyServerEdit(const lsp::WorkspaceEdit& edit) {
+  auto converted = FromServer(edit, [this](const std::string& path, int version) { return CheckVersion(path, version); });
+  if (!converted) return Fail(converted.error());
+  return workspace::Apply(host_.documents(), *converted);
 }
 
 void LanguageCommands::ShowProblems() {

@@ -24,6 +24,7 @@
 #include "app/language.hpp"
 #include "app/post_once.hpp"
 #include "platform/timer.hpp"
+#include "workspace/workspace_edit.hpp"
 
 namespace zg::app {
 
@@ -73,10 +74,29 @@ class LanguageCommands {
   void SymbolInProject();
   // The hover text of the symbol at the cursor of the active view, in a message box.
   void DescribeSymbol();
+  // Goes to the location, remembering where the cursor was for Back.
   void JumpTo(const lsp::Location& location);
 
-  // The kinds of request; a newer request of a kind gives up the older one.
-  enum class Ask { Completion, Describe, Locations, Symbols };
+  // The active window's document when it shows a file and the server offers what offer
+  // names, else null: what the menus' enabled conditions ask, from what the session knows.
+  std::shared_ptr<workspace::Document> Offering(bool lsp::ServerCapabilities::*offer) const;
+  // The active window's document for a command that needs the offer; null after telling the
+  // user why not (an untitled text, a server not ready, an offer not made: notOffered).
+  std::shared_ptr<workspace::Document> DocumentFor(bool lsp::ServerCapabilities::*offer, const std::string& notOffered);
+
+  // Whether the text the server holds of the file at path is the version it names: fine when
+  // the file is not open here (the server read it from disk), else the document's last
+  // change must have reached the server and be that version.
+  Result<void> CheckVersion(const std::string& path, int version);
+  // Applies what the server asks for through the workspace, after checking the versions it
+  // names; nothing changes when a check fails.
+  Result<workspace::Applied> ApplyServerEdit(const lsp::WorkspaceEdit& edit);
+
+  // The kinds of request; a newer request of a kind gives up the older one. Those the editor
+  // makes by itself (signatures while typing, highlights) wait quietly: the status bar does
+  // not mention them and Esc leaves them be.
+  enum class Ask { Completion, Describe, Locations, Symbols, Rename, Format, FormatOnSave, CodeActions, Command,
+                   Signature, Highlights };
   // Sends a request of a kind with send (given the answer to call) and hands use its outcome,
   // on the loop, unless a newer request of the kind or Esc gave it up first.
   template <class T>
@@ -84,8 +104,10 @@ class LanguageCommands {
            std::function<void(Result<T>)> use);
   // What the status bar says while a request waits (after a short delay), or nothing.
   std::string PendingNotice() const;
-  // Gives up every waiting request; false when none was waiting.
+  // Gives up every waiting request the user waits for; false when none was waiting.
   bool CancelPending();
+  // Gives up the waiting request of a kind, if there is one.
+  void Cancel(Ask kind);
 
  private:
   using LocationRequest = std::function<Language::RequestID(
@@ -95,6 +117,7 @@ class LanguageCommands {
     Language::RequestID id;
     std::chrono::steady_clock::time_point since;
   };
+  static bool quiet(Ask kind) { return kind == Ask::Signature || kind == Ask::Highlights; }
   void askForLocations(const std::string& title, const LocationRequest& ask);
   void showLocations(const std::string& title, const Result<std::vector<lsp::Location>>& answer);
   void chooseLocation(const std::string& title, const std::vector<lsp::Location>& locations);
@@ -133,6 +156,8 @@ class LanguageCommands {
 };
 
 std::string trimHover(std::string_view text);
+// The view's selection, or the whole of the cursor's line, in the server's units.
+lsp::Range SelectionOrLine(const editor::View& view);
 // One line of the Problems list: "%s  %s:%d  %s".
 std::string problemLabel(const FileDiagnostic& d);
 std::string outlineLabel(const lsp::Symbol& symbol);
@@ -143,13 +168,10 @@ void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Lan
                            std::function<void(Result<T>)> use) {
   // Without a server there is nothing to wait for: the status says why at once.
   if (!language_->Ready()) {
-    host_.Message(language_->Status());
+    if (!quiet(kind)) host_.Message(language_->Status());
     return;
   }
-  if (auto it = waiting_.find(kind); it != waiting_.end()) {
-    language_->Cancel(it->second.id);
-    waiting_.erase(it);
-  }
+  Cancel(kind);
   auto id = std::make_shared<Language::RequestID>(0);
   *id = send([this, kind, id, use = std::move(use)](Result<T> outcome) {
     auto it = waiting_.find(kind);
@@ -158,6 +180,7 @@ void LanguageCommands::ask(Ask kind, const std::function<Language::RequestID(Lan
     use(std::move(outcome));
   });
   waiting_[kind] = {*id, std::chrono::steady_clock::now()};
+  if (quiet(kind)) return;
   if (!notice_) notice_ = std::make_unique<Timer>([this] { host_.post([] {}); });
   notice_->Reset(pendingNoticeDelay);
 }

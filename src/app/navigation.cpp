@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
@@ -44,6 +45,13 @@ std::string trimHover(std::string_view text) {
   std::string joined;
   for (std::size_t i = 0; i < kept.size(); ++i) joined += (i ? "\n" : "") + kept[i];
   return std::string(unicode::TrimSpace(joined));
+}
+
+lsp::Range SelectionOrLine(const editor::View& v) {
+  const buffer::Buffer& buf = v.Buffer();
+  buffer::Position c = v.Cursor();
+  buffer::Range r = v.Selection().value_or(buffer::Range{{c.Line, 0}, {c.Line, buf.LineLen(c.Line)}});
+  return {{r.Start.Line, buf.UTF16Column(r.Start)}, {r.End.Line, buf.UTF16Column(r.End)}};
 }
 
 std::string outlineLabel(const lsp::Symbol& s) {
@@ -226,6 +234,7 @@ void LanguageCommands::DescribeSymbol() {
 }
 
 void LanguageCommands::JumpTo(const lsp::Location& location) {
+  host_.jumps().RememberCursor();
   std::string path = lsp::URIToPath(location.URI);
   auto* v = host_.Open(path, Host::OpenedBy::Navigation);
   if (!v) return;  // it could not be opened, and the user was told why

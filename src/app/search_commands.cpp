@@ -101,7 +101,10 @@ void App::GoToLine() {
       return;
     }
     auto w = weak.lock();
-    if (auto* pane = w ? editorPane(*w) : nullptr) pane->View().GoToLine(static_cast<int>(std::min<long>(n, INT32_MAX)));
+    auto* pane = w ? editorPane(*w) : nullptr;
+    if (!pane) return;
+    jumps_.Remember(pane->Doc(), pane->View().Cursor());
+    pane->View().GoToLine(static_cast<int>(std::min<long>(n, INT32_MAX)));
   });
 }
 

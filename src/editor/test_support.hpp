@@ -24,7 +24,7 @@ inline constexpr std::string_view styleKeys[] = {
     "syntax.function",   "syntax.string",      "syntax.char",        "syntax.number",
     "syntax.comment",    "syntax.operator",    "syntax.punctuation", "syntax.heading",
     "syntax.tag",        "syntax.attribute",   "syntax.emphasis",    "syntax.link",
-    "editor.match",
+    "editor.match",      "editor.highlight",
 };
 
 inline const theme::testing::KeyedTheme& keyed() {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,11 @@ class View : public ui::FocusBox {
   using MatchFinder = std::function<void(int line, std::vector<std::pair<int, int>>& out)>;
   void MarkMatches(MatchFinder finder);
   bool MarkingMatches() const { return static_cast<bool>(matchFinder_); }
+  // Places to show in "editor.highlight" (the symbol under the cursor and where else it
+  // appears), in rune columns; they go at the next change of the text.
+  void SetHighlights(std::vector<buffer::Range> ranges);
+  // The highlights shown now: none once the text changed after they were set.
+  std::span<const buffer::Range> Highlights() const;
   // Where double clicks take the time from; the steady clock unless a test sets another.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
@@ -189,6 +195,8 @@ class View : public ui::FocusBox {
   std::function<Clock::time_point()> now_;
   Click lastClick_;
   Marks marks_;
+  std::vector<buffer::Range> highlights_;  // ordered by where they start
+  std::uint64_t highlightsRevision_ = 0;   // the text they were set for
   bool selecting_ = false;
   std::uint64_t seenRevision_ = 0;
   LineCells layout_;
@@ -200,6 +208,7 @@ class View : public ui::FocusBox {
   // Reused by every frame: the runes of one line's visible part and the colour class of each.
   std::u32string runes_;
   std::vector<std::uint8_t> classes_;
+  std::vector<std::pair<int, int>> highlighted_;
 };
 
 }  // namespace zg::editor

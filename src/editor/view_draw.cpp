@@ -40,10 +40,11 @@ class BufferLines final : public syntax::LineSource {
 
 // Every style a frame uses, looked up once per frame.
 struct View::Styles {
-  Style text, currentLine, selection, match, lineNumber, cursor;
+  Style text, currentLine, selection, match, lineNumber, cursor, highlight;
   ui::ScrollStyles scroll;
-  // Per colour class, with the background of plain text and of the cursor's line.
-  std::array<Style, classCount> syntaxOnText, syntaxOnCurrent;
+  // Per colour class, with the background of plain text, of the cursor's line and of a
+  // highlight.
+  std::array<Style, classCount> syntaxOnText, syntaxOnCurrent, syntaxOnHighlight;
   std::array<Style, MarkError + 1> marks;
 
   explicit Styles(const theme::Theme& theme)
@@ -53,15 +54,28 @@ struct View::Styles {
         match(theme.Style("editor.match")),
         lineNumber(theme.Style("editor.linenumber")),
         cursor(theme.Style("editor.cursor")),
+        highlight(theme.Style("editor.highlight")),
         scroll{theme.Style("scrollbar"), theme.Style("scrollbar.thumb")} {
     for (int c = 0; c < classCount; ++c) {
       Style s = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c)));
       syntaxOnText[c] = s.Background(text.bg);
       syntaxOnCurrent[c] = s.Background(currentLine.bg);
+      syntaxOnHighlight[c] = s.Background(highlight.bg);
     }
     for (int m = MarkHint; m <= MarkError; ++m) marks[m] = theme.Style(MarkStyleKey(static_cast<Severity>(m)));
   }
 };
+
+void View::SetHighlights(std::vector<buffer::Range> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const buffer::Range& a, const buffer::Range& b) { return a.Start.Before(b.Start); });
+  highlights_ = std::move(ranges);
+  highlightsRevision_ = content().Revision();
+}
+
+std::span<const buffer::Range> View::Highlights() const {
+  if (highlightsRevision_ != content().Revision()) return {};
+  return highlights_;
+}
 
 void View::noteEdits() {
   std::uint64_t revision = content().Revision();
@@ -171,6 +185,24 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
   const auto& matches = found == matchLines_.end() ? none : found->second;
   std::size_t nextMatch = 0;
 
+  // The highlighted columns of this line, as [from, to) pairs, from the highlights that start
+  // on it and the one before them, which may run onto it.
+  highlighted_.clear();
+  std::span<const buffer::Range> lit = Highlights();
+  auto first = std::partition_point(lit.begin(), lit.end(), [&](const buffer::Range& h) { return h.Start.Line < line; });
+  if (first != lit.begin()) --first;
+  for (const buffer::Range& h : lit.subspan(static_cast<std::size_t>(first - lit.begin()))) {
+    if (h.Start.Line > line) break;
+    if (h.End.Line < line) continue;
+    highlighted_.push_back({h.Start.Line == line ? h.Start.Col : 0, h.End.Line == line ? h.End.Col : INT_MAX});
+  }
+  auto inHighlight = [&](int col) {
+    for (const auto& [from, to] : highlighted_) {
+      if (from <= col && col < to) return true;
+    }
+    return false;
+  };
+
   // Paint the spans back to front so that where spans overlap the first one wins.
   classes_.assign(runes_.size(), noClass);
   std::span<const syntax::Span> spans = highlight_.Line(line);
@@ -197,10 +229,13 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     if (x + cells <= 0) continue;
     while (nextMatch < matches.size() && matches[nextMatch].second <= col) ++nextMatch;
     const bool matched = nextMatch < matches.size() && matches[nextMatch].first <= col;
-    const Style& style = selFrom <= col && col < selTo ? styles.selection
-                         : matched                   ? styles.match
-                         : classes_[k] != noClass    ? coloured[classes_[k]]
-                                                     : base;
+    const bool shown = !highlighted_.empty() && inHighlight(col);
+    const Style& style = selFrom <= col && col < selTo    ? styles.selection
+                         : matched                         ? styles.match
+                         : shown && classes_[k] != noClass ? styles.syntaxOnHighlight[classes_[k]]
+                         : shown                           ? styles.highlight
+                         : classes_[k] != noClass          ? coloured[classes_[k]]
+                                                           : base;
     if (r != U'\t' && x >= 0 && x + cells <= width) {
       p.SetCell(gutter + x, row, r, style);
       last = x;

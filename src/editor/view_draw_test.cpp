@@ -223,6 +223,28 @@ TEST_F(ViewDrawTest, SpanColoursKeepTheBackgroundOfTheirLine) {
   EXPECT_EQ(KeyAt(screen, 1, 1), "editor.text");
 }
 
+// The places of the symbol under the cursor show on every line, the cursor's included, with
+// the colours of the text kept, until the text changes.
+TEST_F(ViewDrawTest, HighlightsShowUntilTheTextChanges) {
+  auto view = ViewOf("let ab = ab + 1\nlet c = ab", {0, 0, 24, 5}, goloPath);
+  view->Buffer().SetCursor({1, 8});
+  view->SetHighlights({{{1, 8}, {1, 10}}, {{0, 4}, {0, 6}}, {{0, 9}, {0, 11}}});
+  DrawOn(screen, *view);
+  const int g = view->GutterWidth();
+  EXPECT_EQ(ColoursAt(screen, g + 4, 0), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 10, 0), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 2, 0), "syntax.keyword/editor.text");
+  EXPECT_EQ(KeyAt(screen, g + 6, 0), "editor.text");
+  EXPECT_EQ(ColoursAt(screen, g + 9, 1), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 4, 1), "syntax.identifier/editor.currentline");
+
+  view->Buffer().SetCursor({0, 0});
+  view->InsertText("x");
+  EXPECT_TRUE(view->Highlights().empty());
+  DrawOn(screen, *view);
+  EXPECT_EQ(ColoursAt(screen, g + 5, 0), "syntax.identifier/editor.currentline");
+}
+
 // A first line that names an interpreter only counts once the application asks the view to
 // pick its language again; then everything is coloured with the new one.
 TEST_F(ViewDrawTest, RefreshSyntaxPicksTheLanguageFromTheFirstLineAgain) {

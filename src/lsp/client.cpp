@@ -154,6 +154,13 @@ ServerCapabilities Client::Capabilities() const {
   return capabilities_;
 }
 
+std::optional<int> Client::Version(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  auto it = versions_.find(path);
+  if (it == versions_.end()) return std::nullopt;
+  return it->second;
+}
+
 void Client::SetOnDiagnostics(DiagnosticsFunc f) {
   std::lock_guard lock(mu_);
   onDiagnostics_ = std::move(f);

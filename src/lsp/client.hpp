@@ -81,6 +81,8 @@ class Client {
   bool Ready() const;
   // What the server said it offers in the handshake; nothing before it.
   ServerCapabilities Capabilities() const;
+  // The version of the document last sent, by the path as given; nullopt when it is not open.
+  std::optional<int> Version(const std::string& path) const;
 
   // Called on the reading thread with each published list (which replaces what the receiver
   // held for that file; an empty list clears it) and each non-empty log or shown message.

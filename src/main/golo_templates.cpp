@@ -21,6 +21,12 @@ autosave = true
 # How long after the last edit autosave writes. Any duration text is accepted,
 # such as "500ms", "2s" or "1m".
 autosave_delay = %q
+
+# Have the language server format a file each time you save it (File > Save and
+# F2; autosave writes files as they are). A server that is slow or fails never
+# holds up the save: after a second the file is saved as it is, and the status
+# line says so.
+format_on_save = false
 )TEMPLATE";
 
 const std::string_view snippetsTemplate = R"TEMPLATE(# Project snippets for Zarvo Golo.

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app_turns.hpp"
+#include "editor_with_server.hpp"
 #include "golo_peer.hpp"
 #include "platform/test_support.hpp"
 #include "ui/list_box.hpp"
@@ -39,27 +39,19 @@ class AppLanguage : public ::testing::Test {
     log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
     slow_.emplace("GOLO_LSP_SLOW_MS", "1500");  // completion on lines that say "slow"
     ASSERT_TRUE(WriteFileAtomic(file_, source));
-    profile::Profile p;
-    p.Name = "Zarvo Golo";
-    p.Slug = "zarvo-golo";
-    p.ToolsMenu = "~G~olo";
-    p.Server = {"golo", {"lsp"}, "get golo", {}};
-    screen_ = std::make_unique<MemoryScreen>(100, 30);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p, peer_->Project());
-    app_->Open(file_);  // opened before the server is ready: announced once it is
-    app_->StartLanguageServer(token_, peer_->Project());
+    editor_ = std::make_unique<testing::EditorWithServer>(peer_->Project(), file_);
+    screen_ = editor_->screen.get();
+    app_ = editor_->app.get();
   }
   void TearDown() override {
-    token_.Cancel();
-    if (app_) app_->StopLanguageServer(Context());
-    app_.reset();
+    editor_.reset();
     if (peer_) std::filesystem::current_path(old_);
   }
 
   // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::TurnUntil(*app_, pred);
+    return editor_->TurnUntil(pred);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
@@ -76,9 +68,9 @@ class AppLanguage : public ::testing::Test {
   }
 
   std::optional<zg::testing::ScopedEnv> log_, slow_;
-  Context token_ = Context().WithCancel();
-  std::unique_ptr<MemoryScreen> screen_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<testing::EditorWithServer> editor_;
+  MemoryScreen* screen_ = nullptr;
+  App* app_ = nullptr;
 };
 
 TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {

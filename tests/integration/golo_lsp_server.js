@@ -16,6 +16,9 @@
 // the text the server now holds, so a test can compare it with the editor's (GOLO_LSP_HELD names
 // a file that gets that text instead, for tests that do not see the log); completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
 // when the client cancels it, which the change log records.
+// GOLO_LSP_NEVER names methods, comma-separated, that are never answered; GOLO_LSP_STALE=1 makes
+// every versioned edit name the version before the one the server holds; GOLO_LSP_RENAME_FILE=1
+// makes a rename also rename the file it was asked in to the new name with its extension.
 'use strict';
 
 const {
@@ -37,6 +40,16 @@ const { TextDocument } = require('vscode-languageserver-textdocument');
 // Started as "golo lsp": the transport is standard input and output.
 const connection = createConnection(ProposedFeatures.all, process.stdin, process.stdout);
 const documents = new TextDocuments(TextDocument);
+
+// A handler for a method, or one that never answers when GOLO_LSP_NEVER names the method.
+const never = new Set((process.env.GOLO_LSP_NEVER || '').split(',').filter(Boolean));
+function answering(method, handler) {
+  return never.has(method) ? () => new Promise(() => {}) : handler;
+}
+// The version a versioned edit names.
+function versionOf(doc) {
+  return process.env.GOLO_LSP_STALE ? doc.version - 1 : doc.version;
+}
 
 // What the server learnt from the client, told back as log messages when the first document
 // opens, by which time the client listens for them.
@@ -246,25 +259,29 @@ connection.onWorkspaceSymbol((params) => {
 
 const keywords = new Set(['type', 'func', 'field', 'var']);
 
-connection.onPrepareRename((params) => {
+connection.onPrepareRename(answering('textDocument/prepareRename', (params) => {
   const doc = documents.get(params.textDocument.uri);
   const word = doc && wordAt(doc, params.position);
   if (!word) return null;
   if (keywords.has(word)) throw new ResponseError(-32803, `cannot rename the keyword ${word}`);
   return { range: wordRangeAt(doc, params.position), placeholder: word };
-});
+}));
 
-connection.onRenameRequest((params) => {
+connection.onRenameRequest(answering('textDocument/rename', (params) => {
   const doc = documents.get(params.textDocument.uri);
   const word = doc && wordAt(doc, params.position);
   if (!word) return null;
   const documentChanges = [];
   for (const d of documents.all()) {
     const edits = occurrences(d, word).map((o) => ({ range: o.range, newText: params.newName }));
-    if (edits.length) documentChanges.push({ textDocument: { uri: d.uri, version: d.version }, edits });
+    if (edits.length) documentChanges.push({ textDocument: { uri: d.uri, version: versionOf(d) }, edits });
+  }
+  if (process.env.GOLO_LSP_RENAME_FILE) {
+    const newUri = doc.uri.replace(/[^/]*(\.\w+)$/, `${params.newName}$1`);
+    documentChanges.push({ kind: 'rename', oldUri: doc.uri, newUri });
   }
   return { documentChanges };
-});
+}));
 
 // Indentation in the client's units, trailing blanks removed, for the lines from first to last.
 function formatLines(doc, options, first, last) {
@@ -279,10 +296,10 @@ function formatLines(doc, options, first, last) {
   });
   return edits;
 }
-connection.onDocumentFormatting((params) => {
+connection.onDocumentFormatting(answering('textDocument/formatting', (params) => {
   const doc = documents.get(params.textDocument.uri);
   return doc ? formatLines(doc, params.options, 0, Infinity) : null;
-});
+}));
 connection.onDocumentRangeFormatting((params) => {
   const doc = documents.get(params.textDocument.uri);
   return doc ? formatLines(doc, params.options, params.range.start.line, params.range.end.line) : null;
@@ -317,7 +334,7 @@ connection.onExecuteCommand(async (params) => {
     label: 'Shout',
     edit: {
       documentChanges: [{
-        textDocument: { uri: doc.uri, version: doc.version },
+        textDocument: { uri: doc.uri, version: versionOf(doc) },
         edits: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: first.length } }, newText: first.toUpperCase() }],
       }],
     },
