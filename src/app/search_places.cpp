@@ -7,6 +7,7 @@
 namespace zg::app {
 
 bool GoTo(Host& host, const Place& place) {
+  host.jumps().RememberCursor();  // Back returns to where the jump started
   editor::View* view = host.Open(place.Path, Host::OpenedBy::Navigation);
   if (!view) return false;
   buffer::Buffer& buf = view->Buffer();
