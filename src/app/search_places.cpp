@@ -1,5 +1,6 @@
 #include "app/search_places.hpp"
 
+#include "app/jump_history.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
 #include "search/locations.hpp"
