@@ -140,6 +140,8 @@ void LanguageCommands::keepEdit(const workspace::Document& doc, const buffer::Ed
 }
 
 void LanguageCommands::SendChanges(bool force) {
+  // Before a request, edits not yet announced (made earlier in the same turn) go too.
+  if (force) host_.documents().AnnounceChanges();
   if (changed_.empty()) return;
   if (!force && std::chrono::steady_clock::now() - lastChange_ < changePause) return;
   std::vector<std::weak_ptr<workspace::Document>> later;
