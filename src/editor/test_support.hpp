@@ -24,6 +24,7 @@ inline constexpr std::string_view styleKeys[] = {
     "syntax.function",   "syntax.string",      "syntax.char",        "syntax.number",
     "syntax.comment",    "syntax.operator",    "syntax.punctuation", "syntax.heading",
     "syntax.tag",        "syntax.attribute",   "syntax.emphasis",    "syntax.link",
+    "debug.breakpoint",  "debug.breakpoint.unverified", "debug.breakpoint.disabled", "debug.stopped",
 };
 
 inline const theme::testing::KeyedTheme& keyed() {

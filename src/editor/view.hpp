@@ -3,8 +3,9 @@
 // diagnostic marks, syntax colours, the selection and the cursor's line, and scroll bars on
 // the right and at the bottom; it turns keys and the mouse into edits and cursor movement.
 //
-// Layout inside the bounds (W x H): the gutter takes the first G columns (the digits of the
-// line count plus one for the mark, or nothing when line numbers are off); the text area
+// Layout inside the bounds (W x H): the gutter takes the first G columns (a column for the
+// debugger's marks while there are any, then the digits of the line count plus one for the
+// diagnostic mark, or nothing of those when line numbers are off); the text area
 // follows, TW = W - G - 1 columns wide and TH = H - 1 rows high; the last column holds the
 // vertical scroll bar and the last row the horizontal one.
 //
@@ -23,6 +24,7 @@
 
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
+#include "editor/debug_marks.hpp"
 #include "editor/line_cells.hpp"
 #include "editor/severity.hpp"
 #include "syntax/cache.hpp"
@@ -70,6 +72,8 @@ class View : public ui::FocusBox {
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
   void SetMarks(Marks marks) { marks_ = std::move(marks); }
   const Marks& CurrentMarks() const { return marks_; }
+  void SetDebugMarks(DebugMarks marks) { debugMarks_ = std::move(marks); }
+  const DebugMarks& CurrentDebugMarks() const { return debugMarks_; }
   // Where double clicks take the time from; the steady clock unless a test sets another.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
@@ -127,6 +131,9 @@ class View : public ui::FocusBox {
   std::function<void()> OnCursorMove;
   // The user asked for completion: Ctrl-Space, or a typed ".".
   std::function<void()> OnCompletionRequest;
+  // A press of the primary button in the gutter, beside the line; without it the press moves
+  // the cursor to the line's start.
+  std::function<void(int line)> OnGutterClick;
 
  private:
   struct Click {
@@ -180,7 +187,9 @@ class View : public ui::FocusBox {
   std::function<Clock::time_point()> now_;
   Click lastClick_;
   Marks marks_;
+  DebugMarks debugMarks_;
   bool selecting_ = false;
+  bool gutterPressed_ = false;  // the button went down in the gutter and is still held
   std::uint64_t seenRevision_ = 0;
   LineCells layout_;
   // Reused by every frame: the runes of one line's visible part and the colour class of each.
