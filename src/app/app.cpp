@@ -21,7 +21,8 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       terminals_(*this),
       agents_(*this),
       tools_(*this, terminals_, [this] { reloadAfterTools(); }),
-      tree_(*this) {
+      tree_(*this),
+      debugging_(*this, terminals_) {
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
@@ -198,6 +199,7 @@ void App::draw() {
   lastFrame_ = std::chrono::steady_clock::now();
   ui::Painter painter(screen_);
   screen_.HideCursor();
+  debugging_.RefreshMarks();
   desktop_->Draw(painter.Sub(desktop_->Bounds()), theme_);
   updateStatus();
   status_->Draw(painter, theme_);

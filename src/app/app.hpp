@@ -2,7 +2,7 @@
 // The application: owns the terminal screen, the desktop of windows, the menu bar, the status
 // bar and the stack of modal dialogs, runs the one event loop, and hosts the workspace (the
 // documents and the project) and the features (agent and terminal windows, tool runs, the
-// project tree, autosave, file watching, the language commands, completion), each of which
+// project tree, autosave, file watching, the language commands, completion, the debugger), each of which
 // keeps its own state and hears of documents through the workspace's events.
 //
 // Other threads hand work to the loop with post; the loop handles every event already waiting
@@ -24,6 +24,7 @@
 #include "app/agent_windows.hpp"
 #include "app/autosave.hpp"
 #include "app/completion.hpp"
+#include "app/debug_commands.hpp"
 #include "app/editor_pane.hpp"
 #include "app/file_watch.hpp"
 #include "app/host.hpp"
@@ -117,6 +118,8 @@ class App : public Host {
   ToolRuns& tools() { return tools_; }
   ProjectTree& tree() { return tree_; }
   Autosave& autosave() { return autosave_; }
+  Debugging& debugging() { return debugging_; }
+  const Debugging& debugging() const { return debugging_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
   void StopLanguageServer(const Context& ctx) { language_.Stop(ctx); }
 
@@ -235,6 +238,7 @@ class App : public Host {
   // menus.cpp
   ui::Menus allMenus();
   std::vector<ui::StatusItem> statusItems();
+  std::vector<ui::StatusItem> debugStatusItems();
   void updateStatus();
   void refreshToolMenus();
   ui::MenuItems snippetItems();
@@ -283,6 +287,8 @@ class App : public Host {
   AgentWindows agents_;
   ToolRuns tools_;
   ProjectTree tree_;
+  Debugging debugging_;
+  bool debugStatus_ = false;  // the status bar shows the debugger's keys
 };
 
 }  // namespace zg::app

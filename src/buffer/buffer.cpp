@@ -32,6 +32,12 @@ bool isIndent(char32_t r) { return r == ' ' || r == '\t'; }
 
 Buffer::Buffer() { lines_.PushBack(PackedLine()); }
 
+Buffer Buffer::FromText(std::string text) {
+  Buffer buf;
+  buf.load(std::move(text));
+  return buf;
+}
+
 // ---- Whole text ----
 
 void Buffer::SetText(std::string_view text) {

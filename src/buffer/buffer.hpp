@@ -81,6 +81,8 @@ class Buffer {
   // that does not exist gives an empty buffer with the path set (saving creates it). Other
   // failures: "buffer: open <path>: <cause>".
   static Result<Buffer> Open(const std::string& path);
+  // The text, as a file holding those bytes would open: no path, not modified, empty history.
+  static Buffer FromText(std::string text);
   // Reads the file again when it has no unsaved changes: answers false and changes nothing when
   // the file's bytes equal Text(); otherwise takes the new text, clears history and modified,
   // and keeps the cursor's line and column as far as the new text allows. Fails with ErrNoPath,
