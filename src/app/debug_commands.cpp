@@ -74,6 +74,7 @@ void Debugging::Start() {
 }
 
 void Debugging::launch(const dap::Configuration& configuration) {
+  endDebuggees();
   lastConfiguration_ = configuration.Name;
   ++sessions_;
   shown_ = {};
@@ -81,9 +82,7 @@ void Debugging::launch(const dap::Configuration& configuration) {
   if (auto started = debugger_->Start(configuration); !started) {
     reported_ = sessions_;
     host_.ShowMessage(title, started.error().Message());
-    return;
   }
-  host_.Message("Debugging: " + configuration.Name);
 }
 
 void Debugging::StartOrContinue() {
@@ -136,12 +135,9 @@ std::string Debugging::StatusText() const {
   const dap::Session* s = debugger_->Session();
   if (!Active()) return {};
   switch (s->State()) {
-    case dap::State::Starting: return "Debug: starting…";
-    case dap::State::Running: return "Debug: running";
-    case dap::State::Stopped: {
-      const dap::StopInfo& why = s->Stopped();
-      return "Debug: stopped (" + (why.Description.empty() ? why.Reason : why.Description) + ")";
-    }
+    case dap::State::Starting: return "Starting…";
+    case dap::State::Running: return "Running";
+    case dap::State::Stopped: return "Stopped: " + s->Stopped().Reason;
     case dap::State::Ended: break;
   }
   return {};
