@@ -7,7 +7,6 @@
 
 #include "app/debug_test_support.hpp"
 #include "dap/test_support.hpp"
-#include "platform/process.hpp"
 #include "ui/list_box.hpp"
 
 namespace zg::app {
@@ -355,26 +354,15 @@ TEST_F(Debug, TheAdaptersProgramRunsInATerminalWindowThatReadsInput) {
   EXPECT_TRUE(turnUntil([&] { return pane->View().Exited(); }));
 }
 
-// What pgrep finds running with this text in its command line.
-int running(const std::string& text) {
-  Command c;
-  c.Program = "pgrep";
-  c.Args = {"-f", text};
-  auto p = Process::Start(c);
-  if (!p) return -1;
-  auto status = p->Wait();
-  return status ? status->Code : -1;
-}
-
 TEST_F(Debug, ClosingTheEditorEndsEvenAStubbornAdapterWithinABound) {
   debugFile({scripted("stubborn", {{"stopOnEntry", true}})});
   key(Key::F5);
   ASSERT_TRUE(turnUntil([&] { return state() == dap::State::Stopped; }));
-  ASSERT_EQ(running(dir_), 0) << "the adapter runs";
+  ASSERT_EQ(testing::PgrepStatus(dir_), 0) << "the adapter runs";
   auto before = std::chrono::steady_clock::now();
   app_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
-  EXPECT_EQ(running(dir_), 1) << "nothing of the session is left";
+  EXPECT_EQ(testing::PgrepStatus(dir_), 1) << "nothing of the session is left";
 }
 
 }  // namespace

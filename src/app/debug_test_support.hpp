@@ -8,6 +8,7 @@
 #include "app/test_support.hpp"
 #include "dap/session.hpp"
 #include "platform/json.hpp"
+#include "platform/process.hpp"
 #include "ui/label.hpp"
 
 namespace zg::app::testing {
@@ -17,6 +18,21 @@ struct DebugConfig {
   std::vector<std::string> adapter;
   Json arguments = Json::object();
 };
+
+// pgrep's exit status with these arguments: 0 when it finds processes, 1 when none.
+inline int Pgrep(std::vector<std::string> args) {
+  Command c;
+  c.Program = "pgrep";
+  c.Args = std::move(args);
+  auto p = Process::Start(c);
+  if (!p) return -1;
+  auto status = p->Wait();
+  return status ? status->Code : -1;
+}
+// Processes with the text in their command line.
+inline int PgrepStatus(const std::string& text) { return Pgrep({"-f", text}); }
+// Children of this process (an adapter it started, say).
+inline int ChildrenStatus() { return Pgrep({"-P", std::to_string(::getpid())}); }
 
 class DebugFixture : public AppFixture {
  protected:
@@ -37,9 +53,18 @@ class DebugFixture : public AppFixture {
   dap::Session* session() { return debugging().Debugger().Session(); }
   dap::State state() { return session() ? session()->State() : dap::State::Ended; }
 
+  // Turns the loop until the condition holds, for at most that long.
+  template <class Pred>
+  bool turnFor(std::chrono::milliseconds within, Pred pred) {
+    return zg::testing::WaitUntil([&] {
+      run();
+      return pred();
+    }, within);
+  }
+
   // Turns the loop until the program stopped and the active editor window marks the line.
-  bool stoppedAt(int line) {
-    bool ok = turnUntil([&] {
+  bool stoppedAt(int line, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    bool ok = turnFor(within, [&] {
       return state() == dap::State::Stopped && view() && view()->CurrentDebugMarks().Stopped == line;
     });
     if (!ok) {
@@ -48,8 +73,8 @@ class DebugFixture : public AppFixture {
     }
     return ok;
   }
-  bool ended() {
-    return turnUntil([&] { return state() == dap::State::Ended; });
+  bool ended(std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    return turnFor(within, [&] { return state() == dap::State::Ended; });
   }
 
   std::string console() {
