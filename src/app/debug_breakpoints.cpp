@@ -30,16 +30,20 @@ dap::LineEdit linesOf(const buffer::Edit& e) {
 
 }  // namespace
 
-std::string Debugging::breakpointFile() {
-  auto doc = host_.activeDocument();
+std::string Debugging::breakpointFile(const workspace::Document* doc) {
   if (!doc) return {};
   if (doc->Untitled()) host_.Message("Breakpoints belong to files: save this one first");
   return doc->Path();
 }
 
 void Debugging::ToggleBreakpoint() {
-  std::string path = breakpointFile();
+  std::string path = breakpointFile(host_.activeDocument().get());
   if (!path.empty()) toggleAt(path, host_.activeView()->Cursor().Line);
+}
+
+void Debugging::GutterClick(const workspace::Document& doc, int line) {
+  std::string path = breakpointFile(&doc);
+  if (!path.empty()) toggleAt(path, line);
 }
 
 void Debugging::toggleAt(const std::string& path, int line) {
@@ -48,7 +52,7 @@ void Debugging::toggleAt(const std::string& path, int line) {
 }
 
 void Debugging::BreakpointOptions() {
-  std::string path = breakpointFile();
+  std::string path = breakpointFile(host_.activeDocument().get());
   if (path.empty()) return;
   int line = host_.activeView()->Cursor().Line;
   std::map<std::string, std::string> values;

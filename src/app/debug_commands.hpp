@@ -77,6 +77,8 @@ class Debugging {
 
   // On the active editor window's cursor line.
   void ToggleBreakpoint();
+  // A press in an editor window's gutter beside the line.
+  void GutterClick(const workspace::Document& doc, int line);
   // The condition, hit count and log message of the breakpoint on the cursor's line.
   void BreakpointOptions();
   // A breakpoint on entering a function of the name the user gives.
@@ -121,7 +123,7 @@ class Debugging {
   void endDebuggees();
   // Breakpoints of the active editor window's document: its path, or empty after saying why
   // there is none.
-  std::string breakpointFile();
+  std::string breakpointFile(const workspace::Document* doc);
   void toggleAt(const std::string& path, int line);
   void follow(const workspace::Event& event);
   void listen(const std::shared_ptr<workspace::Document>& doc);

@@ -64,11 +64,25 @@ class Debug : public testing::DebugFixture {
 
 TEST_F(Debug, ABreakpointHitShowsTheStoppedLineAndTheStepsMoveIt) {
   debugFile({scripted()});
-  openAt(2);
+  openAt(0);
+  // A click in the gutter beside a line sets a breakpoint there, a second one removes it.
+  // The window's interior starts at (1, 2).
+  auto click = [&](int line) {
+    screen_->InjectMouse(1, 2 + line, ButtonPrimary);
+    screen_->InjectMouse(1, 2 + line, ButtonNone);
+    run();
+  };
+  click(5);
+  click(2);
+  EXPECT_EQ(breakpointLines(), (std::vector<int>{2, 5}));
+  EXPECT_THAT(rowWith("step3 x"), HasSubstr("●"));
+  click(5);
+  view()->GoToLine(8);
+  key(Key::F9, ModCtrl);
   key(Key::F9, ModCtrl);
   run();
   EXPECT_EQ(breakpointLines(), std::vector<int>{2});
-  EXPECT_EQ(view()->CurrentDebugMarks().Breakpoints.size(), 1u);
+  EXPECT_EQ(view()->Cursor().Line, 7) << "the clicks left the cursor where it was";
   key(Key::F5);
   ASSERT_TRUE(stoppedAt(2));
   EXPECT_EQ(view()->Cursor().Line, 2);
