@@ -5,7 +5,9 @@ with a pretend program, or misbehaves in the way its first argument names.
 The pretend program is the lines 1..LINES of the launched "program" (or, with the launch argument
 "referenced", of a source known by reference only); x is the current line's number; line 3 calls
 a helper at lines 10..12. Every request it gets is logged, one command per
-line, to the file named by the environment variable SCRIPTED_LOG when that is set.
+line, to the file named by the environment variable SCRIPTED_LOG when that is set; the
+monotonic clock's time of each answer to stackTrace, in nanoseconds, to the file named by
+SCRIPTED_TIMES.
 
 Modes: normal, crash (exits after initialize), garbage (sends bytes that are no message after
 initialize), silent (answers nothing), deep (sends an event nested far too deep), flood (writes
@@ -15,10 +17,12 @@ import json
 import os
 import signal
 import sys
+import time
 
 MODE = sys.argv[1] if len(sys.argv) > 1 else "normal"
 LINES = int(os.environ.get("SCRIPTED_LINES", "8"))
 LOG = os.environ.get("SCRIPTED_LOG")
+TIMES = os.environ.get("SCRIPTED_TIMES")
 out = sys.stdout.buffer
 inp = sys.stdin.buffer
 seq = 0
@@ -225,7 +229,11 @@ def main():
         elif command == "stackTrace":
             frames = program.frames()
             start, levels = args.get("startFrame", 0), args.get("levels", 0) or len(frames)
+            sent = time.monotonic_ns()
             respond(request, {"stackFrames": frames[start:start + levels], "totalFrames": len(frames)})
+            if TIMES:
+                with open(TIMES, "a") as f:
+                    f.write("%d\n" % sent)
         elif command == "scopes":
             respond(request, {"scopes": [
                 {"name": "Locals", "variablesReference": 100, "expensive": False},
