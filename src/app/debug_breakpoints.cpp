@@ -94,6 +94,11 @@ void Debugging::FunctionBreakpoint() {
 
 void Debugging::follow(const workspace::Event& e) {
   using workspace::EventKind;
+  if (e.Kind == EventKind::ProjectFileChanged && e.File == workspace::ProjectFile::Debug) {
+    // Said when it is read, not only when a session is started from it.
+    if (const auto& loaded = host_.project().Debug(); !loaded) host_.Message("Debug file not usable: " + loaded.error().Message());
+    return;
+  }
   if (!e.Doc) return;
   switch (e.Kind) {
     case EventKind::Opened: listen(e.Doc); break;

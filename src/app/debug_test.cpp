@@ -300,6 +300,27 @@ TEST_F(Debug, ASourceKnownByReferenceIsFetchedAndShownReadOnly) {
   EXPECT_EQ(app_->desktop().Count(), 1) << "fetched once, shown in the same window";
 }
 
+TEST_F(Debug, WithoutADebugFileF5SaysHowToMakeOneAndTheRunMenuMakesIt) {
+  EXPECT_FALSE(debugging().HasDebugFile());
+  key(Key::F5);
+  run();
+  EXPECT_EQ(modalTitle(), "Debug");
+  EXPECT_THAT(modalText(), HasSubstr("Run ▸ Create debug file makes one."));
+  key(Key::Enter);
+  altKey(U'r');
+  type(U"g");  // Create debug file
+  run();
+  EXPECT_EQ(app_->status().Message(), "Created .zarvo-golo/debug.toml");
+  EXPECT_EQ(title(), "debug.toml");
+  EXPECT_THAT(read(".zarvo-golo/debug.toml"), HasSubstr("# How to start the debugger"));
+  EXPECT_TRUE(debugging().HasDebugFile());
+  key(Key::CtrlW);
+  altKey(U'r');
+  type(U"n");  // Open debug file
+  run();
+  EXPECT_EQ(title(), "debug.toml");
+}
+
 TEST_F(Debug, SeveralConfigurationsArePickedFromAndABrokenFileIsSaid) {
   debugFile({scripted("normal", {{"stopOnEntry", true}}), scripted("crash")});
   key(Key::F5);
@@ -313,6 +334,7 @@ TEST_F(Debug, SeveralConfigurationsArePickedFromAndABrokenFileIsSaid) {
 
   write(".zarvo-golo/debug.toml", "[[configuration]]\nname = \"a\"\nadaptr = [\"x\"]\n");
   app_->reloadProjectFile(workspace::ProjectFile::Debug);
+  EXPECT_THAT(app_->status().Message(), HasSubstr("Debug file not usable: reading "));
   key(Key::F5);
   run();
   EXPECT_EQ(modalTitle(), "Debug");
