@@ -26,7 +26,21 @@
 
 namespace {
 
-using namespace probe;
+using namespace zg::bench;
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "debug-probe-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
+    dir = pattern;
+    fs::create_directories(dir / "home");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
 
 const std::string F5 = "\x1b[15~", F11 = "\x1b[23~", Down = "\x1b[B", Right = "\x1b[C", PgDn = "\x1b[6~",
                   PgUp = "\x1b[5~", End = "\x1b[F", Home = "\x1b[H";

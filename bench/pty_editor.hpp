@@ -1,11 +1,8 @@
 #pragma once
-// What the whole-program probes share: the editor run on a pseudo-terminal at 120x40 in a
-// scratch project, everything it writes back and when, and the figures they print.
-//
-// Frames are counted as the editor's writes: it writes each frame in one go, and the probe
-// reads as fast as it can, so bursts of output that arrive apart are apart frames.
+// The editor on a pseudo-terminal, for the probes that measure it from outside as a user's
+// terminal sees it: start it with arguments and environment, send bytes, and wait for text in
+// what it writes, with the time it came.
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,7 +23,8 @@
 
 #include "platform/pty.hpp"
 
-namespace probe {
+namespace zg::bench {
+
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -47,7 +44,7 @@ inline void report(const std::string& what, const std::vector<double>& v, const 
 }
 
 [[noreturn]] inline void fail(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  std::fprintf(stderr, "probe: %s\n", why.c_str());
   std::exit(1);
 }
 
@@ -66,11 +63,11 @@ inline void writeFile(const fs::path& path, const std::string& text, bool execut
 class Editor {
  public:
   Editor(const std::string& binary, const fs::path& dir, std::vector<std::string> args,
-         const std::vector<std::string>& extraEnv) {
+         const std::vector<std::string>& extraEnv, int width = 120, int height = 40) {
     master_ = *zg::OpenPtyMaster();
     (void)zg::UnlockPty(master_);
     int slave = *zg::OpenPtySlave(*zg::PtyNumber(master_));
-    (void)zg::SetPtySize(master_, 120, 40);
+    (void)zg::SetPtySize(master_, width, height);
     std::vector<std::string> set{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=" + (dir / "home").string(),
                                  "SHELL=/bin/sh"};
     set.insert(set.end(), extraEnv.begin(), extraEnv.end());
@@ -97,6 +94,7 @@ class Editor {
   }
 
   const std::string& Out() const { return out_; }
+  pid_t Pid() const { return pid_; }
   std::size_t Writes() const { return writes_; }
 
   // The CPU time the editor's process has taken, all its threads together.
@@ -179,33 +177,4 @@ class Editor {
   Clock::time_point lastRead_{};
 };
 
-// Keys typed a gap apart while something else happens: each key's time to its frame, and how
-// many frames were drawn meanwhile.
-inline void keysDuring(Editor& e, const std::string& what, int samples, std::chrono::milliseconds gap) {
-  std::size_t writes = e.Writes();
-  auto start = Clock::now();
-  std::vector<double> keys;
-  for (int i = 0; i < samples; ++i) {
-    keys.push_back(e.Latency("Q", "Q"));
-    e.Pump(gap);
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  report("a key while " + what + ", to its frame", keys);
-  std::printf("frames meanwhile: %.0f per second\n", static_cast<double>(e.Writes() - writes) / seconds);
-}
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "probe-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
-    dir = pattern;
-    fs::create_directories(dir / "home");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-}  // namespace probe
+}  // namespace zg::bench
