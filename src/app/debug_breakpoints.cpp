@@ -101,7 +101,10 @@ void Debugging::follow(const workspace::Event& e) {
   }
   if (!e.Doc) return;
   switch (e.Kind) {
-    case EventKind::Opened: listen(e.Doc); break;
+    case EventKind::Opened:
+      listen(e.Doc);
+      opened(e.Doc);
+      break;
     case EventKind::Closed:
       if (auto it = listeners_.find(e.Doc->Id()); it != listeners_.end()) {
         e.Doc->Buffer().Unlisten(it->second);

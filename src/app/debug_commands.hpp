@@ -117,6 +117,8 @@ class Debugging {
   // needed; focus brings the window to the front and leaves it active.
   void show(const dap::Frame& frame, bool focus);
   void showSource(const dap::Frame& frame, bool focus);
+  // A document opened: the frame waiting for it is shown there.
+  void opened(const std::shared_ptr<workspace::Document>& doc);
   void place(editor::View& view, const std::shared_ptr<workspace::Document>& doc, const dap::Frame& frame);
   std::shared_ptr<ui::Window> windowOf(const std::shared_ptr<workspace::Document>& doc) const;
   void runInTerminal(const dap::RunInTerminal& request, std::function<void(Result<std::optional<int>>)> answer);
@@ -143,6 +145,14 @@ class Debugging {
   std::uint64_t reported_ = 0;  // the last one whose end was reported
   std::string lastConfiguration_;
   shownFrame shown_;
+  // A frame whose file had not opened yet when it was to be shown (files may be read in the
+  // background), shown once its document opens if the program is still stopped there.
+  struct waitingFrame {
+    std::string path;
+    dap::Frame frame;
+    bool focus = false;
+  };
+  std::optional<waitingFrame> waiting_;
   // Sources fetched by reference in the current session.
   std::map<std::int64_t, std::weak_ptr<workspace::Document>> sources_;
   std::vector<std::weak_ptr<TerminalPane>> debuggees_;

@@ -64,10 +64,25 @@ void Debugging::ShowWindow(Window kind) {
 void Debugging::show(const dap::Frame& frame, bool focus) {
   if (frame.Source.Path.empty() || !IsRegularFile(frame.Source.Path)) return showSource(frame, focus);
   auto before = host_.desktop().Active();
+  waiting_.reset();
   editor::View* view = host_.Open(frame.Source.Path, Host::OpenedBy::Navigation);
-  if (!view) return;
+  if (!view) {
+    waiting_ = waitingFrame{CanonicalPath(frame.Source.Path), frame, focus};
+    return;
+  }
   place(*view, host_.activeDocument(), frame);
   if (!focus && before) host_.desktop().Focus(before);
+}
+
+void Debugging::opened(const std::shared_ptr<workspace::Document>& doc) {
+  if (!waiting_ || waiting_->path != doc->Path()) return;
+  waitingFrame w = std::move(*waiting_);
+  waiting_.reset();
+  const dap::Session* s = stoppedSession();
+  if (!s || !s->CurrentFrame() || s->CurrentFrame()->Id != w.frame.Id) return;
+  auto window = windowOf(doc);
+  auto* pane = window ? dynamic_cast<EditorPane*>(host_.paneOf(*window)) : nullptr;
+  if (pane) place(pane->View(), doc, w.frame);
 }
 
 // A source the adapter has by reference: fetched once per session and shown read-only.

@@ -67,13 +67,13 @@ class View : public ui::FocusBox {
   // anew: after the path changed, and after the buffer was replaced as a whole.
   void RefreshSyntax();
   const syntax::Language& Language() const { return highlight_.CurrentLanguage(); }
+  void SetDebugMarks(DebugMarks marks) { debugMarks_ = std::move(marks); }
+  const DebugMarks& CurrentDebugMarks() const { return debugMarks_; }
 
   bool LineNumbers() const { return lineNumbers_; }
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
   void SetMarks(Marks marks) { marks_ = std::move(marks); }
   const Marks& CurrentMarks() const { return marks_; }
-  void SetDebugMarks(DebugMarks marks) { debugMarks_ = std::move(marks); }
-  const DebugMarks& CurrentDebugMarks() const { return debugMarks_; }
   // Where double clicks take the time from; the steady clock unless a test sets another.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 

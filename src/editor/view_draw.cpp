@@ -40,12 +40,14 @@ class BufferLines final : public syntax::LineSource {
 
 // Every style a frame uses, looked up once per frame.
 struct View::Styles {
-  Style text, currentLine, selection, lineNumber, cursor, stopped;
+  Style text, currentLine, selection, lineNumber, cursor;
   ui::ScrollStyles scroll;
   // Per colour class, with the background of plain text and of the cursor's line.
   std::array<Style, classCount> syntaxOnText, syntaxOnCurrent;
   std::array<Style, MarkError + 1> marks;
-  std::array<Style, 3> breakpoints;  // by BreakpointState
+  // The debugger's: breakpoints by BreakpointState, and the line where the program stopped.
+  std::array<Style, 3> breakpoints;
+  Style stopped;
 
   explicit Styles(const theme::Theme& theme)
       : text(theme.Style("editor.text")),
@@ -53,7 +55,6 @@ struct View::Styles {
         selection(theme.Style("editor.selection")),
         lineNumber(theme.Style("editor.linenumber")),
         cursor(theme.Style("editor.cursor")),
-        stopped(theme.Style("debug.stopped")),
         scroll{theme.Style("scrollbar"), theme.Style("scrollbar.thumb")} {
     for (int c = 0; c < classCount; ++c) {
       Style s = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c)));
@@ -64,6 +65,7 @@ struct View::Styles {
     for (std::size_t b = 0; b < breakpoints.size(); ++b) {
       breakpoints[b] = theme.Style(BreakpointStyleKey(static_cast<BreakpointState>(b)));
     }
+    stopped = theme.Style("debug.stopped");
   }
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/debug_test_support.hpp"
+#include "debug_programs.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -17,72 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-// Lines count from 0.
-struct Program {
-  std::string name, file, text;
-  std::vector<std::string> adapter;
-  Json arguments;
-  int first, loopBody, call, inHelper;
-  std::string missing;
-};
-
-const char* pythonText = R"(def helper(n):
-    total = n * 2
-    return total
-
-
-def main():
-    items = list(range(5))
-    x = 1
-    for i in range(3):
-        x = x + i
-    y = helper(x)
-    print("result", y, len(items))
-    return y
-
-
-main()
-)";
-
-const char* goText = R"(package main
-
-import "fmt"
-
-func helper(n int) int {
-	total := n * 2
-	return total
-}
-
-func main() {
-	items := []int{1, 2, 3}
-	x := 1
-	for i := 0; i < 3; i++ {
-		x = x + i
-	}
-	y := helper(x)
-	fmt.Println("result", y, len(items))
-}
-)";
-
-Program debugpy(const std::string& dir) {
-  Program p{"debugpy", dir + "/main.py", pythonText, {"/usr/bin/python3", "-m", "debugpy.adapter"},
-            {{"program", dir + "/main.py"}, {"cwd", dir}, {"console", "internalConsole"}, {"python", "/usr/bin/python3"}},
-            7, 9, 10, 1, ""};
-  Command check;
-  check.Program = "/usr/bin/python3";
-  check.Args = {"-c", "import debugpy"};
-  auto checked = Process::Start(check);
-  if (!checked || !checked->Wait() || !checked->Wait()->Success()) p.missing = "python3-debugpy is not installed";
-  return p;
-}
-
-Program delve(const std::string& dir) {
-  Program p{"delve", dir + "/main.go", goText, {"dlv", "dap", "--client-addr={address}"},
-            {{"mode", "debug"}, {"program", dir}, {"cwd", dir}, {"outputMode", "remote"}},
-            11, 13, 15, 4, ""};
-  if (!LookPath("dlv") || !LookPath("go")) p.missing = "delve or the Go toolchain is not installed";
-  return p;
-}
+using Program = integration::DebugProgram;
+using integration::Debugpy;
+using integration::Delve;
 
 class AppRealAdapter : public testing::DebugFixture,
                        public ::testing::WithParamInterface<Program (*)(const std::string&)> {
@@ -172,7 +110,8 @@ TEST_P(AppRealAdapter, BreakpointsStepsVariablesWatchOutputAndStop) {
   key(Key::F5);
   ASSERT_TRUE(ended(60s)) << console();
   EXPECT_FALSE(session()->Err()) << session()->Err()->Message();
-  EXPECT_THAT(console(), HasSubstr("result 8"));
+  // An adapter may pass the program's last output on after it has said the program ended.
+  EXPECT_TRUE(turnFor(10s, [&] { return console().find("result 8") != std::string::npos; })) << console();
   EXPECT_TRUE(turnFor(10s, [&] { return testing::PgrepStatus(dir_) == 1 && testing::ChildrenStatus() == 1; }))
       << "the program and adapter are gone";
 }
@@ -198,7 +137,7 @@ TEST_P(AppRealAdapter, StopAndClosingTheEditorEndTheAdapterAndTheProgram) {
       << "the program outlived the editor";
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, AppRealAdapter, ::testing::Values(&debugpy, &delve),
+INSTANTIATE_TEST_SUITE_P(Adapters, AppRealAdapter, ::testing::Values(&Debugpy, &Delve),
                          [](const auto& info) { return info.index == 0 ? std::string("debugpy") : std::string("delve"); });
 
 }  // namespace
