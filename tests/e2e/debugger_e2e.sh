@@ -33,7 +33,28 @@ leftover() {
   return 1
 }
 
-mkdir -p "$WORK/py/.zarvo-golo" "$WORK/go/.zarvo-golo"
+# debug_file DIR ADAPTER ARGUMENTS: the project's one configuration, with TOML as it stands.
+debug_file() {
+  mkdir -p "$1/.zarvo-golo"
+  printf '[[configuration]]\nname = "%s"\nadapter = %s\n[configuration.arguments]\n%s\n' \
+    "$(basename "$1")" "$2" "$3" >"$1/.zarvo-golo/debug.toml"
+}
+# edit_in DIR FILE [ENV...]: the editor working in the folder (the shell around it does not),
+# 100x34, its window's line n on screen row n + 1 with the gutter from column 1.
+edit_in() {
+  local dir=$1 file=$2
+  shift 2
+  t new-session -d -s e2e -x 100 -y 34 -c "$WORK" \
+    "env -C $dir TERM=xterm-256color $* $BIN -no-lsp $file; echo EDITOR-EXITED-\$?; sleep 30"
+  wait_for "F1 Describe"
+}
+go_to() {
+  keys C-g
+  wait_for "Go to line"
+  keys "$1" Enter
+}
+
+mkdir -p "$WORK/py" "$WORK/go"
 cat >"$WORK/py/main.py" <<'PY'
 def helper(n):
     total = n * 2
@@ -51,27 +72,15 @@ def main():
 
 main()
 PY
-cat >"$WORK/py/.zarvo-golo/debug.toml" <<TOML
-[[configuration]]
-name = "Python"
-adapter = ["/usr/bin/python3", "-m", "debugpy.adapter"]
-[configuration.arguments]
-program = "$WORK/py/main.py"
-cwd = "$WORK/py"
-console = "integratedTerminal"
-python = "/usr/bin/python3"
-TOML
+debug_file "$WORK/py" '["/usr/bin/python3", "-m", "debugpy.adapter"]' \
+  "program = \"$WORK/py/main.py\"
+console = \"integratedTerminal\"
+python = \"/usr/bin/python3\""
 
-# The editor works in the program's folder (the shell around it does not); its window's line n
-# is on screen row n + 1, with the gutter from column 1.
-t new-session -d -s e2e -x 100 -y 34 -c "$WORK" \
-  "env -C $WORK/py TERM=xterm-256color $BIN -no-lsp main.py; echo EDITOR-EXITED-\$?; sleep 30"
-wait_for "F1 Describe"
+edit_in "$WORK/py" main.py
 click 1 8                     # line 7, "x = 1"
 wait_for "● 7 "
-keys C-g
-wait_for "Go to line"
-keys 9 Enter                  # "x = x + i"
+go_to 9                       # "x = x + i"
 keys M-r
 wait_for "Breakpoint options"
 keys t
@@ -111,9 +120,7 @@ for ((n = 0; n < 5; n++)); do
   keys F6
   sleep 0.3
 done
-keys C-g
-wait_for "Go to line"
-keys 10 Enter
+go_to 10
 keys C-F9                     # a breakpoint on the call to helper
 keys F5
 wait_for "►10 " 20
@@ -163,21 +170,10 @@ func main() {
 }
 GO
 printf 'module example.com/prog\n\ngo 1.19\n' >"$WORK/go/go.mod"
-cat >"$WORK/go/.zarvo-golo/debug.toml" <<TOML
-[[configuration]]
-name = "Go"
-adapter = ["dlv", "dap", "--client-addr={address}"]
-[configuration.arguments]
-mode = "debug"
-program = "$WORK/go"
-cwd = "$WORK/go"
-TOML
-t new-session -d -s e2e -x 100 -y 34 -c "$WORK" \
-  "env -C $WORK/go TERM=xterm-256color GOPROXY=off GOTOOLCHAIN=local GOCACHE=$GOCACHE_DIR $BIN -no-lsp main.go; echo EDITOR-EXITED-\$?; sleep 30"
-wait_for "F1 Describe"
-keys C-g
-wait_for "Go to line"
-keys 8 Enter
+debug_file "$WORK/go" '["dlv", "dap", "--client-addr={address}"]' "mode = \"debug\"
+program = \"$WORK/go\""
+edit_in "$WORK/go" main.go GOPROXY=off GOTOOLCHAIN=local "GOCACHE=$GOCACHE_DIR"
+go_to 8
 keys C-F9
 wait_for "● 8 "
 keys F5
