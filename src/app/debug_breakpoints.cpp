@@ -121,7 +121,10 @@ void Debugging::follow(const workspace::Event& e) {
         bs.Set(e.Doc->Path(), b);
         bs.Remove(before, b.Line);
       }
-      if (!moving.empty()) debugger_->BreakpointsChanged(before);
+      if (!moving.empty()) {
+        debugger_->BreakpointsChanged(before);
+        debugger_->BreakpointsChanged(e.Doc->Path());
+      }
       break;
     }
     case EventKind::Saved: {

@@ -166,6 +166,13 @@ TEST_F(Debug, BreakpointsMoveWithTheirLinesAndAreSentAgainOnSave) {
   EXPECT_THAT(logged(), ::testing::Not(Contains("breakpoints 7"))) << "not before the save";
   key(Key::F2);
   EXPECT_TRUE(logHas("breakpoints 7"));
+
+  // Saved under another name, the file keeps its breakpoints.
+  app_->SaveFileAs();
+  saveAs(path("renamed.golo"));
+  EXPECT_TRUE(debugging().Debugger().Breakpoints().In(program_).empty());
+  ASSERT_EQ(debugging().Debugger().Breakpoints().In(CanonicalPath(path("renamed.golo"))).size(), 1u);
+  EXPECT_EQ(debugging().Debugger().Breakpoints().In(CanonicalPath(path("renamed.golo")))[0].Line, 6);
 }
 
 TEST_F(Debug, TheDialogGivesConditionsAndLogMessages) {
