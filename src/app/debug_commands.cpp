@@ -88,7 +88,7 @@ void Debugging::launch(const dap::Configuration& configuration) {
 void Debugging::StartOrContinue() {
   if (Stopped()) return Continue();
   if (!Active()) return Start();
-  host_.Message("The program is running: Shift-F6 pauses it");
+  if (Running()) host_.Message("The program is running: Shift-F6 pauses it");
 }
 
 dap::Session* Debugging::stoppedSession() const {
