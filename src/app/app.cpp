@@ -29,7 +29,8 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       places_(*this),
       tools_(*this, terminals_, places_, [this] { reloadAfterTools(); }),
       tree_(*this),
-      results_(*this, places_) {
+      results_(*this, places_),
+      debugging_(*this, terminals_) {
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
@@ -211,6 +212,7 @@ void App::draw() {
   highlights_.Follow();
   ui::Painter painter(screen_);
   screen_.HideCursor();
+  debugging_.RefreshMarks();
   desktop_->Draw(painter.Sub(desktop_->Bounds()), theme_);
   updateStatus();
   status_->Draw(painter, theme_);

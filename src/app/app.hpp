@@ -2,7 +2,7 @@
 // The application: owns the terminal screen, the desktop of windows, the menu bar, the status
 // bar and the stack of modal dialogs, runs the one event loop, and hosts the workspace (the
 // documents and the project) and the features (agent and terminal windows, tool runs, the
-// project tree, autosave, file watching, the language commands, completion), each of which
+// project tree, autosave, file watching, the language commands, completion, the debugger), each of which
 // keeps its own state and hears of documents through the workspace's events.
 //
 // Other threads hand work to the loop with post; the loop handles every event already waiting
@@ -25,6 +25,7 @@
 #include "app/autosave.hpp"
 #include "app/code_actions.hpp"
 #include "app/completion.hpp"
+#include "app/debug_commands.hpp"
 #include "app/editor_pane.hpp"
 #include "app/file_watch.hpp"
 #include "app/formatting.hpp"
@@ -139,6 +140,8 @@ class App : public Host {
   Places& places() { return places_; }
   SearchResults& results() { return results_; }
   Autosave& autosave() { return autosave_; }
+  Debugging& debugging() { return debugging_; }
+  const Debugging& debugging() const { return debugging_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
   void StopLanguageServer(const Context& ctx) { language_.Stop(ctx); }
 
@@ -262,6 +265,7 @@ class App : public Host {
   // menus.cpp
   ui::Menus allMenus();
   std::vector<ui::StatusItem> statusItems();
+  std::vector<ui::StatusItem> debugStatusItems();
   void updateStatus();
   void refreshToolMenus();
   ui::MenuItems snippetItems();
@@ -319,6 +323,8 @@ class App : public Host {
   ToolRuns tools_;
   ProjectTree tree_;
   SearchResults results_;
+  Debugging debugging_;
+  bool debugStatus_ = false;  // the status bar shows the debugger's keys
 };
 
 }  // namespace zg::app

@@ -25,6 +25,21 @@ bool signs(const App& a) { return a.signatures().Offered(); }
 bool back(const App& a) { return a.jumps().CanGoBack(); }
 bool forward(const App& a) { return a.jumps().CanGoForward(); }
 bool noSettings(const App& a) { return !a.HasProjectSettings(); }
+bool debugStopped(const App& a) { return a.debugging().Stopped(); }
+bool debugRunning(const App& a) { return a.debugging().Running(); }
+bool debugActive(const App& a) { return a.debugging().Active(); }
+bool debugRestarts(const App& a) { return a.debugging().CanRestart(); }
+bool debugFile(const App& a) { return a.debugging().HasDebugFile(); }
+bool noDebugFile(const App& a) { return !debugFile(a); }
+// A command of the debugger's.
+template <auto operation>
+void onDebugger(App& a) {
+  (a.debugging().*operation)();
+}
+template <Debugging::Window kind>
+void debugWindow(App& a) {
+  a.debugging().ShowWindow(kind);
+}
 // An Edit command: the active editor view's operation, nothing for other windows.
 template <auto operation>
 void onView(App& a) {
@@ -84,6 +99,33 @@ const CommandInfo table[] = {
   {C::Completion,      "~C~ompletion",              "Ctrl-Space", none,                    window,     [](App& a) { a.completion().Request(); },
                        "offer completions for the word at the cursor"},
   {C::LanguageStatus,  "~L~anguage server status",  "",           none,                    nullptr,    [](App& a) { a.language().ShowStatus(); }, ""},
+  {C::StartDebugging,  "Start ~d~ebugging",         "F5",         key(Key::F5),            nullptr,    onDebugger<&Debugging::StartOrContinue>,
+                       "start debugging, or continue the stopped program"},
+  {C::Continue,        "C~o~ntinue",                "F5",         none,                    debugStopped, onDebugger<&Debugging::Continue>,
+                       "continue the stopped program"},
+  {C::StepOver,        "Step o~v~er",               "F11",        key(Key::F11),           debugStopped, onDebugger<&Debugging::StepOver>,
+                       "run the program to its next line, over calls"},
+  {C::StepInto,        "Step ~i~nto",               "Ctrl-F11",   key(Key::F11, ModCtrl),  debugStopped, onDebugger<&Debugging::StepInto>,
+                       "run the program into the call on its line"},
+  {C::StepOut,         "Step o~u~t",                "Shift-F11",  key(Key::F11, ModShift), debugStopped, onDebugger<&Debugging::StepOut>,
+                       "run the program out of the function it is in"},
+  {C::Pause,           "~P~ause",                   "Ctrl-F5",    key(Key::F5, ModCtrl),   debugRunning, onDebugger<&Debugging::Pause>,
+                       "pause the running program"},
+  {C::Restart,         "R~e~start",                 "Ctrl-Shift-F5", key(Key::F5, ModCtrl | ModShift), debugRestarts, onDebugger<&Debugging::Restart>,
+                       "restart the debug session, where the adapter can"},
+  {C::StopDebugging,   "~S~top",                    "Shift-F5",   key(Key::F5, ModShift),  debugActive, onDebugger<&Debugging::Stop>,
+                       "stop debugging: end the program and the adapter"},
+  {C::ToggleBreakpoint, "Toggle ~b~reakpoint",      "Ctrl-F9",    key(Key::F9, ModCtrl),   editor,     onDebugger<&Debugging::ToggleBreakpoint>,
+                       "set or remove a breakpoint on the cursor's line"},
+  {C::BreakpointOptions, "Breakpoint op~t~ions…",   "",           none,                    editor,     onDebugger<&Debugging::BreakpointOptions>, ""},
+  {C::FunctionBreakpoint, "~F~unction breakpoint…", "",           none,                    nullptr,    onDebugger<&Debugging::FunctionBreakpoint>, ""},
+  {C::CallStack,       "~C~all stack",              "",           none,                    nullptr,    debugWindow<Debugging::Window::CallStack>, ""},
+  {C::Variables,       "~V~ariables",               "",           none,                    nullptr,    debugWindow<Debugging::Window::Variables>, ""},
+  {C::Watches,         "~W~atches",                 "",           none,                    nullptr,    debugWindow<Debugging::Window::Watches>, ""},
+  {C::DebugConsole,    "Debug c~o~nsole",           "",           none,                    nullptr,    debugWindow<Debugging::Window::Console>, ""},
+  {C::BreakpointsWindow, "~B~reakpoints",           "",           none,                    nullptr,    debugWindow<Debugging::Window::Breakpoints>, ""},
+  {C::CreateDebugFile, "Create debu~g~ file",       "",           none,                    noDebugFile, onDebugger<&Debugging::CreateDebugFile>, ""},
+  {C::OpenDebugFile,   "Ope~n~ debug file",         "",           none,                    debugFile,  onDebugger<&Debugging::OpenDebugFile>, ""},
   {C::Describe,        "~D~escribe symbol",         "F1",         key(Key::F1),            window,     [](App& a) { a.DescribeSymbol(); },
                        "describe the symbol at the cursor"},
   {C::Definition,      "~G~o to definition",        "F12",        key(Key::F12),           window,     [](App& a) { a.language().GoToDefinition(); },

@@ -1,5 +1,8 @@
 // Search, go to line, view commands and the project settings file.
 
+#include <map>
+#include <tuple>
+
 #include "app/commands.hpp"
 #include "app/test_support.hpp"
 #include "platform/unicode.hpp"
@@ -195,6 +198,23 @@ TEST_F(Commands, EditMenuRunsTheActiveViewsOperations) {
   EXPECT_EQ(view()->Buffer().Line(0), "abcabc");
   app_->ToggleLineNumbers();
   EXPECT_FALSE(view()->LineNumbers());
+}
+
+}  // namespace
+}  // namespace zg::app
+
+namespace zg::app {
+namespace {
+
+// Two commands on one key: only one of them could ever run. Commands that share a key on
+// purpose (F5 starts or continues) name the key without binding it twice.
+TEST(CommandTable, EveryGlobalKeyRunsOneCommand) {
+  std::map<std::tuple<Key, char32_t, std::uint8_t>, const char*> seen;
+  for (const auto& c : zg::app::Commands()) {
+    if (!c.key) continue;
+    auto [it, fresh] = seen.emplace(std::tuple{c.key->key, c.key->ch, c.key->mods}, c.keyText);
+    EXPECT_TRUE(fresh) << c.keyText << " runs two commands";
+  }
 }
 
 }  // namespace

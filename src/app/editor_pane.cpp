@@ -6,7 +6,7 @@ namespace zg::app {
 
 std::string windowTitle(const workspace::Document& doc) {
   const std::string& path = doc.Buffer().Path();
-  std::string title = path.empty() ? "Untitled" : BaseName(path);
+  std::string title = !path.empty() ? BaseName(path) : doc.Name().empty() ? "Untitled" : doc.Name();
   if (doc.ReadOnly()) title += " (read-only)";
   if (doc.Modified()) title += " *";
   return title;

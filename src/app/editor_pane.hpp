@@ -15,7 +15,7 @@
 
 namespace zg::app {
 
-// "name.golo", "name.golo *" when modified, "Untitled" without a path; a read-only document's
+// "name.golo", "name.golo *" when modified, "Untitled" (or the document's name) without a path; a read-only document's
 // name is followed by " (read-only)".
 std::string windowTitle(const workspace::Document& doc);
 

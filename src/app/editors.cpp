@@ -109,6 +109,7 @@ std::shared_ptr<ui::Window> App::openDocument(std::shared_ptr<workspace::Documen
   auto pane = std::make_shared<EditorPane>(doc, view);
   auto window = addWindow(pane, focus);
   view->OnCompletionRequest = [this] { completion_.Request(); };
+  view->OnGutterClick = [this, d = doc.get()](int line) { debugging_.GutterClick(*d, line); };
   documents_->Attach(doc);
   language_.RefreshMarks(*pane);
   return window;

@@ -1,6 +1,7 @@
 #pragma once
 // Host: what the application offers the features it hosts (agent and terminal windows, tool
-// runs, the project tree, autosave, file watching, the language commands, completion). A
+// runs, the project tree, autosave, file watching, the language commands, completion, the
+// debugger). A
 // feature keeps its own state and reaches the rest of the program only through this: the
 // windows and dialogs here, documents and the project through the workspace.
 //

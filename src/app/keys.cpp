@@ -28,8 +28,9 @@ void App::handleKey(const KeyEvent& key) {
   if (terminalTakesKey(key) && desktop_->HandleKey(key)) return;
   if (!menu_->Open() && menu_->HandleKey(key)) return;
   if (handleShortcut(key)) return;
-  // Esc gives up a question to the language server that keeps the user waiting.
-  if (key.Is(Key::Esc) && language_.CancelPending()) return;
+  // Esc gives up a question to the language server, or to the debugger, that keeps the user
+  // waiting.
+  if (key.Is(Key::Esc) && (language_.CancelPending() || debugging_.CancelHover())) return;
   if (desktop_->HandleKey(key)) {
     completion_.RefreshPrefix();
     signatures_.Typed(key);

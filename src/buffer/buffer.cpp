@@ -32,6 +32,13 @@ bool isIndent(char32_t r) { return r == ' ' || r == '\t'; }
 
 Buffer::Buffer() { lines_.PushBack(PackedLine()); }
 
+Buffer Buffer::FromText(std::string text) {
+  Buffer buf;
+  // Without a memory limit or a context to cancel, taking the text cannot fail.
+  (void)buf.load(std::move(text), OpenOptions{}, SIZE_MAX, 1.0);
+  return buf;
+}
+
 // ---- Whole text ----
 
 void Buffer::SetText(std::string_view text) {

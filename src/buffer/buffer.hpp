@@ -101,6 +101,8 @@ class Buffer {
   // (its bytes are kept, and every line takes at least a word), else as soon as its lines
   // turn out to need more.
   static Result<Buffer> Open(const std::string& path, const OpenOptions& options = {});
+  // The text, as a file holding those bytes would open: no path, not modified, empty history.
+  static Buffer FromText(std::string text);
   // Reads the file again when it has no unsaved changes: answers false and changes nothing when
   // the file's bytes equal Text(); otherwise takes the new text, clears history and modified,
   // and keeps the cursor's line and column as far as the new text allows. Fails with ErrNoPath,

@@ -52,6 +52,8 @@ class Debugger {
   // <program> — <install hint>" when the profile's adapter is not installed.
   Result<void> Start(const Configuration& configuration);
   void Stop();
+  // For the sessions started from now on.
+  void SetTimeouts(const dap::Timeouts& timeouts) { options_.Timeouts = timeouts; }
   // Tells a running session that the file's breakpoints changed (the file was saved, a
   // breakpoint set, changed or removed).
   void BreakpointsChanged(const std::string& path);

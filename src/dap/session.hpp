@@ -122,8 +122,9 @@ struct SessionOptions {
   std::function<void()> OnChange;
   // The program stopped and its stack came: the frame to show (the first with a source).
   std::function<void(const Frame& frame)> OnStopped;
-  // Offered to the adapter only when set; the answer is the process id of what was started.
-  std::function<void(const RunInTerminal& request, std::function<void(Result<int> processId)> answer)>
+  // Offered to the adapter only when set; the answer is the process id of what was started,
+  // when the owner knows it.
+  std::function<void(const RunInTerminal& request, std::function<void(Result<std::optional<int>> processId)> answer)>
       OnRunInTerminal;
   std::function<void(const StartDebugging& request, std::function<void(Result<void>)> answer)> OnStartDebugging;
   dap::Timeouts Timeouts;

@@ -95,11 +95,11 @@ void Session::runInTerminal(const Message& m) {
     for (const auto& [name, value] : a["env"].items()) r.Env.emplace_back(name, value.is_string() ? value.get<std::string>() : "");
   }
   if (r.Args.empty()) return connection_->Respond(m, false, nullptr, "runInTerminal: no command to run");
-  options_.OnRunInTerminal(r, [weak = weak_from_this(), m](Result<int> pid) {
+  options_.OnRunInTerminal(r, [weak = weak_from_this(), m](Result<std::optional<int>> pid) {
     auto self = weak.lock();
     if (!self || !self->connection_ || self->state_ == State::Ended) return;
     if (!pid) return self->connection_->Respond(m, false, nullptr, pid.error().Message());
-    self->connection_->Respond(m, true, {{"processId", *pid}});
+    self->connection_->Respond(m, true, *pid ? Json{{"processId", **pid}} : Json::object());
   });
 }
 

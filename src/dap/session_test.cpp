@@ -240,7 +240,7 @@ TEST_F(SessionTest, EvaluateSetVariableAbandonAndDeadlines) {
 
 TEST_F(SessionTest, RunInTerminalIsHandedToTheOwnerAndAnswered) {
   std::optional<RunInTerminal> asked;
-  runInTerminal_ = [&](const RunInTerminal& r, std::function<void(Result<int>)> answer) {
+  runInTerminal_ = [&](const RunInTerminal& r, std::function<void(Result<std::optional<int>>)> answer) {
     asked = r;
     answer(4242);
   };

@@ -18,6 +18,7 @@ namespace zg::editor::testing {
 
 inline constexpr std::string_view styleKeys[] = {
     "default",           "editor.text",        "editor.currentline", "editor.selection",
+    "debug.breakpoint",  "debug.breakpoint.unverified", "debug.breakpoint.disabled", "debug.stopped",
     "editor.linenumber", "editor.cursor",      "scrollbar",          "scrollbar.thumb",
     "diagnostic.error",  "diagnostic.warning", "diagnostic.info",    "syntax.identifier",
     "syntax.keyword",    "syntax.type",        "syntax.builtin",     "syntax.constant",

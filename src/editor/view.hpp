@@ -3,8 +3,9 @@
 // diagnostic marks, syntax colours, the selection and the cursor's line, and scroll bars on
 // the right and at the bottom; it turns keys and the mouse into edits and cursor movement.
 //
-// Layout inside the bounds (W x H): the gutter takes the first G columns (the digits of the
-// line count plus one for the mark, or nothing when line numbers are off); the text area
+// Layout inside the bounds (W x H): the gutter takes the first G columns (a column for the
+// debugger's marks while there are any, then the digits of the line count plus one for the
+// diagnostic mark, or nothing of those when line numbers are off); the text area
 // follows, TW = W - G - 1 columns wide and TH = H - 1 rows high; the last column holds the
 // vertical scroll bar and the last row the horizontal one.
 //
@@ -25,6 +26,7 @@
 
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
+#include "editor/debug_marks.hpp"
 #include "editor/line_cells.hpp"
 #include "editor/severity.hpp"
 #include "syntax/cache.hpp"
@@ -67,6 +69,8 @@ class View : public ui::FocusBox {
   // anew: after the path changed, and after the buffer was replaced as a whole.
   void RefreshSyntax();
   const syntax::Language& Language() const { return highlight_.CurrentLanguage(); }
+  void SetDebugMarks(DebugMarks marks) { debugMarks_ = std::move(marks); }
+  const DebugMarks& CurrentDebugMarks() const { return debugMarks_; }
 
   bool LineNumbers() const { return lineNumbers_; }
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
@@ -140,6 +144,9 @@ class View : public ui::FocusBox {
   std::function<void()> OnCursorMove;
   // The user asked for completion: Ctrl-Space, or a typed ".".
   std::function<void()> OnCompletionRequest;
+  // A press of the primary button in the gutter, beside the line; without it the press moves
+  // the cursor to the line's start.
+  std::function<void(int line)> OnGutterClick;
 
  private:
   struct Click {
@@ -197,7 +204,9 @@ class View : public ui::FocusBox {
   Marks marks_;
   std::vector<buffer::Range> highlights_;  // ordered by where they start
   std::uint64_t highlightsRevision_ = 0;   // the text they were set for
+  DebugMarks debugMarks_;
   bool selecting_ = false;
+  bool gutterPressed_ = false;  // the button went down in the gutter and is still held
   std::uint64_t seenRevision_ = 0;
   LineCells layout_;
   // The matches marked and the text's revision they were found in; the lines shown are asked

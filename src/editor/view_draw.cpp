@@ -46,6 +46,9 @@ struct View::Styles {
   // highlight.
   std::array<Style, classCount> syntaxOnText, syntaxOnCurrent, syntaxOnHighlight;
   std::array<Style, MarkError + 1> marks;
+  // The debugger's: breakpoints by BreakpointState, and the line where the program stopped.
+  std::array<Style, 3> breakpoints;
+  Style stopped;
 
   explicit Styles(const theme::Theme& theme)
       : text(theme.Style("editor.text")),
@@ -63,6 +66,10 @@ struct View::Styles {
       syntaxOnHighlight[c] = s.Background(highlight.bg);
     }
     for (int m = MarkHint; m <= MarkError; ++m) marks[m] = theme.Style(MarkStyleKey(static_cast<Severity>(m)));
+    for (std::size_t b = 0; b < breakpoints.size(); ++b) {
+      breakpoints[b] = theme.Style(BreakpointStyleKey(static_cast<BreakpointState>(b)));
+    }
+    stopped = theme.Style("debug.stopped");
   }
 };
 
@@ -137,6 +144,12 @@ void View::findMatches(int first, int end) {
 }
 
 void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const {
+  if (line == debugMarks_.Stopped) {
+    p.SetCell(0, row, StoppedGlyph, styles.stopped);
+  } else if (auto b = debugMarks_.Breakpoints.find(line); b != debugMarks_.Breakpoints.end()) {
+    p.SetCell(0, row, BreakpointGlyph(b->second), styles.breakpoints[static_cast<std::size_t>(b->second.State)]);
+  }
+  if (!lineNumbers_) return;
   fmt::format_int number(line + 1);
   p.Text(gutter - 1 - static_cast<int>(number.size()), row, std::string_view(number.data(), number.size()),
          styles.lineNumber);
@@ -146,10 +159,12 @@ void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const
 }
 
 int View::drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles) {
+  // The line where the program stopped is drawn plainly in its own style, across the text area.
+  const bool stopped = line == debugMarks_.Stopped;
   const bool current = line == cursor().Line;
-  const Style& base = current ? styles.currentLine : styles.text;
+  const Style& base = stopped ? styles.stopped : current ? styles.currentLine : styles.text;
   const auto& coloured = current ? styles.syntaxOnCurrent : styles.syntaxOnText;
-  if (current) p.Fill({gutter, row, width, 1}, U' ', base);
+  if (current || stopped) p.Fill({gutter, row, width, 1}, U' ', base);
 
   // The runes drawn: a short line whole; of a long one only the part from the last checkpoint
   // before the left edge to the right edge, so a frame costs what is visible.
@@ -205,7 +220,7 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
 
   // Paint the spans back to front so that where spans overlap the first one wins.
   classes_.assign(runes_.size(), noClass);
-  std::span<const syntax::Span> spans = highlight_.Line(line);
+  std::span<const syntax::Span> spans = stopped ? std::span<const syntax::Span>() : highlight_.Line(line);
   for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
     auto lo = static_cast<int>(std::clamp<std::int64_t>(s->Start - from.col, 0, count));
     auto hi = static_cast<int>(std::clamp<std::int64_t>(s->End - from.col, lo, count));

@@ -98,6 +98,49 @@ TEST_F(ViewDrawTest, MarksShowBesideTheirLinesOnly) {
   EXPECT_EQ(KeyAt(screen, 0, 1), "editor.text");
 }
 
+TEST_F(ViewDrawTest, DebugMarksTakeAColumnOfTheirOwnAndTheStoppedLineItsStyle) {
+  auto view = ViewOf("let a = 1\nlet b = 2\nlet c = 3\nlet d = 4", {0, 0, 20, 6}, goloPath);
+  view->SetFocused(false);
+  view->SetMarks({{1, MarkError}});
+  view->SetDebugMarks({{{0, {BreakpointState::Set, false}},
+                        {1, {BreakpointState::Unverified, true}},
+                        {2, {BreakpointState::Disabled, false}},
+                        {3, {BreakpointState::Set, false}}},
+                       3});
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 3);
+  struct Case {
+    int row;
+    std::string text, markKey;
+  } cases[] = {
+      {0, "●1 let", "debug.breakpoint"},
+      {1, "◆2×let", "debug.breakpoint.unverified"},
+      {2, "○3 let", "debug.breakpoint.disabled"},
+      {3, "►4 let", "debug.stopped"},  // the stopped line's mark hides its breakpoint's
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen.RowText(c.row, 0, 6), c.text) << c.row;
+    EXPECT_EQ(KeyAt(screen, 0, c.row), c.markKey) << c.row;
+  }
+  EXPECT_EQ(KeyAt(screen, 2, 1), "diagnostic.error");
+  // The stopped line is plain text in its style, to the text area's edge; the others keep
+  // their colours.
+  EXPECT_EQ(KeyAt(screen, 3, 3), "debug.stopped");
+  EXPECT_EQ(KeyAt(screen, 18, 3), "debug.stopped");
+  EXPECT_EQ(ColoursAt(screen, 3, 2), "syntax.keyword/editor.text");
+  EXPECT_EQ(KeyAt(screen, 18, 2), "editor.text");
+
+  // Without line numbers the debugger's column stays; without marks it goes.
+  view->SetLineNumbers(false);
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 1);
+  EXPECT_EQ(screen.RowText(1, 0, 4), "◆let");
+  view->SetDebugMarks({});
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 0);
+  EXPECT_EQ(screen.RowText(1, 0, 3), "let");
+}
+
 TEST_F(ViewDrawTest, TabsExpandAndScrollPartly) {
   // Two lines: gutter 2, text area 11 wide.
   auto view = ViewOf("\tx\n" + std::string(14, 'a'), {0, 0, 14, 5});

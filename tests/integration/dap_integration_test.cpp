@@ -9,6 +9,7 @@
 
 #include "dap/session.hpp"
 #include "dap/test_support.hpp"
+#include "debug_programs.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/test_support.hpp"
@@ -20,77 +21,9 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-// Lines count from 0 here, as the session's do.
-struct Program {
-  std::string name;
-  std::string file, text;
-  std::vector<std::string> adapter;
-  Json arguments;
-  int first;      // a plain line in main
-  int loopBody;   // inside the loop over i
-  int call;       // the line calling helper
-  int inHelper;   // where stepping into helper stops
-  std::string missing;  // why the adapter cannot run, empty when it can
-};
-
-const char* pythonText = R"(def helper(n):
-    total = n * 2
-    return total
-
-
-def main():
-    items = list(range(5))
-    x = 1
-    for i in range(3):
-        x = x + i
-    y = helper(x)
-    print("result", y, len(items))
-    return y
-
-
-main()
-)";
-
-const char* goText = R"(package main
-
-import "fmt"
-
-func helper(n int) int {
-	total := n * 2
-	return total
-}
-
-func main() {
-	items := []int{1, 2, 3}
-	x := 1
-	for i := 0; i < 3; i++ {
-		x = x + i
-	}
-	y := helper(x)
-	fmt.Println("result", y, len(items))
-}
-)";
-
-Program debugpy(const std::string& dir) {
-  Program p{"debugpy", dir + "/main.py", pythonText, {"/usr/bin/python3", "-m", "debugpy.adapter"},
-            {{"program", dir + "/main.py"}, {"cwd", dir}, {"console", "internalConsole"}, {"justMyCode", true},
-             {"python", "/usr/bin/python3"}},
-            7, 9, 10, 1, ""};
-  Command check;
-  check.Program = "/usr/bin/python3";
-  check.Args = {"-c", "import debugpy"};
-  auto checked = Process::Start(check);
-  if (!checked || !checked->Wait() || !checked->Wait()->Success()) p.missing = "python3-debugpy is not installed";
-  return p;
-}
-
-Program delve(const std::string& dir) {
-  Program p{"delve", dir + "/main.go", goText, {"dlv", "dap", "--client-addr={address}"},
-            {{"mode", "debug"}, {"program", dir}, {"cwd", dir}, {"outputMode", "remote"}},
-            11, 13, 15, 4, ""};
-  if (!LookPath("dlv") || !LookPath("go")) p.missing = "delve or the Go toolchain is not installed";
-  return p;
-}
+using Program = integration::DebugProgram;
+using integration::Debugpy;
+using integration::Delve;
 
 class RealAdapterTest : public ::testing::TestWithParam<Program (*)(const std::string&)> {
  protected:
@@ -249,7 +182,7 @@ TEST_P(RealAdapterTest, StopEndsTheAdapterAndTheProgram) {
   EXPECT_EQ(status->Code, 1) << "a process of the program is still running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, RealAdapterTest, ::testing::Values(&debugpy, &delve),
+INSTANTIATE_TEST_SUITE_P(Adapters, RealAdapterTest, ::testing::Values(&Debugpy, &Delve),
                          [](const auto& info) { return info.index == 0 ? std::string("debugpy") : std::string("delve"); });
 
 }  // namespace

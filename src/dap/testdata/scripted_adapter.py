@@ -2,9 +2,12 @@
 """A scripted debug adapter for the tests: speaks the protocol over standard input and output
 with a pretend program, or misbehaves in the way its first argument names.
 
-The pretend program is the lines 1..LINES of the launched "program"; x is the current line's
-number; line 3 calls a helper at lines 10..12. Every request it gets is logged, one command per
-line, to the file named by the environment variable SCRIPTED_LOG when that is set.
+The pretend program is the lines 1..LINES of the launched "program" (or, with the launch argument
+"referenced", of a source known by reference only); x is the current line's number; line 3 calls
+a helper at lines 10..12. Every request it gets is logged, one command per
+line, to the file named by the environment variable SCRIPTED_LOG when that is set; the
+monotonic clock's time of each answer to stackTrace, in nanoseconds, to the file named by
+SCRIPTED_TIMES.
 
 Modes: normal, crash (exits after initialize), garbage (sends bytes that are no message after
 initialize), silent (answers nothing), deep (sends an event nested far too deep), flood (writes
@@ -14,10 +17,12 @@ import json
 import os
 import signal
 import sys
+import time
 
 MODE = sys.argv[1] if len(sys.argv) > 1 else "normal"
 LINES = int(os.environ.get("SCRIPTED_LINES", "8"))
 LOG = os.environ.get("SCRIPTED_LOG")
+TIMES = os.environ.get("SCRIPTED_TIMES")
 out = sys.stdout.buffer
 inp = sys.stdin.buffer
 seq = 0
@@ -95,16 +100,21 @@ class Program:
         self.x_override = None
         self.array = int(os.environ.get("SCRIPTED_ARRAY", "100000"))
         self.program = "prog.txt"
+        self.referenced = False  # the program's source is known by reference only
 
     def x(self):
         return self.x_override if self.x_override is not None else self.line
 
+    def source(self):
+        if self.referenced:
+            return {"name": "generated", "sourceReference": 7}
+        return {"name": os.path.basename(self.program), "path": self.program}
+
     def frames(self):
         frames = [{"id": 1, "name": "helper" if self.stack else "main", "line": self.line, "column": 1,
-                   "source": {"name": os.path.basename(self.program), "path": self.program}}]
+                   "source": self.source()}]
         for i, back in enumerate(reversed(self.stack)):
-            frames.append({"id": 2 + i, "name": "main", "line": back, "column": 1,
-                           "source": {"name": os.path.basename(self.program), "path": self.program}})
+            frames.append({"id": 2 + i, "name": "main", "line": back, "column": 1, "source": self.source()})
         return frames
 
     def stops_here(self):
@@ -171,10 +181,12 @@ def main():
         elif command == "launch":
             launch_request = request
             program.program = args.get("program", program.program)
+            program.referenced = bool(args.get("referenced"))
             if args.get("console") == "integratedTerminal":
                 send({"type": "request", "command": "runInTerminal",
-                      "arguments": {"kind": "integrated", "title": "prog", "cwd": "/tmp",
-                                    "args": ["prog", "--flag"], "env": {"A": "1", "B": None}}})
+                      "arguments": {"kind": "integrated", "title": "prog", "cwd": args.get("terminalCwd", "/tmp"),
+                                    "args": args.get("terminalArgs", ["prog", "--flag"]),
+                                    "env": {"A": "1", "B": None}}})
             event("initialized")
         elif command == "setBreakpoints":
             answers = []
@@ -217,7 +229,11 @@ def main():
         elif command == "stackTrace":
             frames = program.frames()
             start, levels = args.get("startFrame", 0), args.get("levels", 0) or len(frames)
+            sent = time.monotonic_ns()
             respond(request, {"stackFrames": frames[start:start + levels], "totalFrames": len(frames)})
+            if TIMES:
+                with open(TIMES, "a") as f:
+                    f.write("%d\n" % sent)
         elif command == "scopes":
             respond(request, {"scopes": [
                 {"name": "Locals", "variablesReference": 100, "expensive": False},
@@ -241,6 +257,11 @@ def main():
                 respond(request, {"value": args["value"]})
             else:
                 respond(request, success=False, message="cannot set " + args["name"])
+        elif command == "source":
+            if args.get("sourceReference") == 7:
+                respond(request, {"content": "".join("generated %d\n" % i for i in range(1, 13))})
+            else:
+                respond(request, success=False, message="no such source")
         elif command == "cancel":
             respond(request)
         elif command in ("continue", "next", "stepIn", "stepOut"):
