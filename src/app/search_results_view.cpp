@@ -47,8 +47,15 @@ void ResultsView::Add(std::vector<search::FileHits> found) {
 void ResultsView::Sort() {
   auto [file, hit] = SelectedHit();
   std::string path = file >= 0 ? files_[static_cast<std::size_t>(file)].hits.Path : "";
-  std::stable_sort(files_.begin(), files_.end(),
-                   [](const ResultFile& a, const ResultFile& b) { return search::WalkOrder(a.hits, b.hits); });
+  // By keys made once, so that thousands of files sort with plain comparisons.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) keys.emplace_back(search::WalkKey(files_[i].hits.Relative), i);
+  std::sort(keys.begin(), keys.end());
+  std::vector<ResultFile> sorted;
+  sorted.reserve(files_.size());
+  for (auto& [key, i] : keys) sorted.push_back(std::move(files_[i]));
+  files_ = std::move(sorted);
   rebuild();
   if (file < 0) return;
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const row& r) {

@@ -156,17 +156,13 @@ bool FileFilter::Matches(std::string_view relative) const {
   });
 }
 
-bool WalkOrder(const FileHits& a, const FileHits& b) {
-  // Name by name: a folder's files and folders come right after it, whatever their names.
-  std::string_view x = a.Relative, y = b.Relative;
-  for (;;) {
-    std::string_view nx = x.substr(0, x.find('/')), ny = y.substr(0, y.find('/'));
-    if (nx != ny) return nx < ny;
-    if (nx.size() == x.size() || ny.size() == y.size()) return x.size() < y.size();
-    x.remove_prefix(nx.size() + 1);
-    y.remove_prefix(ny.size() + 1);
-  }
+std::string WalkKey(std::string_view relative) {
+  std::string key(relative);
+  std::replace(key.begin(), key.end(), '/', '\0');
+  return key;
 }
+
+bool WalkOrder(const FileHits& a, const FileHits& b) { return WalkKey(a.Relative) < WalkKey(b.Relative); }
 
 FileSearch::FileSearch(std::string root, FileQuery query, std::unordered_map<std::string, Unsaved> unsaved,
                        std::function<void()> ready)

@@ -83,6 +83,9 @@ struct FileHits {
 // Whether a comes before b in the walk's order (folder by folder, names in byte order), for
 // sorting what the workers found in any order.
 bool WalkOrder(const FileHits& a, const FileHits& b);
+// A key whose plain byte order is that order: the path with each "/" as the lowest byte, so
+// that a folder's entries come right after it. Sorting many files by keys made once is cheap.
+std::string WalkKey(std::string_view relative);
 
 struct Progress {
   std::vector<FileHits> Files;  // files with matches found since the last Take
