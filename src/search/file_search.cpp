@@ -192,7 +192,7 @@ void FileSearch::Cancel() {
 }
 
 void FileSearch::list(const std::string& folder) {
-  auto entries = workspace::ListFolder(root_, folder, {});
+  auto entries = workspace::ListFolder(root_, folder, {.Cache = &ignores_});
   std::vector<std::string> folders;
   std::vector<job> files;
   if (entries) {

@@ -27,6 +27,7 @@
 
 #include "platform/files.hpp"
 #include "search/matcher.hpp"
+#include "workspace/file_walker.hpp"
 
 namespace zg::search {
 
@@ -127,6 +128,7 @@ class FileSearch {
   void notify();
 
   std::string root_;
+  workspace::IgnoreCache ignores_;  // the .gitignore files of the folders listed so far
   FileQuery query_;
   FileFilter filter_;
   const std::unordered_map<std::string, Unsaved> unsaved_;
