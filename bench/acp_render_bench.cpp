@@ -1,5 +1,6 @@
-// Rendering a conversation for the agent view: the whole of it (a new width), and the kept
-// rendering brought up to date after one streamed chunk (what an agent window pays per update).
+// Rendering a conversation for the agent view: the whole of it (a new width), the kept
+// rendering brought up to date after one streamed chunk (what an agent window pays per update),
+// and a frame's work while an agent floods tool calls (a thousand new calls a frame).
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "acp/render.hpp"
+#include "acp/transcript.hpp"
 #include "gololang/colourer.hpp"
 
 namespace {
@@ -39,14 +41,47 @@ BENCHMARK(BM_Lines)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_StreamedChunk(benchmark::State& state) {
   gololang::Register();
-  auto entries = conversation(static_cast<int>(state.range(0)));
+  acp::TranscriptCopy copy{.Revision = 1, .Entries = conversation(static_cast<int>(state.range(0))), .AgentName = "Agent"};
   acp::RenderedLines kept;
-  kept.Update(entries, "Agent", 100);
+  kept.Update(copy, 100);
+  copy.Changed = {copy.Entries.size() - 1};
   for (auto _ : state) {
-    entries.back().Text += "more words ";
-    benchmark::DoNotOptimize(kept.Update(entries, "Agent", 100));
+    copy.Entries.back().Text += "more words ";
+    kept.Update(copy, 100);
+    benchmark::DoNotOptimize(kept.Size());
   }
 }
 BENCHMARK(BM_StreamedChunk)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A frame after a thousand more tool calls, in a conversation that already holds range(0):
+// applying them, refreshing the reader's copy and rendering what changed.
+void BM_ToolCallFloodFrame(benchmark::State& state) {
+  acp::Transcript transcript;
+  acp::TranscriptCopy copy;
+  acp::RenderedLines kept;
+  std::int64_t next = 0;
+  auto add = [&](std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i, ++next) {
+      std::string id = std::to_string(next);
+      transcript.Apply(acp::Update{
+          .SessionUpdate = "tool_call",
+          .Content = Json::array({{{"type", "content"}, {"content", {{"type", "text"}, {"text", "contents of " + id}}}}}),
+          .ToolCallID = id,
+          .Title = "Read file " + id,
+          .Status = "completed"});
+    }
+  };
+  add(state.range(0));
+  transcript.Refresh(copy);
+  kept.Update(copy, 100);
+  for (auto _ : state) {
+    add(1000);
+    transcript.Refresh(copy);
+    kept.Update(copy, 100);
+    benchmark::DoNotOptimize(kept.Size());
+  }
+  state.counters["entries"] = static_cast<double>(transcript.Len());
+}
+BENCHMARK(BM_ToolCallFloodFrame)->Arg(1000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,8 +3,9 @@
 # nano for comparison (when installed):
 #   - a generated 24 MB, 1,000,000-line Golo file: start-up to the first complete frame and that
 #     frame's bytes; a character typed at the end, Enter on the last visible row (repeated, for
-#     the median and the 99th percentile) and PgDn from the top, each as the time to the last
-#     byte of the frame that shows it and that frame's bytes;
+#     the median and the 99th percentile), PgDn from the top, and characters typed and deleted in
+#     the middle of a coloured line (line 2, before its 13th character), each as the time to the
+#     last byte of the frame that shows it and that frame's bytes;
 #   - a 5 MB minified script of one line: start-up, a character typed at its start and at its
 #     end;
 #   - the same at 50 MB (the program only: the peers take seconds per key there);
@@ -56,12 +57,16 @@ echo "-- zarvo-golo"
 run_probe --size 120x40 --runs 5 --marker "Alt-X" \
   --step 'to the end (Ctrl-End)=\e[1;5F' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
   --step 'to the start (Ctrl-Home)=\e[1;5H' --step 'PgDn*20=\e[6~' \
+  --step 'to the start (Ctrl-Home)=\e[1;5H' --step 'down a line=\e[B' --step 'right*12=\e[C' \
+  --step 'type in the middle*=x' --step 'Backspace in the middle*=\x7f' \
   -- "$build/zarvo-golo" -no-lsp "$large"
 if command -v vim >/dev/null; then
   echo "-- vim"
   run_probe --size 120x40 --runs 5 --marker "1000000L" \
     --step 'to the end (G, A)=GA' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
     --step 'leave insert mode (Esc)=\e' --step 'to the start (gg)=gg' --step 'PgDn*20=\e[6~' \
+    --step 'to line 2, column 13 (2G13|i)=2G13|i' \
+    --step 'type in the middle*=x' --step 'Backspace in the middle*=\x7f' \
     -- vim -u NONE -i NONE -N -n "$large"
 fi
 if command -v nano >/dev/null; then
@@ -69,6 +74,8 @@ if command -v nano >/dev/null; then
   run_probe --size 120x40 --runs 5 --marker "1000000 lines" \
     --step 'to the end (Alt-/)=\e/' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
     --step 'to the start (Alt-\)=\e\\' --step 'PgDn*20=\e[6~' \
+    --step 'to line 2, column 13 (Ctrl-_ 2,13)=\x1f2,13\r' \
+    --step 'type in the middle*=x' --step 'Backspace in the middle*=\x7f' \
     -- nano --ignorercfiles "$large"
 fi
 

@@ -1,5 +1,6 @@
-// Frames of a 200x60 editor-like screen: what an unchanged frame, a keystroke, a scroll and a
-// full redraw cost in time and in bytes sent to the terminal.
+// Frames of a 200x60 editor-like screen: what an unchanged frame, a keystroke (at the end of a
+// line and in its middle), a scroll and a full redraw cost in time and in bytes sent to the
+// terminal.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -78,6 +79,55 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
 }
 
+// Characters typed in the middle of a line of coloured code in a window: the rest of the line
+// moves a cell to the right each time, while the window's frame and the desktop beside it stay.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  const zg::Style styles[] = {
+      zg::Style{zg::Color::RGB(220, 220, 200), zg::Color::RGB(30, 30, 40), zg::AttrNone},
+      zg::Style{zg::Color::RGB(250, 180, 80), zg::Color::RGB(30, 30, 40), zg::AttrBold},
+      zg::Style{zg::Color::Palette(6), zg::Color::RGB(30, 30, 40), zg::AttrItalic},
+  };
+  const zg::Style frame{zg::Color::Palette(15), zg::Color::Palette(4)}, desktop{zg::Color::Palette(8), zg::Color::Palette(0)};
+  zg::TtyOutput out(zg::ColorMode::Colors256);
+  zg::CellGrid g;
+  g.Resize(kWidth, kHeight);
+  fill(g, 0);
+  const std::u32string start = U"  let total = sum(values) * 2 + count(items) // the sum of both, «doubled»";
+  std::u32string line = start;
+  constexpr int y = 10, right = kWidth - 3, at = 20;
+  auto draw = [&] {
+    g.FillRow(0, kWidth, y, U'░', desktop);
+    g.Put(0, y, U'│', frame);
+    for (int x = 1; x < right; ++x) {
+      const std::size_t i = static_cast<std::size_t>(x - 1);
+      g.Put(x, y, i < line.size() ? line[i] : U' ', styles[i < line.size() ? line[i] % 3 : 0]);
+    }
+    g.Put(right, y, U'│', frame);
+  };
+  std::string bytes;
+  draw();
+  out.Frame(g, cursorAt(at, y), bytes);
+  std::size_t total = 0;
+  int typed = 0;
+  for (auto _ : state) {
+    if (line.size() > start.size() + 40) {
+      state.PauseTiming();
+      line = start;
+      typed = 0;
+      draw();
+      out.Frame(g, cursorAt(at, y), bytes);
+      state.ResumeTiming();
+    }
+    line.insert(static_cast<std::size_t>(at - 1 + typed), 1, U'a' + typed % 26);
+    ++typed;
+    draw();
+    bytes.clear();
+    out.Frame(g, cursorAt(at + typed, y), bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
 // Scrolls by state.range(0) rows a frame: one line, or a page with one line kept.
 void BM_Scroll(benchmark::State& state) {
   zg::TtyOutput out(zg::ColorMode::Colors256);
@@ -142,6 +192,7 @@ void BM_FullRedraw(benchmark::State& state) {
 
 BENCHMARK(BM_UnchangedFrame);
 BENCHMARK(BM_Keystroke);
+BENCHMARK(BM_TypeInTheMiddle);
 BENCHMARK(BM_Scroll)->Arg(1)->Arg(kHeight - 1);
 BENCHMARK(BM_UnrelatedPages);
 BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1)->Arg(2);

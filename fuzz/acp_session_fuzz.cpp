@@ -43,6 +43,9 @@ void replayIntoTranscript(std::string_view input) {
   const std::size_t size = input.size();
   acp::Transcript transcript;
   transcript.SetAgentName("Fuzz");
+  // A reader's copy and its rendering, kept up to date line by line as a view keeps them.
+  acp::TranscriptCopy copy;
+  acp::RenderedLines rendered;
   while (!input.empty()) {
     std::size_t nl = input.find('\n');
     std::string_view line = input.substr(0, nl);
@@ -56,9 +59,25 @@ void replayIntoTranscript(std::string_view input) {
     }
     const Json& params = json->is_object() && json->contains("params") ? (*json)["params"] : *json;
     if (auto n = acp::DecodeSessionNotification(params)) transcript.Apply(n->Update);
+    // Whatever a reply holds, as a session's setup, a list of conversations, or options.
+    const Json& result = json->is_object() && json->contains("result") ? (*json)["result"] : *json;
+    (void)acp::DecodeSessionSetup(result);
+    (void)acp::DecodeListSessionsResult(result);
+    (void)acp::DecodeInitializeResult(result);
+    (void)acp::Abilities(result);
+    if (result.is_object() && result.contains("configOptions")) (void)acp::DecodeConfigOptions(result["configOptions"]);
+    if (auto p = acp::DecodeRequestPermissionParams(params)) {
+      transcript.Apply(p->ToolCall.AsUpdate());
+      (void)acp::DecodeLocations(p->ToolCall.Locations);
+    }
+    transcript.Refresh(copy);
+    rendered.Update(copy, 40);
   }
   checkCapped(transcript.Entries(), size);
   for (int width : {1, 3, 17, 80}) render(transcript.Entries(), transcript.AgentName(), width);
+  transcript.Refresh(copy);
+  rendered.Update(copy, 40);
+  if (rendered.All().size() != acp::Lines(transcript.Entries(), transcript.AgentName(), 40).size()) std::abort();
 }
 
 void runSession(std::string_view data) {
@@ -106,6 +125,10 @@ void runSession(std::string_view data) {
   render(entries, session->AgentName(), 40);
   (void)session->Commands();
   (void)session->Unreadable();
+  (void)session->Modes();
+  (void)session->Models();
+  (void)session->ConfigOptions();
+  (void)session->AuthMethods();
   session->ShowTerminal("term-1", {"last", "lines"});
   render(session->Entries(), session->AgentName(), 40);
   session.reset();

@@ -1,6 +1,7 @@
 // Arbitrary messages, one per line, into a connection's reading loop: whatever arrives,
-// dispatching must not crash, requests get at most one reply each, and the loop ends when the
-// input does.
+// dispatching must not crash, requests get at most one reply each (a request nested too deep
+// gets the connection's refusal instead of reaching the handler), nothing written nests deeper
+// than a message may, and the loop ends when the input does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "jsonrpc/conn.hpp"
+#include "jsonrpc/nesting.hpp"
 #include "jsonrpc/test_support.hpp"
 
 namespace {
@@ -18,7 +20,7 @@ class Lines final : public jsonrpc::Framer {
  public:
   Result<std::string> ReadMessage(jsonrpc::BufferedReader& reader) override {
     std::string line;
-    if (auto r = reader.ReadUntil('\n', line, 1 << 20); !r) {
+    if (auto r = reader.ReadUntil('\n', line, 8 << 20); !r) {
       if (zg::Is(r.error(), jsonrpc::ErrEOF) && !line.empty()) return line;
       return Fail(r.error());
     }
@@ -50,8 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.Reply(Json("again"));
       });
   (void)conn.Run();
-  std::size_t replies = 0;
-  for (const std::string& w : input->writes) replies += static_cast<std::size_t>(std::count(w.begin(), w.end(), '\n'));
-  if (replies != requests) std::abort();
+  const std::string refusal =
+      fmt::format(R"(,"error":{{"code":{},"message":"{}"}}}})", jsonrpc::CodeInvalidRequest, jsonrpc::ErrTooDeep.Message()) + "\n";
+  std::size_t replies = 0, refused = 0;
+  for (const std::string& w : input->writes) {
+    replies += static_cast<std::size_t>(std::count(w.begin(), w.end(), '\n'));
+    if (w.ends_with(refusal)) ++refused;
+    if (jsonrpc::NestedDeeperThan(w, jsonrpc::MaxNestingDepth)) std::abort();
+  }
+  if (replies != requests + refused) std::abort();
   return 0;
 }

@@ -1,6 +1,8 @@
 // Arbitrary bytes from a language server through the header framing: reading must end in a
 // message or an error without crashing, memory must grow only with the bytes that arrived,
-// and every message read must survive being written and read again unchanged.
+// and every message read must survive being written and read again unchanged. Then the same
+// bytes go to a client, which must handle whatever they hold (its answers to the server's
+// requests, diagnostics, replies to nothing) without crashing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "jsonrpc/buffered_reader.hpp"
+#include "lsp/client.hpp"
 #include "lsp/framing.hpp"
 
 namespace {
@@ -55,5 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reread = framing.ReadMessage(back);
     if (!reread || *reread != *message) std::abort();
   }
+
+  auto server = std::make_shared<Bytes>(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), chunk);
+  lsp::Client client(server, "/p", "fuzz");
+  client.SetOnDiagnostics([](const std::string&, const std::vector<lsp::Diagnostic>&) {});
+  client.SetOnLog([](const std::string&) {});
+  (void)client.Run();
   return 0;
 }

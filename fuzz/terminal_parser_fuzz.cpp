@@ -1,10 +1,12 @@
 // Drives the terminal parser and screen with arbitrary bytes and resizes. The first bytes choose
 // the screen: width, height, scrollback limit and how many resizes happen between the pieces of
 // the rest. The same input also goes through a second parser one byte per write, and both must
-// end with the same screen: the run-at-a-time paths may never differ from the state machine.
+// end with the same screen and have given the same answers, never more than the bound at a time:
+// the run-at-a-time paths may never differ from the state machine.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "terminal/parser.hpp"
@@ -65,10 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Screen whole(width, height, maxScrollback), bytes(width, height, maxScrollback);
   Parser wholeParser(whole), bytesParser(bytes);
   std::size_t piece = input.size() / static_cast<std::size_t>(resizes + 1) + 1;
+  std::string wholeAnswers, bytesAnswers;
+  auto take = [](Parser& p, std::string& into) {
+    std::string answers = p.TakeReplies();
+    check(answers.size() <= zg::terminal::maxReplies);
+    into += answers;
+  };
   for (int step = 0; step <= resizes; ++step) {
     std::string_view part = input.substr(std::min(input.size(), piece * static_cast<std::size_t>(step)), piece);
     wholeParser.Write(part);
     for (char b : part) bytesParser.Write(std::string_view(&b, 1));
+    take(wholeParser, wholeAnswers);
+    take(bytesParser, bytesAnswers);
     checkShape(whole, maxScrollback);
     check(wholeParser.Title().size() <= zg::terminal::maxOSC);
     if (step < resizes) {
@@ -81,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   checkSame(whole, bytes, wholeParser, bytesParser);
+  check(wholeAnswers == bytesAnswers);
   return 0;
 }

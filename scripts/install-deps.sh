@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git
-  libfmt-dev libtomlplusplus-dev nlohmann-json3-dev libutf8proc-dev
+  libfmt-dev libtomlplusplus-dev nlohmann-json3-dev libutf8proc-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux
 )
@@ -15,11 +15,19 @@ command -v npm >/dev/null || packages+=(npm)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    # libvterm, vim and nano are only points of comparison for the benchmarks, never part of the program.
-    --bench) packages+=(libvterm-dev vim nano) ;;
+    # libvterm, vim, nano, neovim and ripgrep are only points of comparison for the benchmarks,
+    # never part of the program; gopls and go are the language server those comparisons run.
+    --bench) packages+=(libvterm-dev vim nano neovim ripgrep gopls golang-go) ;;
     # Building the Debian package (dpkg-shlibdeps reads the binary's libraries through file)
     # and checking it and the manual page.
     --package) packages+=(dpkg-dev file lintian groff-base man-db) ;;
+    # Real debug adapters for the debugger's integration tests: debugpy for Python, and delve
+    # with the Go toolchain that builds the program it debugs.
+    --debuggers) packages+=(python3-debugpy delve golang-go) ;;
+    # vttest checks the terminal windows' emulation in the end-to-end tests.
+    --terminal) packages+=(vttest) ;;
+    # A real language server for the code intelligence tests, and the go command it runs.
+    --gopls) packages+=(gopls golang-go) ;;
   esac
 done
 

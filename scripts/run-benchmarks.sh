@@ -13,3 +13,5 @@ for s in "$root"/bench/*.sh; do
   echo "== $(basename "$s")"
   "$s" "$build"
 done
+echo "== lsp_cpu.py"
+"$root/bench/lsp_cpu.py" "$build/zarvo-golo"

@@ -17,22 +17,6 @@ namespace {
 
 constexpr std::string_view fileName = "acp.toml";
 
-// A key path as the user wrote it: "agent[2].nmae" is "agent.nmae".
-std::string withoutIndexes(std::string_view path) {
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '[') {
-      std::size_t close = path.find(']', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    out += path[i];
-  }
-  return out;
-}
-
 Result<Agent> decodeAgent(const TomlTable& table) {
   Agent agent;
   for (auto [key, into] : {std::pair{"name", &agent.Name}, std::pair{"command", &agent.Command},
@@ -75,7 +59,7 @@ Result<std::vector<Agent>> readFile(const std::string& path) {
     agents.push_back(std::move(*agent));
   }
   if (auto unused = doc->UnusedInFileOrder(); !unused.empty()) {
-    return fail(Errorf("{} is not a key this file has", withoutIndexes(unused.front())));
+    return fail(Errorf("{} is not a key this file has", WithoutIndexes(unused.front())));
   }
   std::set<std::string> seen;
   for (std::size_t i = 0; i < agents.size(); ++i) {

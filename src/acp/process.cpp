@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "jsonrpc/buffered_reader.hpp"
+#include "platform/thread.hpp"
 
 namespace zg::acp {
 
@@ -19,7 +20,7 @@ void dropCarriageReturn(std::string& line) {
 Process::Process(zg::Process child, std::shared_ptr<jsonrpc::PipeStream> stream,
                  std::shared_ptr<jsonrpc::PipeStream> errors, LogFunc onLog)
     : child_(std::move(child)), stream_(std::move(stream)), errors_(std::move(errors)) {
-  drainer_ = std::jthread([this, onLog = std::move(onLog)] {
+  drainer_ = StartThread([this, onLog = std::move(onLog)] {
     drain(onLog);
     {
       std::lock_guard lock(logMu_);

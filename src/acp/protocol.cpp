@@ -131,9 +131,97 @@ ToolCallContent toolCallContent(const Json& j, const std::string& path) {
   c.Content = contentBlock(o.Raw("content"), o.at("content"));
   c.Path = o.String("path");
   c.OldText = o.String("oldText");
+  c.HasOldText = o.member("oldText") != nullptr;
   c.NewText = o.String("newText");
   c.TerminalID = o.String("terminalId");
   return c;
+}
+
+std::vector<std::string> strings(const Object& o, const char* name) {
+  return o.List(name, [](const Json& item, const std::string& path) {
+    if (!item.is_string()) wrongType(path, "a string", item);
+    return item.get<std::string>();
+  });
+}
+
+AuthMethod authMethod(const Json& j, const std::string& path) {
+  Object m(j, path);
+  AuthMethod a{m.String("id"), m.String("name"), m.String("description")};
+  // Some agents tell the kind only in their _meta.
+  Object meta = m.Sub("_meta");
+  std::string type = m.String("type");
+  const Object& kind = type.empty() && !meta.String("type").empty() ? meta : m;
+  if (std::string named = kind.String("type"); !named.empty()) a.Type = named;
+  if (a.Type == "env_var") {
+    // Drafts of the protocol name the variable "varName"; later ones list "vars".
+    if (std::string var = kind.String("varName"); !var.empty()) a.Vars.push_back(var);
+    for (const std::string& v :
+         kind.List("vars", [](const Json& item, const std::string& at) { return Object(item, at).String("name"); })) {
+      if (!v.empty()) a.Vars.push_back(v);
+    }
+  } else if (a.Type == "terminal") {
+    a.Args = strings(kind, "args");
+  }
+  return a;
+}
+
+SessionMode sessionMode(const Json& j, const std::string& path, const char* idName) {
+  Object o(j, path);
+  return {o.String(idName), o.String("name"), o.String("description")};
+}
+
+ModeState modeState(const Object& o, const char* current, const char* available, const char* idName) {
+  ModeState m;
+  m.Current = o.String(current);
+  m.Available = o.List(available, [idName](const Json& item, const std::string& path) {
+    return sessionMode(item, path, idName);
+  });
+  return m;
+}
+
+ConfigChoice configChoice(const Json& j, const std::string& path, const std::string& group) {
+  Object o(j, path);
+  return {o.String("value"), o.String("name"), o.String("description"), group};
+}
+
+ConfigOption configOption(const Json& j, const std::string& path) {
+  Object o(j, path);
+  ConfigOption c;
+  c.Id = o.String("id");
+  c.Name = o.String("name");
+  c.Description = o.String("description");
+  c.Category = o.String("category");
+  c.Type = o.String("type");
+  if (c.Type == "boolean") {
+    c.On = o.Bool("currentValue");
+    return c;
+  }
+  c.Current = o.String("currentValue");
+  // The choices come as a list of values, or as a list of named groups of values.
+  const Json* options = o.member("options");
+  if (!options) return c;
+  if (!options->is_array()) wrongType(o.at("options"), "a list", *options);
+  for (std::size_t i = 0; i < options->size(); ++i) {
+    const Json& item = (*options)[i];
+    std::string at = fmt::format("{}[{}]", o.at("options"), i);
+    if (item.is_object() && item.contains("group")) {
+      Object g(item, at);
+      std::string name = g.String("name");
+      for (ConfigChoice& choice : g.List("options", [&](const Json& inner, const std::string& innerPath) {
+             return configChoice(inner, innerPath, name);
+           })) {
+        c.Choices.push_back(std::move(choice));
+      }
+    } else {
+      c.Choices.push_back(configChoice(item, at, ""));
+    }
+  }
+  return c;
+}
+
+Location location(const Json& j, const std::string& path) {
+  Object o(j, path);
+  return {o.String("path"), o.Int("line")};
 }
 
 Update update(const Object& o) {
@@ -149,6 +237,9 @@ Update update(const Object& o) {
   u.AvailableCommands = o.List("availableCommands", command);
   u.Used = o.Int("used").value_or(0);
   u.Size = o.Int("size").value_or(0);
+  u.CurrentModeID = o.String("currentModeId");
+  u.ConfigOptions = o.Raw("configOptions");
+  u.Locations = o.Raw("locations");
   return u;
 }
 
@@ -173,16 +264,84 @@ Result<InitializeResult> DecodeInitializeResult(const Json& j) {
     r.ProtocolVersion = o.Int("protocolVersion").value_or(0);
     r.AgentCapabilities = o.Raw("agentCapabilities");
     r.AgentInfo = implementation(o.Sub("agentInfo"));
-    r.AuthMethods = o.List("authMethods", [](const Json& item, const std::string& path) {
-      Object m(item, path);
-      return AuthMethod{m.String("id"), m.String("name"), m.String("description")};
-    });
+    r.AuthMethods = o.List("authMethods", authMethod);
     return r;
   });
 }
 
-Result<std::string> DecodeNewSessionResult(const Json& j) {
-  return decode([&] { return Object(j, "").String("sessionId"); });
+std::string ConfigOption::CurrentName() const {
+  for (const ConfigChoice& c : Choices) {
+    if (c.Value == Current) return c.Name.empty() ? c.Value : c.Name;
+  }
+  return Current;
+}
+
+std::vector<ConfigOption> DecodeConfigOptions(const Json& j) {
+  std::vector<ConfigOption> out;
+  if (!j.is_array()) return out;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (auto option = decode([&] { return configOption(j[i], fmt::format("configOptions[{}]", i)); })) {
+      out.push_back(std::move(*option));
+    }
+  }
+  return out;
+}
+
+Result<SessionSetup> DecodeSessionSetup(const Json& j) {
+  auto id = decode([&] { return Object(j, "").String("sessionId"); });
+  if (!id) return Fail(id.error());
+  SessionSetup setup;
+  setup.SessionID = std::move(*id);
+  // The rest is what the agent offers; a member it garbled is as good as absent.
+  if (j.contains("modes") && j["modes"].is_object()) {
+    if (auto m = decode([&] { return modeState(Object(j["modes"], "modes"), "currentModeId", "availableModes", "id"); })) {
+      setup.Modes = std::move(*m);
+    }
+  }
+  if (j.contains("configOptions") && j["configOptions"].is_array()) setup.ConfigOptions = DecodeConfigOptions(j["configOptions"]);
+  if (j.contains("models") && j["models"].is_object()) {
+    if (auto m = decode([&] {
+          return modeState(Object(j["models"], "models"), "currentModelId", "availableModels", "modelId");
+        })) {
+      setup.Models = std::move(*m);
+    }
+  }
+  return setup;
+}
+
+Result<ListSessionsResult> DecodeListSessionsResult(const Json& j) {
+  return decode([&] {
+    Object o(j, "");
+    ListSessionsResult r;
+    r.Sessions = o.List("sessions", [](const Json& item, const std::string& path) {
+      Object s(item, path);
+      return SessionInfo{s.String("sessionId"), s.String("cwd"), s.String("title"), s.String("updatedAt")};
+    });
+    r.NextCursor = o.String("nextCursor");
+    return r;
+  });
+}
+
+Result<std::vector<Location>> DecodeLocations(const Json& j) {
+  return decode([&] {
+    if (!j.is_array() && !j.is_null()) wrongType("locations", "a list", j);
+    std::vector<Location> out;
+    for (std::size_t i = 0; i < j.size() && j.is_array(); ++i) out.push_back(location(j[i], fmt::format("locations[{}]", i)));
+    return out;
+  });
+}
+
+Update ToolCallUpdate::AsUpdate() const {
+  Update u;
+  u.SessionUpdate = "tool_call_update";
+  u.ToolCallID = ToolCallID;
+  u.Title = Title;
+  u.Kind = Kind;
+  u.Status = Status;
+  u.RawInput = RawInput;
+  u.Content = Content;
+  u.Locations = Locations;
+  return u;
 }
 
 Result<std::string> DecodePromptResult(const Json& j) {
@@ -217,8 +376,9 @@ Result<RequestPermissionParams> DecodeRequestPermissionParams(const Json& j) {
     RequestPermissionParams p;
     p.SessionID = o.String("sessionId");
     Object call = o.Sub("toolCall");
-    p.ToolCall = {call.String("toolCallId"), call.String("title"), call.String("kind"), call.String("status"),
-                  call.Raw("rawInput")};
+    p.ToolCall = {call.String("toolCallId"), call.String("title"),    call.String("kind"),
+                  call.String("status"),     call.Raw("rawInput"),   call.Raw("content"),
+                  call.Raw("locations")};
     p.Options = o.List("options", permissionOption);
     return p;
   });
@@ -275,6 +435,26 @@ bool EmbedsContext(const Json& agentCapabilities) {
     return prompt.Bool("embeddedContext");
   });
   return embeds && *embeds;
+}
+
+SessionAbilities Abilities(const Json& agentCapabilities) {
+  SessionAbilities a;
+  if (!agentCapabilities.is_object()) return a;
+  auto flag = [](const Json& j, const char* name) {
+    auto it = j.find(name);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+  };
+  // A capability object stands for yes; null or absent for no.
+  auto present = [](const Json& j, const char* name) {
+    auto it = j.find(name);
+    return it != j.end() && (it->is_object() || (it->is_boolean() && it->get<bool>()));
+  };
+  a.Load = flag(agentCapabilities, "loadSession");
+  if (auto s = agentCapabilities.find("sessionCapabilities"); s != agentCapabilities.end() && s->is_object()) {
+    a.List = present(*s, "list");
+    a.Resume = present(*s, "resume");
+  }
+  return a;
 }
 
 Json Encode(const Implementation& i) {

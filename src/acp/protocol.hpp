@@ -16,8 +16,11 @@ namespace zg::acp {
 
 // The protocol version this editor speaks.
 inline constexpr std::int64_t ProtocolVersion = 1;
-// The error code of a request naming something the editor does not have, such as a terminal.
+// The error code of a request naming something the editor does not have, such as a terminal
+// or a file.
 inline constexpr std::int64_t CodeResourceNotFound = -32002;
+// The error code of an agent that wants the user logged in before it goes on.
+inline constexpr std::int64_t CodeAuthRequired = -32000;
 
 struct Implementation {
   std::string Name;
@@ -26,10 +29,24 @@ struct Implementation {
   friend bool operator==(const Implementation&, const Implementation&) = default;
 };
 
+// One way the agent can log the user in.
 struct AuthMethod {
   std::string Id;
   std::string Name;
   std::string Description;
+  // "agent" (the agent logs in itself when asked to), "env_var" (the user sets a variable in
+  // the agent's environment) or "terminal" (the user runs the agent's command with Args).
+  std::string Type = "agent";
+  std::vector<std::string> Vars;  // of an "env_var" method
+  std::vector<std::string> Args;  // of a "terminal" method
+  friend bool operator==(const AuthMethod&, const AuthMethod&) = default;
+};
+
+// What the agent says it can do with sessions besides opening new ones.
+struct SessionAbilities {
+  bool Load = false;    // session/load: reopen, replaying the conversation
+  bool List = false;    // session/list
+  bool Resume = false;  // session/resume: reopen without replay
 };
 
 struct InitializeResult {
@@ -37,6 +54,67 @@ struct InitializeResult {
   Json AgentCapabilities;  // as received; null when absent
   Implementation AgentInfo;
   std::vector<AuthMethod> AuthMethods;
+};
+
+// A mode the agent can work in, or a model it can use.
+struct SessionMode {
+  std::string Id;
+  std::string Name;
+  std::string Description;
+  friend bool operator==(const SessionMode&, const SessionMode&) = default;
+};
+
+struct ModeState {
+  std::string Current;
+  std::vector<SessionMode> Available;
+  friend bool operator==(const ModeState&, const ModeState&) = default;
+};
+
+// One value a select option can take; Group names the group it is listed under, if any.
+struct ConfigChoice {
+  std::string Value;
+  std::string Name;
+  std::string Description;
+  std::string Group;
+  friend bool operator==(const ConfigChoice&, const ConfigChoice&) = default;
+};
+
+// A configuration option of a session: a select among Choices, or a boolean.
+struct ConfigOption {
+  std::string Id;
+  std::string Name;
+  std::string Description;
+  std::string Category;  // "mode", "model", "thought_level", ... or empty
+  std::string Type;      // "select" or "boolean"
+  std::string Current;   // the current value of a select
+  bool On = false;       // the current value of a boolean
+  std::vector<ConfigChoice> Choices;
+  friend bool operator==(const ConfigOption&, const ConfigOption&) = default;
+  // The name of the current choice, or of the value when no choice has it.
+  std::string CurrentName() const;
+};
+
+// What opening, loading or resuming a session tells of it. Members the agent did not send stay
+// empty; one that does not decode is left out rather than failing the session.
+struct SessionSetup {
+  std::string SessionID;
+  std::optional<ModeState> Modes;
+  std::optional<std::vector<ConfigOption>> ConfigOptions;
+  std::optional<ModeState> Models;  // the older "models" member
+};
+
+// A conversation the agent keeps, as session/list tells it.
+struct SessionInfo {
+  std::string SessionID;
+  std::string Cwd;
+  std::string Title;
+  std::string UpdatedAt;
+  friend bool operator==(const SessionInfo&, const SessionInfo&) = default;
+};
+
+struct ListSessionsResult {
+  std::vector<SessionInfo> Sessions;
+  std::string NextCursor;
 };
 
 struct EmbeddedResource {
@@ -83,6 +161,9 @@ struct Update {
   std::vector<Command> AvailableCommands = {};
   std::int64_t Used = 0;
   std::int64_t Size = 0;
+  std::string CurrentModeID = {};  // of a current_mode_update
+  Json ConfigOptions = {};         // of a config_option_update, as received
+  Json Locations = {};             // of a tool call, as received
 };
 
 struct SessionNotification {
@@ -95,8 +176,16 @@ struct ToolCallContent {
   ContentBlock Content;
   std::string Path;
   std::string OldText;
+  bool HasOldText = false;  // a diff without old text creates its file
   std::string NewText;
   std::string TerminalID;  // of a "terminal" item
+};
+
+// A place a tool call touches.
+struct Location {
+  std::string Path;
+  std::optional<std::int64_t> Line;  // from 0
+  friend bool operator==(const Location&, const Location&) = default;
 };
 
 struct ToolCallUpdate {
@@ -105,6 +194,10 @@ struct ToolCallUpdate {
   std::string Kind;
   std::string Status;
   Json RawInput;
+  Json Content;    // as received: a list of tool call contents
+  Json Locations;  // as received
+  // The same as a session update of kind "tool_call_update".
+  acp::Update AsUpdate() const;
 };
 
 struct PermissionOption {
@@ -157,7 +250,12 @@ struct TerminalParams {
 // Decoders: the error names the member that does not fit ("update.used: expected an integer,
 // not a string").
 Result<InitializeResult> DecodeInitializeResult(const Json& j);
-Result<std::string> DecodeNewSessionResult(const Json& j);  // the session id
+// The result of session/new (which must hold the id), session/load or session/resume.
+Result<SessionSetup> DecodeSessionSetup(const Json& j);
+// A list of configuration options; options that do not decode are left out.
+std::vector<ConfigOption> DecodeConfigOptions(const Json& j);
+Result<ListSessionsResult> DecodeListSessionsResult(const Json& j);
+Result<std::vector<Location>> DecodeLocations(const Json& j);
 Result<std::string> DecodePromptResult(const Json& j);      // the stop reason
 Result<SessionNotification> DecodeSessionNotification(const Json& j);
 Result<ContentBlock> DecodeContentBlock(const Json& j);
@@ -170,6 +268,9 @@ Result<TerminalParams> DecodeTerminalParams(const Json& j);
 // Whether agentCapabilities.promptCapabilities.embeddedContext is true; false for capabilities
 // that do not decode.
 bool EmbedsContext(const Json& agentCapabilities);
+// loadSession and sessionCapabilities.list and .resume; nothing for capabilities that do not
+// decode.
+SessionAbilities Abilities(const Json& agentCapabilities);
 
 Json Encode(const Implementation& i);
 Json Encode(const ContentBlock& b);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "acp/diff.hpp"
 #include "acp/summary.hpp"
 #include "platform/unicode.hpp"
 #include "syntax/registry.hpp"
@@ -16,6 +17,8 @@ constexpr std::string_view keywordStyle = "syntax.keyword";
 constexpr std::string_view commentStyle = "syntax.comment";
 constexpr std::string_view typeStyle = "syntax.type";
 constexpr std::string_view errorStyle = "diagnostic.error";
+constexpr std::string_view addedStyle = "diff.added";
+constexpr std::string_view removedStyle = "diff.removed";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> fenceAliases = {{
     {"golang", "go"},
@@ -74,15 +77,15 @@ syntax::Language fenceLanguage(std::string_view fence) {
   return word;
 }
 
-// Builds the lines of a whole transcript, numbering regions as it goes.
+// Builds the lines of one entry, numbering its regions from 0; the empty line before every
+// entry but the first has region -1.
 class Renderer {
  public:
-  explicit Renderer(int width) : width_(width) {}
+  Renderer(int width, std::uint64_t number, const ExpandedDiffs& expanded)
+      : width_(width), number_(number), expanded_(expanded) {}
 
-  void Entry(const acp::Entry& entry, std::string_view agentName) {
-    if (started_) emit("", "", {}, true);
-    started_ = true;
-    entryStart_ = true;
+  std::vector<Line> Entry(const acp::Entry& entry, std::string_view agentName, bool first) {
+    if (!first) out_.push_back(Line{"", "", {}, -1});
     switch (entry.Kind) {
       case EntryUser:
         heading(entry.Speaker.empty() ? "You" : entry.Speaker, keywordStyle);
@@ -90,13 +93,7 @@ class Renderer {
         break;
       case EntryAgent:
         heading(entry.Speaker.empty() ? std::string(agentName) : entry.Speaker, keywordStyle);
-        for (const Block& block : SplitBlocks(entry.Text)) {
-          if (block.Code) {
-            code(block);
-          } else {
-            prose(block.Text, "", true);
-          }
-        }
+        blocks(entry.Text, "");
         break;
       case EntryThought:
         emit(std::string(headingMark) + "thinking", commentStyle, {}, false);
@@ -116,15 +113,14 @@ class Renderer {
         prose(entry.Text, errorStyle, false);
         break;
     }
+    return std::move(out_);
   }
 
-  std::vector<Line> Take() { return std::move(out_); }
-
  private:
-  void emit(std::string text, std::string_view style, syntax::SpanList spans, bool newRegion) {
-    if (newRegion || entryStart_) ++region_;
-    entryStart_ = false;
+  Line& emit(std::string text, std::string_view style, syntax::SpanList spans, bool newRegion) {
+    if (region_ < 0 || newRegion) ++region_;
     out_.push_back(Line{std::move(text), std::string(style), std::move(spans), region_});
+    return out_.back();
   }
 
   void heading(const std::string& who, std::string_view style) {
@@ -137,6 +133,17 @@ class Renderer {
     for (std::string& line : Wrap(text, width_ - indent)) {
       emit("  " + line, style, {}, newRegion && first);
       first = false;
+    }
+  }
+
+  // A message, or a tool's output: prose and fenced code, each block a region of its own.
+  void blocks(std::string_view text, std::string_view proseStyle) {
+    for (const Block& block : SplitBlocks(text)) {
+      if (block.Code) {
+        code(block);
+      } else {
+        prose(block.Text, proseStyle, true);
+      }
     }
   }
 
@@ -171,54 +178,129 @@ class Renderer {
     heading += mark;
     emit(cut(heading, width_), entry.Status == "failed" ? errorStyle : typeStyle, {}, false);
     // A call without output shows as its heading alone.
-    if (!entry.Text.empty()) prose(entry.Text, commentStyle, true);
+    if (!entry.Text.empty()) blocks(entry.Text, commentStyle);
+    for (std::size_t i = 0; i < entry.Diffs.size(); ++i) diff(entry.Diffs[i], static_cast<int>(i));
     // The end of its terminals' screens, as they show it: not wrapped, cut at the view's edge.
     for (std::size_t i = 0; i < entry.TerminalLines.size(); ++i) {
       emit("  " + entry.TerminalLines[i], commentStyle, {}, i == 0);
     }
   }
 
+  // A file's change: its path and counts, then the compact diff unless it is long and not
+  // expanded. The whole is one region, tagged so that the view can expand and open it.
+  void diff(const FileDiff& d, int index) {
+    UnifiedDiff u = CompareTexts(d.OldText.value_or(""), d.NewText);
+    int body = 0;
+    for (const Hunk& h : u.Hunks) body += 1 + static_cast<int>(h.Lines.size());
+    bool whole = body <= diffInlineLines || (expanded_ && expanded_(number_, index));
+    std::string title = fmt::format("  {}{}  +{} \u2212{}", d.OldText ? "" : "new file ", d.Path, u.Added, u.Removed);
+    if (!whole) title += "  (Enter shows the diff)";
+    auto tag = [&](Line& line) {
+      line.Entry = static_cast<std::int64_t>(number_);
+      line.Diff = index;
+    };
+    tag(emit(cut(title, width_), typeStyle, {}, true));
+    if (!whole) return;
+    for (const Hunk& h : u.Hunks) {
+      tag(emit("  " + h.Header(), commentStyle, {}, false));
+      for (const DiffLine& l : h.Lines) {
+        std::string_view style = l.Mark == '+' ? addedStyle : l.Mark == '-' ? removedStyle : std::string_view();
+        tag(emit(std::string("  ") + l.Mark + l.Text, style, {}, false));
+      }
+    }
+  }
+
   int width_;
+  std::uint64_t number_;
+  const ExpandedDiffs& expanded_;
   std::vector<Line> out_;
   int region_ = -1;
-  bool started_ = false;
-  bool entryStart_ = false;
 };
 
 }  // namespace
 
-std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width) {
-  Renderer renderer(width);
-  for (const Entry& entry : entries) renderer.Entry(entry, agentName);
-  return renderer.Take();
+namespace {
+
+// Lines of entries rendered alone, numbered on from next as Lines numbers them.
+void appendNumbered(std::vector<Line>& out, const std::vector<Line>& entry, int& next) {
+  if (entry.empty()) return;
+  int last = -1;
+  for (const Line& line : entry) {
+    Line l = line;
+    l.Region = next + (line.Region < 0 ? 0 : line.Region + (entry.front().Region < 0 ? 1 : 0));
+    last = std::max(last, l.Region);
+    out.push_back(std::move(l));
+  }
+  next = last + 1;
 }
 
-const std::vector<Line>& RenderedLines::Update(const std::vector<Entry>& entries, std::string_view agentName,
-                                               int width) {
-  if (width != width_ || agentName != agentName_) {
-    entries_.clear();
-    all_.clear();
-    width_ = width;
-    agentName_ = agentName;
+}  // namespace
+
+std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width,
+                        const ExpandedDiffs& expanded) {
+  std::vector<Line> out;
+  int next = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    appendNumbered(out, Renderer(width, i, expanded).Entry(entries[i], agentName, i == 0), next);
   }
-  std::size_t same = 0;
-  while (same < entries_.size() && same < entries.size() && entries_[same].entry == entries[same]) ++same;
-  if (same == entries.size() && same == entries_.size()) return all_;
-  // Everything from the first changed entry is rendered again. Entries are rendered alone and
-  // joined as Lines joins them: an empty line of a region of its own between two entries, and
-  // each entry's regions counted on from there.
-  all_.resize(same < entries_.size() ? entries_[same].start - (same > 0 ? 1 : 0) : all_.size());
-  entries_.resize(same);
-  for (std::size_t i = same; i < entries.size(); ++i) {
-    int region = all_.empty() ? 0 : all_.back().Region + 1;
-    if (i > 0) all_.push_back(Line{"", "", {}, region++});
-    entries_.push_back({entries[i], all_.size()});
-    for (Line& line : Lines({entries[i]}, agentName, width)) {
-      line.Region += region;
-      all_.push_back(std::move(line));
+  return out;
+}
+
+void RenderedLines::Update(const TranscriptCopy& copy, int width, const ExpandedDiffs& expanded) {
+  std::size_t from = entries_.size();
+  auto render = [&](std::size_t i) {
+    entries_[i] = Renderer(width, copy.Dropped + i, expanded).Entry(copy.Entries[i], copy.AgentName, i == 0);
+    from = std::min(from, i);
+  };
+  if (!copy.Reset && width == width_ && copy.Dropped > dropped_) {
+    // The oldest entries went: their lines go, and what follows keeps its rendering.
+    std::size_t gone = std::min<std::uint64_t>(copy.Dropped - dropped_, entries_.size());
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(gone));
+    dropped_ = copy.Dropped;
+    from = 0;
+  }
+  if (copy.Reset || width != width_ || copy.Dropped != dropped_) {
+    entries_.assign(copy.Entries.size(), {});
+    for (std::size_t i = 0; i < copy.Entries.size(); ++i) render(i);
+    from = 0;
+    width_ = width;
+    dropped_ = copy.Dropped;
+    invalid_.clear();
+  } else {
+    entries_.resize(copy.Entries.size());
+    for (std::size_t i : copy.Changed) {
+      if (i < entries_.size()) render(i);
+    }
+    for (std::uint64_t number : std::exchange(invalid_, {})) {
+      if (number >= dropped_ && number - dropped_ < entries_.size()) render(number - dropped_);
     }
   }
-  return all_;
+  starts_.resize(entries_.size() + 1);
+  if (from == 0) starts_[0] = 0;
+  for (std::size_t i = from; i < entries_.size(); ++i) starts_[i + 1] = starts_[i] + entries_[i].size();
+}
+
+std::size_t RenderedLines::entryOf(std::size_t line) const {
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), line);
+  return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+const Line& RenderedLines::operator[](std::size_t i) const {
+  std::size_t e = entryOf(i);
+  return entries_[e][i - starts_[e]];
+}
+
+bool RenderedLines::SameRegion(std::size_t i, std::size_t j) const {
+  return entryOf(i) == entryOf(j) && (*this)[i].Region == (*this)[j].Region;
+}
+
+std::vector<Line> RenderedLines::All() const {
+  std::vector<Line> out;
+  int next = 0;
+  for (const std::vector<Line>& entry : entries_) {
+    appendNumbered(out, entry, next);
+  }
+  return out;
 }
 
 std::vector<std::string> Wrap(std::string_view text, int width) {

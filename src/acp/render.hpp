@@ -3,6 +3,8 @@
 // spaces, code fences coloured by the syntax layer, tool calls with their state, the plan.
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +17,23 @@ namespace zg::acp {
 
 // How far prose and code are indented under their heading.
 inline constexpr int indent = 2;
+// A diff of more lines than this shows as its counts until it is expanded.
+inline constexpr int diffInlineLines = 12;
 
 struct Line {
   std::string Text;   // as shown, indentation included
   std::string Style;  // a theme key for the whole line; empty for the window's body style
-  syntax::SpanList Spans;  // colours of a code line, in columns of Text
+  syntax::SpanList Spans = {};  // colours of a code line, in columns of Text
   int Region = 0;  // lines of one region are copied together
+  // On the lines of a tool call's diff: the entry's number in the conversation and the
+  // diff's index in the entry.
+  std::int64_t Entry = -1;
+  int Diff = -1;
   friend bool operator==(const Line&, const Line&) = default;
 };
+
+// Whether the diff of an entry (by its number in the conversation) is shown whole.
+using ExpandedDiffs = std::function<bool(std::uint64_t entry, int diff)>;
 
 // A piece of an agent message: prose, or the inside of a code fence.
 struct Block {
@@ -33,26 +44,32 @@ struct Block {
 };
 
 // The entries as lines for a view of the given width (in cells) with an empty line
-// between entries.
-std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width);
+// between entries; long diffs collapsed unless expanded says otherwise.
+std::vector<Line> Lines(const std::vector<Entry>& entries, std::string_view agentName, int width,
+                        const ExpandedDiffs& expanded = {});
 
 // The lines of a conversation kept per entry: as the conversation grows or its last entry
-// streams, only the entries that changed are rendered again. Update gives what Lines gives.
+// streams, only the entries that changed are rendered again, so a frame costs what changed
+// and what is shown rather than the whole conversation. The lines equal what Lines gives for
+// the copy's entries, region numbers apart (SameRegion compares those).
 class RenderedLines {
  public:
-  const std::vector<Line>& Update(const std::vector<Entry>& entries, std::string_view agentName, int width);
-  // What the last Update gave.
-  const std::vector<Line>& Current() const { return all_; }
+  void Update(const TranscriptCopy& copy, int width, const ExpandedDiffs& expanded = {});
+  // The entry of that number is rendered again at the next Update (its diff was expanded).
+  void Invalidate(std::uint64_t entry) { invalid_.insert(entry); }
+  std::size_t Size() const { return starts_.empty() ? 0 : starts_.back(); }
+  const Line& operator[](std::size_t i) const;
+  bool SameRegion(std::size_t i, std::size_t j) const;
+  // All lines, numbered as Lines numbers them.
+  std::vector<Line> All() const;
 
  private:
-  struct entryLines {
-    Entry entry;
-    std::size_t start;  // where its lines begin in all_, after the separating empty line
-  };
-  std::vector<entryLines> entries_;
-  std::string agentName_;
+  std::size_t entryOf(std::size_t line) const;
+  std::vector<std::vector<Line>> entries_;  // each with its own regions; -1 for the separator
+  std::vector<std::size_t> starts_;         // where each entry's lines begin; the total last
+  std::uint64_t dropped_ = 0;
   int width_ = -1;
-  std::vector<Line> all_;
+  std::set<std::uint64_t> invalid_;
 };
 
 // The text's lines wrapped at spaces to at most width cells; a word wider than that is split

@@ -155,6 +155,62 @@ TEST(Lines, EmptyAndNarrow) {
             (std::vector<std::string>{"0|syntax.type|\u2023 R"}));
 }
 
+TEST(Lines, DiffsShowOnceAsCompactDiffsCollapsedWhenLong) {
+  std::string longOld, longNew;
+  for (int i = 0; i < 20; ++i) {
+    longOld += "old " + std::to_string(i) + "\n";
+    longNew += "new " + std::to_string(i) + "\n";
+  }
+  Entry edit{.Kind = EntryTool,
+             .Speaker = "Edit",
+             .Text = "Done:\n```golo\nlet x = 1\n```",
+             .Status = "completed",
+             .Diffs = {{"/p/a.golo", "one\ntwo\n", "one\n2\n"}, {"/p/b.golo", longOld, longNew}, {"/p/n.golo", std::nullopt, "hi\n"}}};
+  std::vector<Line> lines = Lines({edit}, "A", 60);
+  EXPECT_EQ(show(lines), (std::vector<std::string>{
+                             "0|syntax.type|\u2023 Edit  \u2713 done",
+                             // Fences in a tool's output are code, not shown raw.
+                             "1|syntax.comment|  Done:",
+                             "2||  let x = 1",
+                             "3|syntax.type|  /p/a.golo  +1 \u22121",
+                             "3|syntax.comment|  @@ -1,2 +1,2 @@",
+                             "3||   one",
+                             "3|diff.removed|  -two",
+                             "3|diff.added|  +2",
+                             "4|syntax.type|  /p/b.golo  +20 \u221220  (Enter shows the diff)",
+                             "5|syntax.type|  new file /p/n.golo  +1 \u22120",
+                             "5|syntax.comment|  @@ -0,0 +1,1 @@",
+                             "5|diff.added|  +hi",
+                         }));
+  // Diff lines say whose they are, for expanding and opening.
+  EXPECT_EQ(lines[8].Entry, 0);
+  EXPECT_EQ(lines[8].Diff, 1);
+  EXPECT_EQ(lines[0].Diff, -1);
+  std::vector<Line> expanded = Lines({edit}, "A", 60, [](std::uint64_t entry, int diff) { return entry == 0 && diff == 1; });
+  EXPECT_EQ(expanded.size(), lines.size() + 41);
+  EXPECT_EQ(expanded[8].Text, "  /p/b.golo  +20 \u221220");
+}
+
+TEST(RenderedLines, FollowATranscriptThatDropsItsOldestEntries) {
+  Transcript t;
+  TranscriptCopy copy;
+  RenderedLines kept;
+  for (std::size_t i = 0; i < MaxEntries * 2 + 77; ++i) {
+    std::string id = std::to_string(i);
+    t.Apply(Update{.SessionUpdate = "tool_call",
+                   .Content = Json::array({{{"type", "content"}, {"content", {{"type", "text"}, {"text", "out " + id}}}}}),
+                   .ToolCallID = id,
+                   .Title = "Read " + id,
+                   .Status = "completed"});
+    if (i % 997 == 0 || i % 1000 == 999) {
+      t.Refresh(copy);
+      kept.Update(copy, 50);
+      ASSERT_EQ(show(kept.All()), show(Lines(t.Entries(), "A", 50))) << i;
+    }
+  }
+  EXPECT_GT(copy.Dropped, 0u);
+}
+
 // Kept lines always equal a fresh rendering, whatever changed: entries streamed, added,
 // replaced or dropped, the width, the agent's name, entries too narrow to show anything.
 TEST(RenderedLines, EqualLinesAfterEveryChange) {
@@ -165,23 +221,38 @@ TEST(RenderedLines, EqualLinesAfterEveryChange) {
     Entry e{.Kind = static_cast<EntryKind>(pick(6)), .Speaker = pick(2) ? "Agent" : ""};
     for (int i = pick(6); i > 0; --i) e.Text += pieces[pick(6)];
     if (e.Kind == EntryTool) e.Status = pick(2) ? "completed" : "failed";
+    if (e.Kind == EntryTool && pick(3) == 0) e.Diffs = {{"/p/a.golo", "one\ntwo\n", "one\n2\n"}};
     if (e.Kind == EntryPlan) e.Plan = {{"step", "high", "pending"}};
     return e;
   };
   RenderedLines kept;
-  std::vector<Entry> entries;
+  TranscriptCopy copy{.Revision = 1, .AgentName = "A"};
   int width = 40;
-  std::string name = "A";
   for (int round = 0; round < 2000; ++round) {
+    std::vector<Entry>& entries = copy.Entries;
+    copy.Changed.clear();
+    copy.Reset = false;
     switch (pick(8)) {
-      case 0: case 1: entries.push_back(entry()); break;
-      case 2: case 3: if (!entries.empty()) entries.back().Text += pieces[pick(6)]; break;
-      case 4: if (!entries.empty()) entries[static_cast<std::size_t>(pick(static_cast<int>(entries.size())))] = entry(); break;
+      case 0: case 1: entries.push_back(entry()); copy.Changed = {entries.size() - 1}; break;
+      case 2: case 3:
+        if (!entries.empty()) {
+          entries.back().Text += pieces[pick(6)];
+          copy.Changed = {entries.size() - 1};
+        }
+        break;
+      case 4:
+        if (!entries.empty()) {
+          std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(entries.size())));
+          entries[i] = entry();
+          copy.Changed = {i};
+        }
+        break;
       case 5: if (!entries.empty()) entries.pop_back(); break;
       case 6: width = 1 + pick(60); break;
-      case 7: name = pick(2) ? "A" : "B"; break;
+      case 7: copy.AgentName = pick(2) ? "A" : "B"; copy.Reset = true; break;
     }
-    ASSERT_EQ(show(kept.Update(entries, name, width)), show(Lines(entries, name, width))) << "round " << round;
+    kept.Update(copy, width);
+    ASSERT_EQ(show(kept.All()), show(Lines(entries, copy.AgentName, width))) << "round " << round;
   }
 }
 

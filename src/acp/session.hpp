@@ -51,8 +51,11 @@ class TaskGroup;
 class Permission {
  public:
   std::string Title;   // what the agent wants to do
-  std::string Detail;  // the tool's input on one line, possibly empty
+  std::string Detail;  // the tool's input on one line (a command as one line), possibly empty
   std::vector<PermissionOption> Options;
+  std::string Kind;                      // the tool's kind: "edit", "execute", ...
+  std::vector<ToolCallContent> Content;  // what the tool call shows: diffs, texts, terminals
+  std::vector<Location> Locations;       // the files it touches
 
   Permission() = default;
   // A permission whose answer (the result object of the request) goes to send. For tests of the
@@ -66,6 +69,10 @@ class Permission {
   void Cancel() const;
   // The first option of kind "reject_once", else the last option; "" without options.
   std::string RejectOption() const;
+  // The option Enter takes: the first of kind "allow_once", else the first other allowing
+  // option that is not lasting, else the reject option; never an "always" option, so that one
+  // key press grants no more than this once. "" when there is none such.
+  std::string DefaultOption() const;
 
  private:
   struct Once;
@@ -94,6 +101,9 @@ struct Options {
   std::function<Result<void>(const Context& closing, const TerminalCommand& command,
                              const std::shared_ptr<AgentTerminal>& terminal)>
       CreateTerminal;
+  // Called on a session thread when the agent wants the user logged in before it goes on (see
+  // AuthRequired). May be empty.
+  std::function<void()> OnAuthRequired;
   // Gets each line of the agent's standard error, on the collecting thread. May be empty.
   LogFunc OnLog;
   // The handshake's deadline; tests shorten it.
@@ -125,7 +135,52 @@ class Session {
   // Shows what the agent's terminal of that id shows now in the tool calls that embed it.
   void ShowTerminal(const std::string& id, std::vector<std::string> lines);
 
+  // Logging in. The agent lists the ways it can log the user in, and asks for one only when it
+  // answers a session or a prompt with "authentication required"; Authenticate then logs in with
+  // the chosen method (one of the "agent" kind) and opens the session.
+  std::vector<AuthMethod> AuthMethods() const;
+  bool AuthRequired() const;
+  void Authenticate(const std::string& methodID);
+
+  // The session's modes, models (the older way agents offer them) and configuration options,
+  // as the agent last told them; changing one asks the agent and follows its answer.
+  std::optional<ModeState> Modes() const;
+  std::optional<ModeState> Models() const;
+  std::vector<ConfigOption> ConfigOptions() const;
+  void SetMode(const std::string& modeID);
+  void SetModel(const std::string& modelID);
+  void SetConfigOption(const ConfigOption& option, const std::string& value);
+  void SetConfigOption(const ConfigOption& option, bool on);
+
+  // Earlier conversations: what the agent can do, its conversations in this project (done is
+  // called on a session thread), and reopening one in place of this one, resumed or replayed.
+  SessionAbilities Abilities() const;
+  void ListSessions(std::function<void(Result<std::vector<SessionInfo>>)> done);
+  void Reopen(const SessionInfo& conversation);
+  // The conversation's title as the agent gives it; "" until it does.
+  std::string Title() const;
+  // The protocol session's id; "" until the agent opened one.
+  std::string SessionID() const;
+
+  // What a window shows of the session besides the transcript, taken at once: a frame asks
+  // for it once rather than for each part, so a busy agent never keeps the loop waiting long.
+  struct Shown {
+    std::string AgentName;
+    std::string Title;
+    bool Failed = false;
+    bool AuthRequired = false;
+    bool Ready = false;
+    bool Running = false;
+    bool HasCommands = false;
+    std::optional<ModeState> Modes;
+    std::optional<ModeState> Models;
+    std::vector<ConfigOption> ConfigOptions;
+  };
+  Shown State() const;
+
   std::vector<Entry> Entries() const;
+  // Brings the reader's copy of the transcript up to date.
+  void Refresh(TranscriptCopy& copy) const;
   // The transcript's revision: Entries and AgentName are unchanged while it stays the same.
   std::uint64_t Revision() const;
   std::string AgentName() const;
@@ -159,13 +214,23 @@ class Session {
   void update() const;
   void notice(std::string text);
   void handshake();
-  Result<std::vector<Prompt>> handshakeSteps();
+  Result<void> initialize(const Context& ctx);
+  // Opens the protocol session; false when the agent wants a login first.
+  Result<bool> newSession(const Context& ctx);
+  void applySetup(const SessionSetup& setup);
+  // Marks the session ready and sends the prompts typed meanwhile.
+  void opened();
+  void failed(const Error& error);
+  void askLogin(std::string notice);
+  // Calls the agent about this session from a task; failures become a notice after `what`.
+  void callLater(std::string method, Json params, std::string what, std::function<void(const Json&)> done);
   void send(const Prompt& prompt);
   void readingEnded(const Result<void>& outcome);
   void awaitLastWords() const;
 
   void onNotification(const std::string& method, const Json& params);
   void onRequest(jsonrpc::Request request);
+  void fileRequest(const jsonrpc::Request& request);
   void readTextFile(const jsonrpc::Request& request);
   void writeTextFile(const jsonrpc::Request& request);
   void requestPermission(const jsonrpc::Request& request);
@@ -199,6 +264,13 @@ class Session {
   Implementation agentInfo_;
   std::int64_t unknown_ = 0;
   std::string unreadable_;
+  std::vector<AuthMethod> authMethods_;
+  bool authRequired_ = false;
+  SessionAbilities abilities_;
+  std::optional<ModeState> modes_;
+  std::optional<ModeState> models_;
+  std::vector<ConfigOption> configOptions_;
+  std::string title_;
   // The terminals the agent holds, by id.
   std::map<std::string, std::shared_ptr<AgentTerminal>> terminals_;
   std::uint64_t terminalsMade_ = 0;

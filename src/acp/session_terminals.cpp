@@ -1,6 +1,7 @@
 // The agent's terminal requests: commands it runs in terminals that the application opens,
 // their output, their end, killing and releasing them.
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,28 @@ namespace {
 
 Error invalidTerminalParams(const Error& why) {
   return jsonrpc::ResponseError{jsonrpc::CodeInvalidParams, why.Message(), {}}.ToError();
+}
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// What makes a command impossible to run as the agent asked: a NUL byte would cut a program,
+// argument, directory or variable short, and a name with "=" would set another variable.
+std::optional<std::string> badCommand(const CreateTerminalParams& p) {
+  if (p.Command.empty()) return "command: expected a program to run";
+  if (holdsNul(p.Command)) return "command: holds a NUL byte";
+  for (std::size_t i = 0; i < p.Args.size(); ++i) {
+    if (holdsNul(p.Args[i])) return fmt::format("args[{}]: holds a NUL byte", i);
+  }
+  if (holdsNul(p.Cwd)) return "cwd: holds a NUL byte";
+  for (std::size_t i = 0; i < p.Env.size(); ++i) {
+    const EnvVariable& v = p.Env[i];
+    if (v.Name.empty()) return fmt::format("env[{}].name: expected a variable name", i);
+    if (holdsNul(v.Name) || v.Name.find('=') != std::string::npos) {
+      return fmt::format("env[{}].name: {} is no variable name", i, Quote(v.Name));
+    }
+    if (holdsNul(v.Value)) return fmt::format("env[{}].value: holds a NUL byte", i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -51,9 +74,7 @@ void Session::terminalRequest(const jsonrpc::Request& request) {
 void Session::createTerminal(const jsonrpc::Request& request) {
   auto params = DecodeCreateTerminalParams(request.Params);
   if (!params) return request.Reply(Fail(invalidTerminalParams(params.error())));
-  if (params->Command.empty()) {
-    return request.Reply(Fail(invalidTerminalParams(Error("command: expected a program to run"))));
-  }
+  if (auto bad = badCommand(*params)) return request.Reply(Fail(invalidTerminalParams(Error(*bad))));
   std::size_t limit = MaxTerminalOutputBytes;
   if (params->OutputByteLimit) limit = std::min(limit, static_cast<std::size_t>(*params->OutputByteLimit));
   std::shared_ptr<AgentTerminal> terminal;

@@ -40,7 +40,8 @@ struct App {
       std::lock_guard lock(mu);
       reads.push_back(path);
       if (path == "/p/main.golo") return std::string("one\r\ntwo\nthree\nfour\n");
-      return Fail(Error("open " + path + ": no such file or directory"));
+      if (path == "/p/locked") return Fail(Error("open /p/locked: permission denied"));
+      return Fail(Error("open " + path + ": no such file or directory", ErrNotExist));
     };
     o.WriteTextFile = [this](const Context&, const std::string& path, const std::string& content) -> Result<void> {
       std::lock_guard lock(mu);
@@ -169,7 +170,8 @@ TEST(Session, CancelWhileATurnRuns) {
   EXPECT_EQ(agent.Expect("session/cancel")["params"], Json::parse(R"({"sessionId":"s1"})"));
   EXPECT_TRUE(session->Running());
   agent.Reply(prompt, Json{{"stopReason", "cancelled"}});
-  ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
+  // The turn's end and its notice come from the reading thread one after the other.
+  ASSERT_TRUE(WaitUntil([&] { return !session->Running() && !notices(*session).empty(); }));
   EXPECT_EQ(notices(*session), std::vector<std::string>{"The turn ended: cancelled"});
 }
 
@@ -181,9 +183,9 @@ TEST(Session, HandshakeFailures) {
   };
   const Case cases[] = {
       {Json{{"protocolVersion", 2}}, Json(), "the agent speaks protocol version 2; this editor speaks 1"},
-      {Json::parse(R"({"protocolVersion":1,"authMethods":[{"id":"x","name":"Sign in"},{"id":"y","name":"Key"}]})"),
-       Json(),
-       "the agent wants to be logged in first (Sign in); log in with its own command and start it again"},
+      // Asked for a login while it offers no way to log in.
+      {Json{{"protocolVersion", 1}}, Json{{"error", {{"code", -32000}, {"message", "Authentication required"}}}},
+       "the agent wants to be logged in first; log in with its own command and start it again"},
       {Json{{"protocolVersion", "1"}}, Json(),
        "the agent would not start a conversation: jsonrpc: unreadable result: protocolVersion: expected an integer, not a string"},
       {Json{{"protocolVersion", 1}}, Json::object(), "the agent opened a session with no id"},
@@ -196,7 +198,11 @@ TEST(Session, HandshakeFailures) {
     auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
     session->PromptWith("typed while starting");
     agent.Reply(agent.Expect("initialize"), c.initResult);
-    if (!c.newResult.is_null()) agent.Reply(agent.Expect("session/new"), c.newResult);
+    if (c.newResult.contains("error")) {
+      agent.Send(Json{{"jsonrpc", "2.0"}, {"id", agent.Expect("session/new")["id"]}, {"error", c.newResult["error"]}});
+    } else if (!c.newResult.is_null()) {
+      agent.Reply(agent.Expect("session/new"), c.newResult);
+    }
     ASSERT_TRUE(WaitUntil([&] { return session->Err().has_value(); })) << c.want;
     EXPECT_EQ(session->Err()->Message(), c.want);
     EXPECT_FALSE(session->Ready());
@@ -237,8 +243,11 @@ TEST(Session, AgentRequests) {
             Json::parse(R"({"content":""})"));
   EXPECT_EQ(result("fs/read_text_file", {{"sessionId", "s1"}, {"path", "/p/main.golo"}})["result"]["content"],
             "one\r\ntwo\nthree\nfour\n");
+  // A missing file is the protocol's "resource not found"; other failures are internal errors.
   EXPECT_EQ(result("fs/read_text_file", {{"path", "/p/gone"}})["error"],
-            Json::parse(R"({"code":-32603,"message":"open /p/gone: no such file or directory"})"));
+            Json::parse(R"({"code":-32002,"message":"Resource not found: /p/gone"})"));
+  EXPECT_EQ(result("fs/read_text_file", {{"path", "/p/locked"}})["error"],
+            Json::parse(R"({"code":-32603,"message":"open /p/locked: permission denied"})"));
   Json bad = result("fs/read_text_file", {{"path", 3}})["error"];
   EXPECT_EQ(bad["code"], -32602);
   EXPECT_EQ(bad["message"], "path: expected a string, not an integer");
@@ -364,6 +373,26 @@ TEST(Session, TerminalRequests) {
             "args[0]: expected a string, not an integer");
   EXPECT_EQ(reply("terminal/create", {{"command", "x"}, {"outputByteLimit", -1}})["error"]["code"], -32602);
   EXPECT_EQ(reply("terminal/output", {{"terminalId", 4}})["error"]["code"], -32602);
+  // Values no command can be run with are refused, and nothing runs.
+  const std::string nul("\0", 1);
+  const std::pair<Json, std::string> refused[] = {
+      {{{"command", "/bin/true" + nul + "x"}}, "command: holds a NUL byte"},
+      {{{"command", "ls"}, {"args", {"a" + nul}}}, "args[0]: holds a NUL byte"},
+      {{{"command", "ls"}, {"cwd", "/nonexistent" + nul + "/.."}}, "cwd: holds a NUL byte"},
+      {{{"command", "ls"}, {"env", {{{"name", "A=B"}, {"value", "1"}}}}}, "env[0].name: \"A=B\" is no variable name"},
+      {{{"command", "ls"}, {"env", {{{"name", ""}, {"value", "1"}}}}}, "env[0].name: expected a variable name"},
+      {{{"command", "ls"}, {"env", {{{"name", "A" + nul}, {"value", "1"}}}}}, "env[0].name: \"A\\x00\" is no variable name"},
+      {{{"command", "ls"}, {"env", {{{"name", "A"}, {"value", nul}}}}}, "env[0].value: holds a NUL byte"},
+  };
+  for (const auto& [params, why] : refused) {
+    Json error = reply("terminal/create", params)["error"];
+    EXPECT_EQ(error["code"], -32602) << params.dump();
+    EXPECT_EQ(error["message"], why) << params.dump();
+  }
+  {
+    std::lock_guard lock(terminals.mu);
+    EXPECT_EQ(terminals.commands.size(), 3u);
+  }
   EXPECT_EQ(reply("terminal/resize", on("term-2"))["error"]["code"], -32601);
 }
 
@@ -453,6 +482,229 @@ TEST(Session, PermissionsAreAnsweredOnceWheneverTheUserChooses) {
 
   Permission last("t", "", {{"a", "A", "allow_once"}, {"b", "B", "allow_always"}}, nullptr);
   EXPECT_EQ(last.RejectOption(), "b");
+}
+
+TEST(Session, ThePermissionsDefaultIsNeverALastingChoice) {
+  struct Case {
+    std::vector<PermissionOption> options;
+    std::string want;
+  };
+  const Case cases[] = {
+      // As real agents offer them: the lasting choice first.
+      {{{"always", "Always Allow", "allow_always"}, {"once", "Allow", "allow_once"}, {"no", "Reject", "reject_once"}}, "once"},
+      {{{"always", "Always", "allow_always"}, {"no", "No", "reject_once"}}, "no"},
+      {{{"always", "Always", "allow_always"}, {"never", "Never", "reject_always"}}, ""},
+      {{{"x", "Maybe", ""}, {"no", "No", "reject_once"}}, "no"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Permission("t", "", c.options, nullptr).DefaultOption(), c.want);
+}
+
+TEST(Session, APermissionShowsWhatTheToolWouldChange) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Handshake();
+  // The tool call is first seen in the question, with its diff and a command given as words.
+  agent.Request("session/request_permission",
+                Json::parse(R"({"sessionId":"s1","toolCall":{"toolCallId":"e1","title":"Edit a.golo","kind":"edit",
+                  "rawInput":{"command":["tee","a b.golo"]},
+                  "content":[{"type":"diff","path":"/p/a.golo","oldText":"one\n","newText":"two\n"},
+                             {"type":"content","content":{"type":"text","text":"why"}}],
+                  "locations":[{"path":"/p/a.golo","line":3}]},
+                  "options":[{"optionId":"y","name":"Yes","kind":"allow_once"}]})"));
+  ASSERT_TRUE(WaitUntil([&] { return app.permissionCount() == 1; }));
+  Permission asked;
+  {
+    std::lock_guard lock(app.mu);
+    asked = app.permissions[0];
+  }
+  EXPECT_EQ(asked.Kind, "edit");
+  EXPECT_EQ(asked.Detail, "tee 'a b.golo'");
+  ASSERT_EQ(asked.Content.size(), 2u);
+  EXPECT_EQ(asked.Content[0].Type, "diff");
+  EXPECT_EQ(asked.Content[0].NewText, "two\n");
+  EXPECT_EQ(asked.Locations, (std::vector<Location>{{"/p/a.golo", 3}}));
+  std::vector<Entry> entries = session->Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Speaker, "Edit a.golo");
+  EXPECT_EQ(entries[0].Text, "why");
+  EXPECT_EQ(entries[0].Diffs, (std::vector<FileDiff>{{"/p/a.golo", "one\n", "two\n"}}));
+}
+
+// The error an agent answers when it wants the user logged in.
+Json authRequired(const Json& request) {
+  return Json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32000}, {"message", "Authentication required"}}}};
+}
+
+TEST(Session, LoginOnlyWhenTheAgentAsksForIt) {
+  App app;
+  std::atomic<int> asked{0};
+  Options options = app.options();
+  options.OnAuthRequired = [&] { ++asked; };
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, options);
+  session->PromptWith("typed while starting");
+  agent.Reply(agent.Expect("initialize"),
+              Json::parse(R"({"protocolVersion":1,"authMethods":[
+                {"id":"chatgpt","name":"Login with ChatGPT"},
+                {"id":"key","name":"Use OPENAI_API_KEY","type":"env_var","varName":"OPENAI_API_KEY"},
+                {"id":"tty","name":"Log in in a terminal","type":"terminal","args":["--login"]},
+                {"id":"meta","name":"Told in _meta","_meta":{"type":"terminal","args":["--auth-type=openai"]}}]})"));
+  agent.Send(authRequired(agent.Expect("session/new")));
+  ASSERT_TRUE(WaitUntil([&] { return session->AuthRequired(); }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(session->Err());
+  EXPECT_FALSE(session->Ready());
+  EXPECT_EQ(session->AuthMethods(),
+            (std::vector<AuthMethod>{{"chatgpt", "Login with ChatGPT", "", "agent"},
+                                     {"key", "Use OPENAI_API_KEY", "", "env_var", {"OPENAI_API_KEY"}},
+                                     {"tty", "Log in in a terminal", "", "terminal", {}, {"--login"}},
+                                     {"meta", "Told in _meta", "", "terminal", {}, {"--auth-type=openai"}}}));
+
+  // A login that fails asks again; one that works opens the session and sends what was typed.
+  session->Authenticate("chatgpt");
+  Json login = agent.Expect("authenticate");
+  EXPECT_EQ(login["params"], Json::parse(R"({"methodId":"chatgpt"})"));
+  agent.Send(Json{{"jsonrpc", "2.0"}, {"id", login["id"]}, {"error", {{"code", -32603}, {"message", "no browser"}}}});
+  ASSERT_TRUE(WaitUntil([&] { return asked == 2; }));
+  EXPECT_EQ(notices(*session).back(), "Logging in failed: jsonrpc: peer error -32603: no browser");
+  session->Authenticate("chatgpt");
+  agent.Reply(agent.Expect("authenticate"), Json::object());
+  agent.Reply(agent.Expect("session/new"), Json{{"sessionId", "s1"}});
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
+  EXPECT_FALSE(session->AuthRequired());
+  Json prompt = agent.Expect("session/prompt");
+  EXPECT_EQ(prompt["params"]["prompt"][0]["text"], "typed while starting");
+
+  // A prompt the agent refuses for want of a login asks for one; logging in then keeps the session.
+  agent.Send(authRequired(prompt));
+  ASSERT_TRUE(WaitUntil([&] { return asked == 3; }));
+  EXPECT_TRUE(session->AuthRequired());
+  session->Authenticate("chatgpt");
+  agent.Reply(agent.Expect("authenticate"), Json::object());
+  ASSERT_TRUE(WaitUntil([&] { return !session->AuthRequired(); }));
+  EXPECT_TRUE(agent.Quiet(50ms)) << "a second session was opened";
+  EXPECT_TRUE(session->Ready());
+}
+
+TEST(Session, ModesModelsAndOptionsFollowTheAgent) {
+  App app;
+  ScriptedAgent agent;
+  auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+  agent.Reply(agent.Expect("initialize"), Json{{"protocolVersion", 1}});
+  agent.Reply(agent.Expect("session/new"), Json::parse(R"({"sessionId":"s1",
+    "modes":{"currentModeId":"read-only","availableModes":[{"id":"read-only","name":"Read Only"},{"id":"auto","name":"Auto"}]},
+    "models":{"currentModelId":"m1","availableModels":[{"modelId":"m1","name":"Small"},{"modelId":"m2","name":"Large"}]},
+    "configOptions":[
+      {"id":"effort","name":"Effort","category":"thought_level","type":"select","currentValue":"low",
+       "options":[{"group":"fast","name":"Fast","options":[{"value":"low","name":"Low"}]},
+                  {"group":"deep","name":"Deep","options":[{"value":"high","name":"High"}]}]},
+      {"id":"web","name":"Web search","type":"boolean","currentValue":true},
+      {"id":"broken","name":"Broken","type":"select","currentValue":3}]})"));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
+  EXPECT_EQ(session->Modes(), (ModeState{"read-only", {{"read-only", "Read Only", ""}, {"auto", "Auto", ""}}}));
+  EXPECT_EQ(session->Models()->Current, "m1");
+  std::vector<ConfigOption> options = session->ConfigOptions();
+  ASSERT_EQ(options.size(), 2u);  // the one that does not decode is left out
+  EXPECT_EQ(options[0].Choices, (std::vector<ConfigChoice>{{"low", "Low", "", "Fast"}, {"high", "High", "", "Deep"}}));
+  EXPECT_EQ(options[0].CurrentName(), "Low");
+  EXPECT_TRUE(options[1].On);
+
+  session->SetMode("auto");
+  Json set = agent.Expect("session/set_mode");
+  EXPECT_EQ(set["params"], Json::parse(R"({"sessionId":"s1","modeId":"auto"})"));
+  agent.Reply(set, Json::object());
+  ASSERT_TRUE(WaitUntil([&] { return session->Modes()->Current == "auto"; }));
+  // The agent changes its own mode.
+  agent.Notify("session/update", {{"sessionId", "s1"}, {"update", {{"sessionUpdate", "current_mode_update"}, {"currentModeId", "read-only"}}}});
+  ASSERT_TRUE(WaitUntil([&] { return session->Modes()->Current == "read-only"; }));
+
+  session->SetModel("m2");
+  Json model = agent.Expect("session/set_model");
+  EXPECT_EQ(model["params"], Json::parse(R"({"sessionId":"s1","modelId":"m2"})"));
+  agent.Reply(model, Json::object());
+  ASSERT_TRUE(WaitUntil([&] { return session->Models()->Current == "m2"; }));
+
+  session->SetConfigOption(options[0], std::string("high"));
+  Json config = agent.Expect("session/set_config_option");
+  EXPECT_EQ(config["params"], Json::parse(R"({"sessionId":"s1","configId":"effort","value":"high"})"));
+  agent.Reply(config, Json::parse(R"({"configOptions":[{"id":"effort","name":"Effort","type":"select","currentValue":"high","options":[]}]})"));
+  ASSERT_TRUE(WaitUntil([&] { return session->ConfigOptions().size() == 1; }));
+  EXPECT_EQ(session->ConfigOptions()[0].Current, "high");
+  session->SetConfigOption(options[1], false);
+  Json toggle = agent.Expect("session/set_config_option");
+  EXPECT_EQ(toggle["params"], Json::parse(R"({"sessionId":"s1","configId":"web","type":"boolean","value":false})"));
+  agent.Send(Json{{"jsonrpc", "2.0"}, {"id", toggle["id"]}, {"error", {{"code", -32602}, {"message", "no"}}}});
+  ASSERT_TRUE(WaitUntil([&] { return !notices(*session).empty(); }));
+  EXPECT_EQ(notices(*session).back(), "The agent would not change \"Web search\": jsonrpc: peer error -32602: no");
+  agent.Notify("session/update", Json::parse(R"({"sessionId":"s1","update":{"sessionUpdate":"config_option_update",
+    "configOptions":[{"id":"web","name":"Web search","type":"boolean","currentValue":true}]}})"));
+  ASSERT_TRUE(WaitUntil([&] { return session->ConfigOptions().size() == 1 && session->ConfigOptions()[0].Id == "web"; }));
+  agent.Notify("session/update", Json::parse(R"({"sessionId":"s1","update":{"sessionUpdate":"session_info_update","title":"Fix the tests"}})"));
+  ASSERT_TRUE(WaitUntil([&] { return session->Title() == "Fix the tests"; }));
+  EXPECT_EQ(session->Unknown(), 0);
+}
+
+TEST(Session, EarlierConversationsAreListedAndReopened) {
+  struct Case {
+    Json capabilities;
+    std::string method;  // how the conversation is reopened
+    bool resumeUnknown = false;  // the agent advertises resuming but does not know the method
+  };
+  const Case cases[] = {
+      {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{},"resume":{}}})"), "session/resume"},
+      {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{}}})"), "session/load"},
+      {Json::parse(R"({"loadSession":true,"sessionCapabilities":{"list":{},"resume":{}}})"), "session/load", true},
+  };
+  for (const Case& c : cases) {
+    App app;
+    ScriptedAgent agent;
+    auto session = NewSession(agent.EditorSide(), "/p", helper, app.options());
+    agent.Handshake(c.capabilities);
+    ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
+    EXPECT_TRUE(session->Abilities().List);
+    std::mutex mu;
+    std::optional<Result<std::vector<SessionInfo>>> listed;
+    session->ListSessions([&](Result<std::vector<SessionInfo>> r) {
+      std::lock_guard lock(mu);
+      listed = std::move(r);
+    });
+    // Pages are followed; conversations of other directories are left out.
+    Json first = agent.Expect("session/list");
+    EXPECT_EQ(first["params"], Json::parse(R"({"cwd":"/p"})"));
+    agent.Reply(first, Json::parse(R"({"sessions":[{"sessionId":"a","cwd":"/p","title":"Fix","updatedAt":"2026-01-02T03:04:05Z"},
+                                                   {"sessionId":"b","cwd":"/elsewhere"}],"nextCursor":"2"})"));
+    Json second = agent.Expect("session/list");
+    EXPECT_EQ(second["params"]["cursor"], "2");
+    agent.Reply(second, Json::parse(R"({"sessions":[{"sessionId":"c","cwd":"/p/"}]})"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(mu);
+      return listed.has_value();
+    }));
+    ASSERT_TRUE(*listed);
+    ASSERT_EQ((*listed)->size(), 2u);
+    EXPECT_EQ((**listed)[0], (SessionInfo{"a", "/p", "Fix", "2026-01-02T03:04:05Z"}));
+
+    session->PromptWith("before");
+    agent.Reply(agent.Expect("session/prompt"), Json{{"stopReason", "end_turn"}});
+    ASSERT_TRUE(WaitUntil([&] { return !session->Running(); }));
+    session->Reopen((**listed)[0]);
+    if (c.resumeUnknown) {
+      Json tried = agent.Expect("session/resume");
+      agent.Send(Json{{"jsonrpc", "2.0"}, {"id", tried["id"]}, {"error", {{"code", -32601}, {"message", "session/resume"}}}});
+    }
+    Json reopen = agent.Expect(c.method);
+    EXPECT_EQ(reopen["params"], Json::parse(R"({"sessionId":"a","cwd":"/p","mcpServers":[]})"));
+    // A replay arrives before the answer and is shown as it comes.
+    agent.Notify("session/update", {{"sessionId", "a"}, {"update", {{"sessionUpdate", "user_message_chunk"}, {"content", {{"type", "text"}, {"text", "old question"}}}}}});
+    ASSERT_TRUE(WaitUntil([&] { return !session->Entries().empty() && session->Entries().back().Text == "old question"; }));
+    EXPECT_EQ(session->Entries().size(), 1u) << "the earlier conversation stays in the transcript";
+    agent.Reply(reopen, Json::parse(R"({"modes":{"currentModeId":"plan","availableModes":[{"id":"plan","name":"Plan"}]}})"));
+    ASSERT_TRUE(WaitUntil([&] { return session->Modes().has_value(); }));
+    EXPECT_EQ(session->Title(), "Fix");
+    session->PromptWith("after");
+    EXPECT_EQ(agent.Expect("session/prompt")["params"]["sessionId"], "a");
+  }
 }
 
 TEST(Session, AnAgentThatDiesMidTurn) {

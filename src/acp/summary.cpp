@@ -39,8 +39,26 @@ std::string plainDecimal(double value) {
   return negative ? "-" + out : out;
 }
 
+// An argument as a shell would need it written to read back as one word.
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n'\"\\$`;&|<>()*?[]{}~#!") == std::string::npos) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 std::string kept(const Json& value) {
   switch (value.type()) {
+    case Json::value_t::array: {
+      // A command given as its words.
+      std::string out;
+      for (const Json& word : value) {
+        if (!word.is_string()) return {};
+        if (!out.empty()) out += ' ';
+        out += shellWord(word.get<std::string>());
+      }
+      return out;
+    }
     case Json::value_t::string: return value.get<std::string>();
     case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
     case Json::value_t::number_integer: return fmt::format("{}", value.get<std::int64_t>());

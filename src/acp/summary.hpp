@@ -13,8 +13,9 @@ namespace zg::acp {
 std::string OneLine(std::string_view text);
 
 // What a tool is about, from its raw input: the first non-empty of the members "cmd",
-// "command", "path", "file_path", "pattern", "query" and "url" that is a string, a number or a
-// boolean, on one line; "" when the input is no object or has none of them.
+// "command", "path", "file_path", "pattern", "query" and "url" that is a string, a number, a
+// boolean or a list of words (a command's, joined as a shell would read them back), on one
+// line; "" when the input is no object or has none of them.
 std::string Summary(const Json& rawInput);
 
 }  // namespace zg::acp

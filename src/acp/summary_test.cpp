@@ -13,7 +13,9 @@ TEST(Summary, TheFirstUsefulMemberOnOneLine) {
   const Case cases[] = {
       {R"({"command": "  go  test\n\t./...  ", "path": "/x"})", "go test ./..."},
       {R"({"cmd": "", "path": "/p/a.golo"})", "/p/a.golo"},
-      {R"({"cmd": ["ls"], "file_path": "f"})", "f"},
+      {R"({"cmd": ["ls"], "file_path": "f"})", "ls"},
+      {R"({"command": ["git", "commit", "-m", "it's done"]})", "git commit -m 'it'\\''s done'"},
+      {R"({"command": ["ls", 3], "path": "p"})", "p"},
       {R"({"pattern": 42})", "42"},
       {R"({"query": 1.5e-7})", "0.00000015"},
       {R"({"url": 1e21})", "1000000000000000000000"},

@@ -1,5 +1,7 @@
 #include "acp/task_group.hpp"
 
+#include "platform/thread.hpp"
+
 namespace zg::acp {
 
 bool TaskGroup::Go(std::function<void()> task) {
@@ -11,7 +13,7 @@ bool TaskGroup::Go(std::function<void()> task) {
     finished_.clear();
     auto it = running_.emplace(running_.end());
     // The thread records itself under the lock, which it gets only after this assignment.
-    *it = std::jthread([this, it, task = std::move(task)] {
+    *it = StartThread([this, it, task = std::move(task)] {
       task();
       std::lock_guard finishing(mu_);
       if (!closed_) finished_.push_back(it);

@@ -67,15 +67,18 @@ TEST(Transcript, ToolCallsFoldTheirUpdates) {
   // An update for a call nobody announced adds one; a repeated tool_call folds into the first.
   t.Apply(tool("tool_call_update", "t2", {{"status", "failed"}}));
   t.Apply(tool("tool_call", "t1", {{"rawInput", {{"path", "/p/b"}}}}));
+  // The same diff again, the file named relative to the project: still one diff.
+  t.Apply(tool("tool_call_update", "t1", {{"content", Json::array({{{"type", "diff"}, {"path", "a.golo"}, {"newText", "x"}}})}}));
   EXPECT_FALSE(t.Apply(Update{.SessionUpdate = "something_new"}));
 
   ASSERT_EQ(t.Len(), 3u);
   EXPECT_EQ(t.Entries()[0], (Entry{.Kind = EntryTool,
                                    .Speaker = "Ran",
-                                   .Text = "out 1\nedited /p/a.golo\nout 2",
+                                   .Text = "out 1\nout 2",
                                    .ToolCallID = "t1",
                                    .Status = "completed",
-                                   .Detail = "/p/b"}));
+                                   .Detail = "/p/b",
+                                   .Diffs = {{"/p/a.golo", std::nullopt, "x"}}}));
   EXPECT_EQ(t.Entries()[1].Text, "working still");
   EXPECT_EQ(t.Entries()[2], (Entry{.Kind = EntryTool, .ToolCallID = "t2", .Status = "failed"}));
 }
@@ -140,6 +143,48 @@ TEST(Transcript, TextsAreCappedOnceAtTheSamePlace) {
   t.Apply(tool("tool_call", "t", {{"content", textContent(std::string(MaxEntryBytes, 'd'))}}));
   t.Apply(tool("tool_call_update", "t", {{"content", textContent("e")}}));
   EXPECT_EQ(t.Entries()[3].Text, std::string(MaxEntryBytes, 'd') + std::string(TruncatedMarker));
+}
+
+TEST(Transcript, AFloodOfToolCallsKeepsABoundedTranscript) {
+  Transcript t;
+  TranscriptCopy copy;
+  const std::size_t calls = MaxEntries * 2;
+  for (std::size_t i = 0; i < calls; ++i) {
+    std::string id = "t" + std::to_string(i);
+    t.Apply(tool("tool_call", id, {{"title", "Read " + id}, {"content", textContent("output of " + id)}}));
+    if (i + 1 == keptToolOutputs) t.Refresh(copy);
+    if (i == keptToolOutputs) {
+      // The oldest call has collapsed to its heading; the latest keep their output.
+      EXPECT_EQ(t.Entries().front().Text, "");
+      EXPECT_EQ(t.Entries().back().Text, "output of " + id);
+      t.Refresh(copy);
+      EXPECT_FALSE(copy.Reset);
+      EXPECT_EQ(copy.Changed, (std::vector<std::size_t>{0, i}));
+    }
+  }
+  EXPECT_LE(t.Len(), MaxEntries + MaxEntries / 10);
+  std::vector<Entry> entries = t.Entries();
+  EXPECT_EQ(entries.front().Kind, EntryNotice);
+  EXPECT_EQ(entries.back().Speaker, "Read t" + std::to_string(calls - 1));
+  // An update of a call that was dropped shows as a new one; one still kept folds in.
+  t.Apply(tool("tool_call_update", "t0", {{"status", "completed"}}));
+  EXPECT_EQ(t.Entries().back().ToolCallID, "t0");
+  std::size_t before = t.Len();
+  t.Apply(tool("tool_call_update", "t" + std::to_string(calls - 2), {{"status", "completed"}}));
+  EXPECT_EQ(t.Len(), before);
+
+  // A reader's copy follows whatever happened, dropped entries included.
+  t.Refresh(copy);
+  EXPECT_FALSE(copy.Reset);
+  EXPECT_EQ(copy.Entries, t.Entries());
+  EXPECT_GE(copy.Dropped, calls - MaxEntries - MaxEntries / 10);
+  t.AddNotice("last");
+  t.Refresh(copy);
+  EXPECT_FALSE(copy.Reset);
+  EXPECT_EQ(copy.Changed, std::vector<std::size_t>{copy.Entries.size() - 1});
+  EXPECT_EQ(copy.Entries, t.Entries());
+  t.Refresh(copy);
+  EXPECT_TRUE(copy.Changed.empty());
 }
 
 }  // namespace

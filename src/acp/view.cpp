@@ -24,30 +24,60 @@ bool isBlank(std::string_view text) { return unicode::TrimSpace(text).empty(); }
 
 View::View(Session& session, Clock now) : session_(session), now_(std::move(now)) {}
 
-const std::vector<Line>& View::lines() const {
-  // A frame in which neither the conversation nor the width changed (the spinner, a key in the
-  // prompt) reuses the last lines; otherwise only the entries that changed are rendered.
-  std::uint64_t revision = session_.Revision();
-  if (revision != renderedRevision_ || renderWidth() != renderedWidth_) {
-    renderedRevision_ = revision;
-    renderedWidth_ = renderWidth();
-    rendered_.Update(session_.Entries(), session_.AgentName(), renderedWidth_);
-  }
-  return rendered_.Current();
+const RenderedLines& View::lines() const {
+  // Only the entries that changed since the last frame are copied and rendered again; a frame
+  // in which nothing changed (the spinner, a key in the prompt) reuses the last lines.
+  session_.Refresh(copy_);
+  rendered_.Update(copy_, renderWidth(), [this](std::uint64_t entry, int diff) {
+    return expanded_.contains({entry, diff});
+  });
+  return rendered_;
 }
 
 std::string View::Title() const {
-  std::string name = session_.AgentName();
-  if (session_.Err()) return name + " — stopped";
-  if (!session_.Ready()) return name + " — starting";
-  if (session_.Running()) return name + " — thinking";
+  Session::Shown s = session_.State();
+  std::string name = s.AgentName;
+  if (!s.Title.empty()) name += ": " + s.Title;
+  if (s.Failed) return name + " — stopped";
+  if (s.AuthRequired) return name + " — log in";
+  if (!s.Ready) return name + " — starting";
+  if (s.Running) return name + " — thinking";
   return name;
 }
 
-std::string View::ruleLabel() const {
-  if (session_.Err()) return " stopped ";
-  if (!session_.Ready()) return " starting… ";
-  if (session_.Running()) {
+std::string View::ModeLabel() const { return modeLabel(session_.State()); }
+
+std::string View::modeLabel(const Session::Shown& s) const {
+  std::vector<std::string> parts;
+  auto current = [](const ModeState& state) {
+    for (const SessionMode& m : state.Available) {
+      if (m.Id == state.Current) return m.Name.empty() ? m.Id : m.Name;
+    }
+    return state.Current;
+  };
+  if (s.Modes && !s.Modes->Current.empty()) parts.push_back(current(*s.Modes));
+  bool model = false;
+  for (const ConfigOption& o : s.ConfigOptions) {
+    // A mode the agent offers both ways is shown once.
+    if (o.Type != "select" || (o.Category != "mode" && o.Category != "model")) continue;
+    if (o.Category == "mode" && !parts.empty()) continue;
+    parts.push_back(o.CurrentName());
+    model = model || o.Category == "model";
+  }
+  if (s.Models && !model && !s.Models->Current.empty()) parts.push_back(current(*s.Models));
+  std::string label;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    label += label.empty() ? p : " · " + p;
+  }
+  return label;
+}
+
+std::string View::ruleLabel(const Session::Shown& s) const {
+  if (s.Failed) return " stopped ";
+  if (s.AuthRequired) return " log in: Agent ▸ Log in… ";
+  if (!s.Ready) return " starting… ";
+  if (s.Running) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now_().time_since_epoch()).count();
     auto frame = (ns / std::chrono::nanoseconds(SpinnerPeriod).count()) % 10;
     if (frame < 0) frame += 10;
@@ -58,10 +88,11 @@ std::string View::ruleLabel() const {
   if (anchor_ != noSelection) return " Ctrl-C copies the selection · Esc drops it ";
   if (onInput_) {
     std::string label(typingLabel);
-    if (!session_.Commands().empty()) label += "· / commands ";
+    if (s.HasCommands) label += "· / commands ";
     if (Files) label += "· @ files ";
     return label;
   }
+  if (diffAtCaret()) return " Enter shows or folds the diff · O opens it beside the file · Tab returns ";
   return " ↑↓ move · Shift-↑↓ select · Ctrl-C copies this block · Tab returns ";
 }
 
@@ -75,8 +106,17 @@ void View::Draw(const ui::Painter& painter, const theme::Theme& theme) {
   if (ruleRow >= 0) {
     Style rule = theme.Style(focused_ && onInput_ ? "window.frame.active" : "window.frame.inactive");
     p.HLine(0, ruleRow, bounds_.W, ruleRune, rule);
-    std::u32string label = unicode::Decode(ruleLabel());
-    p.Text(2, ruleRow, std::u32string_view(label).substr(0, unicode::FitWidth(label, bounds_.W - 4)), rule);
+    const Session::Shown shown = session_.State();
+    std::u32string label = unicode::Decode(ruleLabel(shown));
+    std::size_t labelRunes = unicode::FitWidth(label, bounds_.W - 4);
+    p.Text(2, ruleRow, std::u32string_view(label).substr(0, labelRunes), rule);
+    // The mode and model stand at the right end when there is room after the label.
+    if (std::string mode = modeLabel(shown); !mode.empty()) {
+      std::u32string right = unicode::Decode(" " + mode + " ");
+      int width = unicode::StringWidth(right);
+      int x = bounds_.W - 2 - width;
+      if (x > 2 + unicode::StringWidth(std::u32string_view(label).substr(0, labelRunes)) + 1) p.Text(x, ruleRow, right, rule);
+    }
   }
   input_.Draw(p, bounds_.H - InputHeight, theme, focused_ && onInput_);
 
@@ -92,9 +132,9 @@ void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
     classes[c] = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c))).Background(body.bg);
   }
 
-  const std::vector<Line>& all = lines();
+  const RenderedLines& all = lines();
   const int rows = transcriptRows();
-  const int count = static_cast<int>(all.size());
+  const int count = static_cast<int>(all.Size());
   laidOut_ = count;
   const int maxScroll = std::max(count - rows, 0);
   scroll_ = follow_ ? maxScroll : std::clamp(scroll_, 0, maxScroll);
@@ -104,7 +144,7 @@ void View::drawTranscript(const ui::Painter& p, const theme::Theme& theme) {
   const int room = std::max(bounds_.W - 2, 1);
   for (int row = 0; row < rows && scroll_ + row < count; ++row) {
     const int index = scroll_ + row;
-    const Line& line = all[index];
+    const Line& line = all[static_cast<std::size_t>(index)];
     std::u32string text = unicode::Decode(line.Text);
     text.resize(unicode::FitWidth(text, room));
     if (selecting && index >= selFirst && index <= selLast) {
@@ -163,6 +203,10 @@ bool View::windowKey(const KeyEvent& key) {
     onInput_ = !onInput_;
     return true;
   }
+  if (key.Is(Key::Backtab) && OnPickMode) {
+    OnPickMode();
+    return true;
+  }
   if (key.Is(Key::CtrlC) || (key.Is(Key::Insert) && ctrl)) return copy();
   if (key.Is(Key::CtrlV) || (key.Is(Key::Insert) && shift)) {
     if (!OnPaste) return false;
@@ -181,6 +225,7 @@ bool View::windowKey(const KeyEvent& key) {
     return false;
   }
   if (key.Is(Key::Enter)) {
+    if (!onInput_ && !alt && toggleDiff()) return true;
     if (alt) {
       input_.NewLine();
     } else {
@@ -192,6 +237,7 @@ bool View::windowKey(const KeyEvent& key) {
 }
 
 bool View::readingKey(const KeyEvent& key) {
+  if (!onInput_ && (key.IsChar(U'o') || key.IsChar(U'O')) && openDiff()) return true;
   const bool extend = key.Has(ModShift);
   const int page = std::max(transcriptRows() - 1, 1);
   switch (key.key) {
@@ -232,22 +278,65 @@ void View::moveCaret(int target, bool extend) {
   follow_ = scroll_ >= laidOut_ - rows;
 }
 
+std::optional<std::pair<std::uint64_t, int>> View::diffAtCaret() const {
+  const RenderedLines& all = lines();
+  if (caret_ < 0 || static_cast<std::size_t>(caret_) >= all.Size()) return std::nullopt;
+  const Line& line = all[static_cast<std::size_t>(caret_)];
+  if (line.Entry < 0 || line.Diff < 0) return std::nullopt;
+  return std::pair{static_cast<std::uint64_t>(line.Entry), line.Diff};
+}
+
+bool View::toggleDiff() {
+  auto at = diffAtCaret();
+  if (!at) return false;
+  if (!expanded_.erase(*at)) expanded_.insert(*at);
+  rendered_.Invalidate(at->first);
+  // The caret stays on the diff's first line, which a fold may have moved.
+  const RenderedLines& all = lines();
+  for (int i = std::min(caret_, static_cast<int>(all.Size()) - 1); i >= 0; --i) {
+    const Line& l = all[static_cast<std::size_t>(i)];
+    if (l.Entry == static_cast<std::int64_t>(at->first) && l.Diff == at->second) {
+      caret_ = i;
+    } else if (i < caret_) {
+      break;
+    }
+  }
+  laidOut_ = static_cast<int>(all.Size());
+  caret_ = std::clamp(caret_, 0, std::max(laidOut_ - 1, 0));
+  // The diff stays where the reader looks, however much it grew.
+  follow_ = false;
+  const int rows = transcriptRows();
+  if (caret_ < scroll_ || caret_ >= scroll_ + rows) scroll_ = caret_;
+  return true;
+}
+
+bool View::openDiff() {
+  auto at = diffAtCaret();
+  if (!at || !OnOpenDiff || at->first < copy_.Dropped) return false;
+  std::size_t pos = static_cast<std::size_t>(at->first - copy_.Dropped);
+  if (pos >= copy_.Entries.size()) return false;
+  const std::vector<FileDiff>& diffs = copy_.Entries[pos].Diffs;
+  if (at->second >= static_cast<int>(diffs.size())) return false;
+  OnOpenDiff(diffs[static_cast<std::size_t>(at->second)]);
+  return true;
+}
+
 Copied View::Copy() const {
-  const std::vector<Line>& all = lines();
-  if (all.empty()) return {};
-  const int last = static_cast<int>(all.size()) - 1;
+  const RenderedLines& all = lines();
+  if (all.Size() == 0) return {};
+  const int last = static_cast<int>(all.Size()) - 1;
   int first = std::clamp(caret_, 0, last), end = first;
   if (anchor_ != noSelection) {
     first = std::clamp(std::min(anchor_, caret_), 0, last);
     end = std::clamp(std::max(anchor_, caret_), 0, last);
   } else {
-    const int region = all[first].Region;
-    while (first > 0 && all[first - 1].Region == region) --first;
-    while (end < last && all[end + 1].Region == region) ++end;
+    const std::size_t at = static_cast<std::size_t>(first);
+    while (first > 0 && all.SameRegion(static_cast<std::size_t>(first - 1), at)) --first;
+    while (end < last && all.SameRegion(static_cast<std::size_t>(end + 1), at)) ++end;
   }
   std::string text;
   for (int i = first; i <= end; ++i) {
-    std::string_view line = all[i].Text;
+    std::string_view line = all[static_cast<std::size_t>(i)].Text;
     if (line.starts_with("  ")) line.remove_prefix(2);
     if (i > first) text += '\n';
     text += line;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +49,20 @@ class View final : public ui::FocusBox {
   std::function<std::string()> OnPaste;
   // Gives the project's files for "@" mentions. May be empty.
   std::function<std::vector<Mention>()> Files;
+  // Shows a tool call's diff beside the file (O on a diff in reading mode). May be empty.
+  std::function<void(const FileDiff&)> OnOpenDiff;
+  // Picks the session's mode (Shift-Tab). May be empty.
+  std::function<void()> OnPickMode;
 
   void Draw(const ui::Painter& painter, const theme::Theme& theme) override;
   bool HandleKey(const KeyEvent& key) override;
   bool HandleMouse(const MouseEvent& event) override;
 
-  // The agent's name and the session's state: " — stopped", " — starting", " — thinking".
+  // The agent's name, the conversation's title when the agent gave one, and the session's
+  // state: " — stopped", " — starting", " — log in", " — thinking".
   std::string Title() const;
+  // The session's mode and model as the rule shows them: "Plan · Opus"; "" when it has none.
+  std::string ModeLabel() const;
   Copied Copy() const;
   // Pasted text into the prompt (typed when short, else folded into a token); switches to
   // the prompt.
@@ -65,8 +74,13 @@ class View final : public ui::FocusBox {
  private:
   int transcriptRows() const { return std::max(bounds_.H - 4, 0); }
   int renderWidth() const { return std::max(bounds_.W - 3, 1); }
-  const std::vector<Line>& lines() const;
-  std::string ruleLabel() const;
+  const RenderedLines& lines() const;
+  // The diff under the reading caret, if any.
+  std::optional<std::pair<std::uint64_t, int>> diffAtCaret() const;
+  bool toggleDiff();
+  bool openDiff();
+  std::string ruleLabel(const Session::Shown& shown) const;
+  std::string modeLabel(const Session::Shown& shown) const;
   void drawTranscript(const ui::Painter& p, const theme::Theme& theme);
   void refreshPicker();
   // Lets a dismissed picker show again when the prompt's text changed since `before`.
@@ -78,9 +92,9 @@ class View final : public ui::FocusBox {
   bool copy();
 
   Session& session_;
+  mutable TranscriptCopy copy_;
   mutable RenderedLines rendered_;
-  mutable std::optional<std::uint64_t> renderedRevision_;
-  mutable int renderedWidth_ = 0;
+  std::set<std::pair<std::uint64_t, int>> expanded_;
   Clock now_;
   int scroll_ = 0;
   bool follow_ = true;

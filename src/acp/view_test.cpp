@@ -393,6 +393,61 @@ void registerSpanned() {
   syntax::Register(std::move(d));
 }
 
+TEST_F(AgentView, ALongDiffUnfoldsOnEnterAndOpensBesideItsFile) {
+  // Rows without the scroll bar's column.
+  auto line = [&](int y) { return Trimmed(screen, y, 0, 59); };
+  std::vector<FileDiff> opened;
+  view->OnOpenDiff = [&](const FileDiff& d) { opened.push_back(d); };
+  screen.Resize(60, 30);
+  view->SetBounds({0, 0, 60, 30});
+  ready();
+  std::string old, now;
+  for (int i = 0; i < 30; ++i) {
+    old += "old " + std::to_string(i) + "\n";
+    now += "new " + std::to_string(i) + "\n";
+  }
+  agent.Notify("session/update",
+               {{"sessionId", "s1"},
+                {"update", {{"sessionUpdate", "tool_call"}, {"toolCallId", "e"}, {"title", "Edit"}, {"status", "completed"},
+                            {"content", Json::array({{{"type", "diff"}, {"path", "/p/a.golo"}, {"oldText", old}, {"newText", now}}})}}}});
+  ASSERT_TRUE(WaitUntil([&] { return !session->Entries().empty(); }));
+  draw();
+  EXPECT_EQ(line(1), "   /p/a.golo  +30 \u221230  (Enter shows the diff)");
+  EXPECT_EQ(line(2), "");
+  // Reading mode, the caret on the diff: the rule says what Enter and O do.
+  view->HandleKey(press(Key::Tab));
+  view->HandleKey(press(Key::Home));
+  view->HandleKey(press(Key::Down));
+  draw();
+  EXPECT_NE(row(26).find("Enter shows or folds the diff"), std::string::npos) << row(26);
+  EXPECT_TRUE(view->HandleKey(press(Key::Enter)));
+  draw();
+  EXPECT_EQ(line(1), "\u258c  /p/a.golo  +30 \u221230");
+  EXPECT_EQ(line(2), "   @@ -1,30 +1,30 @@");
+  EXPECT_EQ(line(3), "   -old 0");
+  EXPECT_EQ(ColoursAt(screen, 3, 3), "diff.removed/window.body");
+  EXPECT_TRUE(view->HandleKey(KeyEvent::Char(U'o')));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], (FileDiff{"/p/a.golo", old, now}));
+  // Enter again folds it; on the input box Enter sends as always.
+  EXPECT_TRUE(view->HandleKey(press(Key::Enter)));
+  draw();
+  EXPECT_EQ(line(2), "");
+}
+
+TEST_F(AgentView, TheModeAndModelStandOnTheRule) {
+  agent.Reply(agent.Expect("initialize"), Json{{"protocolVersion", 1}});
+  agent.Reply(agent.Expect("session/new"), Json::parse(R"({"sessionId":"s1",
+    "modes":{"currentModeId":"plan","availableModes":[{"id":"plan","name":"Plan"}]},
+    "configOptions":[{"id":"model","name":"Model","category":"model","type":"select","currentValue":"o","options":[{"value":"o","name":"Opus"}]}]})"));
+  ASSERT_TRUE(WaitUntil([&] { return session->Ready(); }));
+  EXPECT_EQ(view->ModeLabel(), "Plan · Opus");
+  view->SetBounds({0, 0, 80, 10});
+  screen.Resize(80, 10);
+  draw();
+  EXPECT_NE(row(6).find(" Plan · Opus ──"), std::string::npos) << row(6);
+}
+
 TEST_F(AgentView, CodeSpansTakeTheirClassColours) {
   registerSpanned();
   ready();

@@ -15,6 +15,7 @@ inline constexpr std::string_view viewStyleKeys[] = {
     "scrollbar.thumb",   "window.frame.active", "window.frame.inactive", "syntax.keyword",
     "syntax.comment",    "syntax.type",     "syntax.string",         "diagnostic.error",
     "completion.frame",  "completion.item", "completion.detail",     "completion.selected",
+    "diff.added",        "diff.removed",
 };
 
 inline const theme::testing::KeyedTheme& viewKeyed() {

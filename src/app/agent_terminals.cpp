@@ -41,6 +41,9 @@ std::optional<std::vector<std::string>> AgentTerminalPane::NewLastLines() {
 Result<void> AgentWindows::OpenTerminal(const Context& closing, std::uint64_t owner,
                                         const acp::TerminalCommand& command,
                                         const std::shared_ptr<acp::AgentTerminal>& terminal) {
+  if (auto allowed = allowAccess(closing, owner, "run a command in a folder", command.Cwd); !allowed) {
+    return Fail(allowed.error());
+  }
   Result<void> opened;
   if (!onLoop(closing, [&] { opened = openTerminal(owner, command, terminal); })) return Fail(*closing.Err());
   return opened;

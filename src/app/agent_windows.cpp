@@ -4,8 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+
 #include "acp/agent.hpp"
+#include "app/agent_access.hpp"
 #include "app/plural.hpp"
+#include "jsonrpc/response_error.hpp"
 #include "app/post_once.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
@@ -73,9 +77,16 @@ void AgentWindows::NewAgent(const std::string& name) {
     if (auto pane = made->lock()) pane->Retitle();
   });
   options.OnPermission = [this, id](acp::Permission p) { recordPermission(id, std::move(p)); };
-  options.ReadTextFile = [this](const Context& closing, const std::string& path) { return ReadFile(closing, path); };
-  options.WriteTextFile = [this](const Context& closing, const std::string& path, const std::string& content) {
-    return WriteFile(closing, path, content);
+  options.ReadTextFile = [this, id](const Context& closing, const std::string& path) {
+    return ReadForAgent(closing, id, path);
+  };
+  options.WriteTextFile = [this, id](const Context& closing, const std::string& path, const std::string& content) {
+    return WriteForAgent(closing, id, path, content);
+  };
+  options.OnAuthRequired = [this, id] {
+    host_.post([this, id] {
+      if (auto* pane = paneWithId(id)) pickLogin(*pane);
+    });
   };
   options.CreateTerminal = [this, id](const Context& closing, const acp::TerminalCommand& command,
                                       const std::shared_ptr<acp::AgentTerminal>& terminal) {
@@ -94,6 +105,8 @@ void AgentWindows::NewAgent(const std::string& name) {
   };
   view->OnPaste = [this] { return host_.clipboard().Text(); };
   view->Files = [this] { return ProjectFiles(); };
+  view->OnOpenDiff = [this](const acp::FileDiff& diff) { OpenDiff(diff); };
+  view->OnPickMode = [this] { PickMode(); };
   auto pane = std::make_shared<AgentPane>(*this, id, std::move(*session), view);
   *made = pane;
   host_.addWindow(pane);
@@ -135,6 +148,25 @@ ui::MenuItems AgentWindows::MenuItems() {
   }
   items.push_back(MenuItem::NewSeparator());
   items.push_back(MenuItem::NewItem("~C~ancel turn", "Esc", [this] { CancelTurn(); }, [this] { return TurnRunning(); }));
+  auto active = [this](auto test) {
+    return [this, test] {
+      auto* p = activePane();
+      return p && test(p->Session());
+    };
+  };
+  items.push_back(MenuItem::NewItem("~M~ode…", "Shift-Tab", [this] { PickMode(); }, active([](const acp::Session& s) {
+    return s.Modes().has_value() || !s.ConfigOptions().empty();
+  })));
+  items.push_back(MenuItem::NewItem("~O~ptions and model…", "", [this] { PickOption(); }, active([](const acp::Session& s) {
+    return !s.ConfigOptions().empty() || s.Models().has_value();
+  })));
+  items.push_back(MenuItem::NewItem("~R~esume conversation…", "", [this] { ResumeConversation(); },
+                                    active([](const acp::Session& s) {
+                                      acp::SessionAbilities a = s.Abilities();
+                                      return s.Ready() && (a.List || a.Load || a.Resume);
+                                    })));
+  items.push_back(MenuItem::NewItem("Log ~i~n…", "", [this] { PickLogin(); },
+                                    active([](const acp::Session& s) { return !s.AuthMethods().empty(); })));
   items.push_back(MenuItem::NewItem("Create agents ~f~ile", "", [this] { CreateAgentsFile(); },
                                     [this] { return HasNoAgentsFile(); }));
   items.push_back(MenuItem::NewItem("Agent ~s~tatus", "", [this] { ShowStatus(); }));
@@ -191,6 +223,10 @@ void AgentWindows::answerPermission(const acp::Permission& permission, const std
 }
 
 void AgentWindows::dropPermissionsOf(std::uint64_t owner) {
+  {
+    std::lock_guard lock(allowed_.mu);
+    allowed_.paths.erase(owner);
+  }
   std::vector<acp::Permission> dropped;
   {
     std::lock_guard lock(permissions_.mu);
@@ -240,6 +276,66 @@ Result<void> AgentWindows::WriteFile(const Context& closing, const std::string& 
   std::optional<Result<void>> written;
   if (!onLoop(closing, [&] { written = host_.documents().WriteText(path, content); })) return Fail(*closing.Err());
   return std::move(*written);
+}
+
+// Access within bounds.
+
+Result<void> AgentWindows::allowAccess(const Context& closing, std::uint64_t owner, const std::string& verb,
+                                       const std::string& path) {
+  std::set<std::string> allowed;
+  {
+    std::lock_guard lock(allowed_.mu);
+    allowed = allowed_.paths[owner];
+  }
+  AccessDecision d = CheckAccess(CanonicalPath(host_.projectDir()), path, allowed);
+  if (d.Kind == Reach::Refused) return Fail(jsonrpc::ResponseError{jsonrpc::CodeInvalidParams, d.Why, {}}.ToError());
+  if (d.Kind == Reach::Inside) return {};
+
+  // The question goes through the queue of the agents' own questions, the path shown whole.
+  std::vector<acp::PermissionOption> options{{"once", "Allow once", "allow_once"}};
+  if (d.Lasting) options.push_back({"conversation", "Allow for this conversation", "allow_always"});
+  options.push_back({"reject", "Reject", "reject_once"});
+  struct answer {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<std::string> option;
+  };
+  auto a = std::make_shared<answer>();
+  std::string where = d.Lasting ? "outside the project" : "among the system's own files";
+  acp::Permission question(fmt::format("The agent wants to {} {}:", verb, where), "", options,
+                           [a](const Json& result) {
+                             std::lock_guard lock(a->mu);
+                             a->option = result["outcome"].value("optionId", "");
+                             a->cv.notify_all();
+                           });
+  std::string shown = path;
+  if (d.Resolved != CleanPath(path)) shown += "\n(which is " + d.Resolved + ")";
+  question.Content.push_back({.Type = "content", .Content = {.Type = "text", .Text = shown}});
+  recordPermission(owner, question);
+  std::unique_lock lock(a->mu);
+  while (!a->option && !closing.Done()) a->cv.wait_for(lock, std::chrono::milliseconds(50));
+  if (!a->option) {
+    lock.unlock();
+    question.Cancel();
+    return Fail(*closing.Err());
+  }
+  if (*a->option == "conversation") {
+    std::lock_guard allowedLock(allowed_.mu);
+    allowed_.paths[owner].insert(d.Resolved);
+  }
+  if (*a->option == "once" || *a->option == "conversation") return {};
+  return Fail(Errorf("the user did not allow the agent to {} {}: {}", verb, where, path));
+}
+
+Result<std::string> AgentWindows::ReadForAgent(const Context& closing, std::uint64_t owner, const std::string& path) {
+  if (auto allowed = allowAccess(closing, owner, "read a file", path); !allowed) return Fail(allowed.error());
+  return ReadFile(closing, path);
+}
+
+Result<void> AgentWindows::WriteForAgent(const Context& closing, std::uint64_t owner, const std::string& path,
+                                         const std::string& content) {
+  if (auto allowed = allowAccess(closing, owner, "write a file", path); !allowed) return Fail(allowed.error());
+  return WriteFile(closing, path, content);
 }
 
 std::vector<acp::Mention> AgentWindows::ProjectFiles() const {

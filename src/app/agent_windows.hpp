@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,22 @@ class AgentWindows {
   // The files an agent may be pointed at with "@": the project's regular files.
   std::vector<acp::Mention> ProjectFiles() const;
 
+  // The file requests of the conversation in window owner: a path outside the project's reach
+  // is asked about first (see agent_access.hpp), then served by ReadFile and WriteFile.
+  Result<std::string> ReadForAgent(const Context& closing, std::uint64_t owner, const std::string& path);
+  Result<void> WriteForAgent(const Context& closing, std::uint64_t owner, const std::string& path,
+                             const std::string& content);
+
+  // The active agent window's login, mode, options and earlier conversations, picked from
+  // lists; each says so when the agent offers nothing of the kind.
+  void PickLogin();
+  void PickMode();
+  void PickOption();
+  void ResumeConversation();
+  // Shows a tool call's change: the old text in a read-only window beside the file as it is
+  // now (or the new text, when the file is not there).
+  void OpenDiff(const acp::FileDiff& diff);
+
  private:
   AgentPane* activePane() const;
   AgentPane* paneWithId(std::uint64_t id) const;
@@ -96,6 +114,13 @@ class AgentWindows {
                             const std::shared_ptr<acp::AgentTerminal>& terminal);
   // Shows the terminal's last lines in its conversation when they changed.
   void showTerminal(AgentTerminalPane& pane);
+  // Asks the user whether the conversation in window owner may `verb` a path out of bounds;
+  // waits for the answer on the calling thread (never the loop's). The error says why not.
+  Result<void> allowAccess(const Context& closing, std::uint64_t owner, const std::string& verb,
+                           const std::string& path);
+  void pickLogin(AgentPane& pane);
+  void pickChoice(const std::string& title, std::vector<std::string> items, int selected,
+                  std::function<void(int)> chosen);
 
   Host& host_;
   TerminalWindows terminals_{host_};
@@ -109,6 +134,11 @@ class AgentWindows {
     std::deque<waitingPermission> waiting;
     bool asking = false;
   } permissions_;
+  // The paths outside the project each conversation was allowed for its whole length.
+  struct {
+    std::mutex mu;
+    std::map<std::uint64_t, std::set<std::string>> paths;
+  } allowed_;
 };
 
 // The lines of the agent status report about one window's session.

@@ -8,6 +8,10 @@
 
 #include "app/agent_terminals.hpp"
 #include "app/test_support.hpp"
+#include "jsonrpc/response_error.hpp"
+#include "platform/files.hpp"
+#include "ui/button.hpp"
+#include "ui/draw.hpp"
 
 namespace zg::app {
 namespace {
@@ -70,7 +74,8 @@ TEST_F(Agents, PressingAButtonAnswersItsOption) {
   app_->agents().recordPermission(1, asked.Make("", allowOrReject));
   run();
   EXPECT_TRUE(screenHas("The agent wants to act"));
-  key(Key::Tab);  // from the default Allow to Reject to Always
+  key(Key::Tab);  // from the question to Allow, Reject and Always
+  key(Key::Tab);
   key(Key::Tab);
   key(Key::Enter);
   run();
@@ -114,6 +119,153 @@ TEST(PermissionDialog, WidthFollowsTheButtons) {
   acp::Permission p(std::string(100, 'x'), "", options({"Yes"}), [](const Json&) {});
   auto d = permissionDialog("", p, {0, 0, 80, 25}, std::make_shared<std::string>());
   EXPECT_EQ(d->Bounds().H, 7);
+}
+
+TEST_F(Agents, EnterTakesTheOnceOptionNeverALastingOne) {
+  struct Case {
+    std::vector<acp::PermissionOption> options;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{{"always", "Always Allow", "allow_always"}, {"once", "Allow", "allow_once"}, {"no", "Reject", "reject_once"}},
+       "selected:once"},
+      {{{"always", "Yes, always", "allow_always"}, {"no", "No", "reject_once"}}, "selected:no"},
+      // With nothing safe to take, Enter takes nothing; Esc still rejects.
+      {{{"always", "Always", "allow_always"}, {"never", "Never", "reject_always"}}, ""},
+  };
+  for (const Case& c : cases) {
+    Asked asked;
+    app_->agents().recordPermission(1, asked.Make("Edit", c.options));
+    run();
+    key(Key::Enter);
+    run();
+    if (c.want.empty()) {
+      EXPECT_TRUE(asked.answers->empty());
+      key(Key::Esc);
+      run();
+      EXPECT_EQ(*asked.answers, std::vector<std::string>{"selected:never"});
+    } else {
+      EXPECT_EQ(*asked.answers, std::vector<std::string>{c.want});
+    }
+    EXPECT_EQ(app_->modalCount(), 0u);
+  }
+}
+
+TEST_F(Agents, ThePermissionShowsTheDiffTheCommandAndThePlaces) {
+  Asked asked;
+  acp::Permission p = asked.Make("Edit main.golo", allowOrReject);
+  p.Detail = "tee 'a b'";
+  std::string old, now;
+  for (int i = 1; i <= 60; ++i) {
+    old += "line " + std::to_string(i) + "\n";
+    now += (i == 30 ? "changed " : "line ") + std::to_string(i) + "\n";
+  }
+  p.Content = {{.Type = "diff", .Path = path("main.golo"), .OldText = old, .HasOldText = true, .NewText = now},
+               {.Type = "content", .Content = {.Type = "text", .Text = "Because the test fails."}}};
+  p.Locations = {{path("main.golo"), 29}};
+  app_->agents().recordPermission(1, p);
+  run();
+  EXPECT_TRUE(screenHas("Edit main.golo"));
+  EXPECT_TRUE(screenHas("  tee 'a b'"));
+  EXPECT_TRUE(screenHas("main.golo  +1 \u22121"));
+  EXPECT_TRUE(screenHas("@@ -27,7 +27,7 @@"));
+  EXPECT_TRUE(screenHas("-line 30"));
+  EXPECT_TRUE(screenHas("+changed 30"));
+  EXPECT_TRUE(screenHas("Because the test fails."));
+  EXPECT_TRUE(screenHas("at " + path("main.golo") + ":30"));
+  key(Key::Enter);
+  run();
+  EXPECT_EQ(*asked.answers, std::vector<std::string>{"selected:yes"});
+}
+
+TEST(PermissionDialog, ButtonsThatDoNotFitWrapOrShortenKeepingHotLettersApart) {
+  std::vector<acp::PermissionOption> options{
+      {"a", "Always Allow in project: tee *", "allow_always"},
+      {"b", "Allow once", "allow_once"},
+      {"c", "No, and tell Claude what to do differently", "reject_once"},
+      {"d", std::string(80, 'z'), "reject_always"}};
+  acp::Permission p("Run tee", "", options, [](const Json&) {});
+  auto d = permissionDialog("Helper", p, {0, 0, 60, 25}, std::make_shared<std::string>());
+  const ui::Rect box = d->Bounds();
+  EXPECT_LE(box.W, 56);
+  std::vector<std::string> labels;
+  std::u32string hot;
+  for (const auto& c : d->Controls()) {
+    auto* b = dynamic_cast<ui::Button*>(c.get());
+    if (!b) continue;
+    ui::Rect r = b->Bounds();
+    EXPECT_GE(r.X, box.X + 1);
+    EXPECT_LE(r.X + r.W, box.X + box.W - 1) << b->Label();
+    EXPECT_LT(r.Y, box.Y + box.H - 1);
+    labels.push_back(b->Label());
+    char32_t letter = ui::SplitHotKey(b->Label()).rune;
+    EXPECT_NE(letter, 0) << b->Label();
+    EXPECT_EQ(hot.find(letter), std::u32string::npos) << b->Label();
+    hot += letter;
+  }
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_TRUE(labels[3].ends_with("…")) << labels[3];
+}
+
+TEST_F(Agents, PathsOutOfBoundsAreAskedAboutWhole) {
+  write("inside.golo", "in\n");
+  zg::testing::TempDir elsewhere("agent-outside");
+  elsewhere.Write("secret.txt", "secret\n");
+  const std::string outside = CanonicalPath(elsewhere.Join("secret.txt"));
+  Context ctx;
+  auto served = [&](auto request) {
+    auto answer = std::async(std::launch::async, request);
+    EXPECT_TRUE(turnUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready || app_->modalCount() > 0; }));
+    return answer;
+  };
+  auto finish = [&](std::future<Result<std::string>>& answer) {
+    EXPECT_TRUE(turnUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+  };
+  auto read = [&](const std::string& p) { return served([&, p] { return app_->agents().ReadForAgent(ctx, 7, p); }); };
+
+  auto in = read(path("inside.golo"));
+  EXPECT_EQ(app_->modalCount(), 0u);
+  EXPECT_EQ(finish(in).value_or(""), "in\n");
+
+  // Allowed once: asked again the next time.
+  auto once = read(outside);
+  ASSERT_EQ(app_->modalCount(), 1u);
+  EXPECT_TRUE(screenHas("The agent wants to read a file outside the project:"));
+  EXPECT_TRUE(screenHas(outside));
+  key(Key::Enter);
+  EXPECT_EQ(finish(once).value_or(""), "secret\n");
+  // Rejected with Esc: the agent hears why.
+  auto rejected = read(outside);
+  ASSERT_EQ(app_->modalCount(), 1u);
+  key(Key::Esc);
+  auto no = finish(rejected);
+  ASSERT_FALSE(no);
+  EXPECT_EQ(no.error().Message(), "the user did not allow the agent to read a file outside the project: " + outside);
+  // Allowed for the conversation: not asked again.
+  auto lasting = read(outside);
+  ASSERT_EQ(app_->modalCount(), 1u);
+  altKey(U'f');  // Allow ~f~or this conversation
+  EXPECT_TRUE(finish(lasting));
+  auto again = read(outside);
+  EXPECT_EQ(app_->modalCount(), 0u);
+  EXPECT_TRUE(finish(again));
+
+  // The system's files are asked about each time, with no lasting choice.
+  auto environ = read("/proc/self/environ");
+  ASSERT_EQ(app_->modalCount(), 1u);
+  EXPECT_TRUE(screenHas("among the system's own files"));
+  EXPECT_FALSE(screenHas("Allow for this conversation"));
+  key(Key::Esc);
+  EXPECT_FALSE(finish(environ));
+  // A relative path is no path an agent may give.
+  auto relative = read("inside.golo");
+  auto refused = finish(relative);
+  ASSERT_FALSE(refused);
+  const jsonrpc::ResponseError* e = jsonrpc::AsResponseError(refused.error());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Code, -32602);
+  EXPECT_EQ(app_->modalCount(), 0u);
 }
 
 TEST_F(Agents, FileRequestsUseTheOpenBuffers) {

@@ -21,10 +21,19 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       autosave_(*this, [this] { saveDueDocuments(); }),
       language_(*this, profile_),
       completion_(*this, language_),
+      jumps_(*this),
+      rename_(*this, language_),
+      formatting_(*this, language_),
+      codeActions_(*this, language_),
+      signatures_(*this, language_),
+      highlights_(*this, language_),
       terminals_(*this),
       agents_(*this),
-      tools_(*this, terminals_, [this] { reloadAfterTools(); }),
+      places_(*this),
+      tools_(*this, terminals_, places_, [this] { reloadAfterTools(); }),
       tree_(*this),
+      results_(*this, places_),
+      debugging_(*this, terminals_),
       recovery_(*this, stateWriter_),
       recent_(*this, stateWriter_, projectStateFile("recent.json")),
       goToFile_(*this),
@@ -138,6 +147,7 @@ std::shared_ptr<ui::Window> App::addWindow(std::shared_ptr<Pane> pane, bool focu
 void App::removeWindow(const std::shared_ptr<ui::Window>& window) {
   desktop_->Remove(window);
   completion_.Box().Hide();
+  signatures_.Close();
 }
 
 Pane* App::paneOf(const ui::Window& window) const { return dynamic_cast<Pane*>(window.Content().get()); }
@@ -148,6 +158,7 @@ EditorPane* App::editorPane(const ui::Window& window) const {
 
 void App::pushModal(std::shared_ptr<ui::Dialog> dialog, std::function<void(ui::Result)> onClose) {
   completion_.Box().Hide();
+  signatures_.Close();
   modals_.push_back({std::move(dialog), std::move(onClose)});
 }
 
@@ -215,13 +226,18 @@ void App::layout() {
 
 void App::draw() {
   lastFrame_ = std::chrono::steady_clock::now();
+  // What follows the cursor looks at where it rests now.
+  signatures_.Follow();
+  highlights_.Follow();
   ui::Painter painter(screen_);
   screen_.HideCursor();
+  debugging_.RefreshMarks();
   desktop_->Draw(painter.Sub(desktop_->Bounds()), theme_);
   updateStatus();
   status_->Draw(painter, theme_);
   menu_->Draw(painter, theme_);
   for (auto& m : modals_) m.dialog->Draw(painter, theme_);
+  signatures_.Box().Draw(painter, theme_);
   completion_.Box().Draw(painter, theme_);
   screen_.Show();
 }

@@ -2,7 +2,7 @@
 // The application: owns the terminal screen, the desktop of windows, the menu bar, the status
 // bar and the stack of modal dialogs, runs the one event loop, and hosts the workspace (the
 // documents and the project) and the features (agent and terminal windows, tool runs, the
-// project tree, autosave, file watching, the language commands, completion), each of which
+// project tree, autosave, file watching, the language commands, completion, the debugger), each of which
 // keeps its own state and hears of documents through the workspace's events.
 //
 // Other threads hand work to the loop with post; the loop handles every event already waiting
@@ -23,22 +23,32 @@
 
 #include "app/agent_windows.hpp"
 #include "app/autosave.hpp"
+#include "app/code_actions.hpp"
 #include "app/completion.hpp"
+#include "app/debug_commands.hpp"
 #include "app/desktop_state.hpp"
 #include "app/editor_pane.hpp"
 #include "app/file_watch.hpp"
+#include "app/formatting.hpp"
 #include "app/goto_file.hpp"
+#include "app/highlights.hpp"
 #include "app/host.hpp"
+#include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "app/project_tree.hpp"
 #include "app/recent_files.hpp"
 #include "app/recovery.hpp"
+#include "app/rename.hpp"
+#include "app/search_places.hpp"
+#include "app/search_results.hpp"
+#include "app/signature_help.hpp"
 #include "app/terminal_windows.hpp"
 #include "app/tool_runs.hpp"
 #include "journal/writer.hpp"
 #include "platform/events.hpp"
 #include "platform/screen.hpp"
 #include "profile/profile.hpp"
+#include "search/matcher.hpp"
 #include "settings/settings.hpp"
 #include "theme/theme.hpp"
 #include "ui/desktop.hpp"
@@ -92,6 +102,8 @@ class App : public Host {
   editor::View* Open(const std::string& path, OpenedBy by = OpenedBy::User) override;
   std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) override;
   editor::View* activeView() const override;
+  std::shared_ptr<workspace::Document> activeDocument() const override;
+  JumpHistory& jumps() override { return jumps_; }
   editor::Clipboard& clipboard() override { return *clipboard_; }
   void copy(const std::string& text) override;
   std::string createProjectFile(const std::string& title,
@@ -116,10 +128,22 @@ class App : public Host {
   // The features.
   LanguageCommands& language() { return language_; }
   Completion& completion() { return completion_; }
+  Rename& rename() { return rename_; }
+  Formatting& formatting() { return formatting_; }
+  CodeActions& codeActions() { return codeActions_; }
+  SignatureHelp& signatures() { return signatures_; }
+  // For the menus' enabled conditions.
+  const Rename& rename() const { return rename_; }
+  const Formatting& formatting() const { return formatting_; }
+  const CodeActions& codeActions() const { return codeActions_; }
+  const SignatureHelp& signatures() const { return signatures_; }
+  const JumpHistory& jumps() const { return jumps_; }
   AgentWindows& agents() { return agents_; }
   TerminalWindows& terminals() { return terminals_; }
   ToolRuns& tools() { return tools_; }
   ProjectTree& tree() { return tree_; }
+  Places& places() { return places_; }
+  SearchResults& results() { return results_; }
   Autosave& autosave() { return autosave_; }
   Recovery& recovery() { return recovery_; }
   RecentFiles& recent() { return recent_; }
@@ -127,6 +151,8 @@ class App : public Host {
   DesktopState& desktopState() { return desktopState_; }
   // Where the journals, the recent files and the last desktop are written.
   journal::Writer& stateWriter() { return stateWriter_; }
+  Debugging& debugging() { return debugging_; }
+  const Debugging& debugging() const { return debugging_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
   void StopLanguageServer(const Context& ctx) { language_.Stop(ctx); }
 
@@ -154,6 +180,7 @@ class App : public Host {
   void Find();
   void FindNext() { search(true); }
   void FindPrevious() { search(false); }
+  void Replace();
   void GoToLine();
 
   // View commands (view_commands.cpp).
@@ -227,6 +254,8 @@ class App : public Host {
   void followDocument(const workspace::Event& event);
   std::vector<EditorPane*> panesOf(const workspace::Document& doc) const;
   bool reloadFromDisk(const std::shared_ptr<workspace::Document>& doc);
+  // A new window on a document just read, read-only where it must be.
+  editor::View* showDocument(const std::shared_ptr<workspace::Document>& doc, OpenedBy by);
   // file_commands.cpp
   // Exit's way out, once the desktop is noted: each question answered goes on from here.
   void leave();
@@ -240,6 +269,8 @@ class App : public Host {
                         std::function<void()> onClosed);
   // search_commands.cpp
   void search(bool forwards);
+  // The last search compiled, or nothing after saying why it cannot be.
+  std::optional<search::Matcher> lastMatcher();
   // keys.cpp
   void handleKey(const KeyEvent& key);
   bool handleShortcut(const KeyEvent& key);
@@ -250,6 +281,7 @@ class App : public Host {
   // menus.cpp
   ui::Menus allMenus();
   std::vector<ui::StatusItem> statusItems();
+  std::vector<ui::StatusItem> debugStatusItems();
   void updateStatus();
   void refreshToolMenus();
   ui::MenuItems snippetItems();
@@ -278,8 +310,9 @@ class App : public Host {
   std::vector<modal> modals_;
   int windowsOpened_ = 0;
   std::shared_ptr<editor::Clipboard> clipboard_;
-  std::string lastSearch_;
-  bool lastMatchCase_ = false;
+  search::Query lastSearch_;
+  std::string lastReplacement_;
+  bool lastPrompt_ = true;
   bool quitting_ = false;
 
   // Work handed to the loop by other threads, and whether a wake-up is on its way.
@@ -298,14 +331,24 @@ class App : public Host {
   Autosave autosave_;
   LanguageCommands language_;
   Completion completion_;
+  JumpHistory jumps_;
+  Rename rename_;
+  Formatting formatting_;
+  CodeActions codeActions_;
+  SignatureHelp signatures_;
+  Highlights highlights_;
   TerminalWindows terminals_;
   AgentWindows agents_;
+  Places places_;
   ToolRuns tools_;
   ProjectTree tree_;
+  SearchResults results_;
+  Debugging debugging_;
   Recovery recovery_;
   RecentFiles recent_;
   GoToFile goToFile_;
   DesktopState desktopState_;
+  bool debugStatus_ = false;  // the status bar shows the debugger's keys
 };
 
 }  // namespace zg::app

@@ -74,6 +74,15 @@ TEST_F(AppTest, DrawsMenuBarDesktopAndStatusBar) {
   EXPECT_EQ(screen_.CursorColor(), app_.theme().Style("editor.cursor").bg);
 }
 
+// On an 80-column screen an editor window's position leaves room for every key hint; the
+// language status, which does not fit beside them, gives way.
+TEST_F(AppTest, EightyColumnsShowEveryHintBesideThePosition) {
+  app_.NewFile();
+  run();
+  EXPECT_EQ(screen_.RowText(24),
+            " F1 Describe  F2 Save  F3 Open  F6 Window  F7 Next  F10 Menu  Alt-X Exit    1:1 ");
+}
+
 TEST_F(AppTest, TinyScreensKeepBarsApart) {
   for (int h : {1, 2}) {
     MemoryScreen s(20, h);

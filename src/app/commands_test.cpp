@@ -1,9 +1,14 @@
 // Search, go to line, view commands and the project settings file.
 
+#include <map>
+#include <tuple>
+
+#include "app/commands.hpp"
 #include "app/test_support.hpp"
 #include "platform/unicode.hpp"
 #include "ui/draw.hpp"
 #include "ui/find_dialog.hpp"
+#include "ui/list_box.hpp"
 
 namespace zg::app {
 namespace {
@@ -37,6 +42,51 @@ TEST_F(Commands, FindWrapsAndFindNextSkipsTheMatchAtTheCursor) {
   find("nowhere");
   EXPECT_EQ(app_->status().Message(), "\"nowhere\" not found");
   EXPECT_EQ(selection(), (buffer::Range{{0, 0}, {0, 5}})) << "a miss leaves the selection";
+}
+
+// After a search has selected a match the cursor stands at its end; the backward search starts
+// at the selection's start, so each Shift-F7 steps back one match, wrapping past the first.
+TEST_F(Commands, FindPreviousStepsBackFromTheSelectedMatch) {
+  write("f.golo", "helper\nx helper\nhelper y helper\n");
+  app_->Open(path("f.golo"));
+  view()->Buffer().SetCursor({1, 0});
+  find("helper");
+  ASSERT_EQ(selection(), (buffer::Range{{1, 2}, {1, 8}}));
+  buffer::Range expected[] = {{{0, 0}, {0, 6}}, {{2, 9}, {2, 15}}, {{2, 0}, {2, 6}}, {{1, 2}, {1, 8}}};
+  for (const auto& want : expected) {
+    key(Key::F7, ModShift);
+    run();
+    EXPECT_EQ(selection(), want);
+    EXPECT_EQ(view()->Buffer().Cursor(), want.End);
+  }
+}
+
+// Help ▸ All keys lists every key of the command table and the windows' own in a box that
+// scrolls.
+TEST_F(Commands, HelpAllKeysListsEveryKey) {
+  altKey(U'h');
+  type(U"l");
+  run();
+  ASSERT_EQ(modalTitle(), "All keys");
+  auto list = std::dynamic_pointer_cast<ui::ListBox>(app_->topModal()->Controls()[0]);
+  ASSERT_TRUE(list);
+  const auto& lines = list->Items();
+  auto has = [&](const std::string& keys, const std::string& help) {
+    return std::ranges::any_of(lines, [&](const std::string& l) {
+      return l.starts_with("  " + keys + " ") && l.ends_with(" " + help);
+    });
+  };
+  for (const auto& c : app::Commands()) {
+    if (*c.keyText) EXPECT_TRUE(has(c.keyText, c.help)) << c.keyText;
+  }
+  EXPECT_TRUE(has("Alt-1…9", "bring the window with that number to the front"));
+  EXPECT_TRUE(has("Ctrl-Home", "move to the start of the text"));
+  EXPECT_TRUE(has("Alt-Enter", "start a new line in the prompt"));
+  EXPECT_GT(static_cast<int>(lines.size()), list->Bounds().H) << "more than the box shows at once";
+  key(Key::End);
+  run();
+  EXPECT_EQ(list->Selected(), static_cast<int>(lines.size()) - 1);
+  EXPECT_TRUE(screenHas(lines.back().substr(0, 40)));
 }
 
 TEST_F(Commands, GoToLineReadsATrimmedPositiveNumber) {
@@ -148,6 +198,23 @@ TEST_F(Commands, EditMenuRunsTheActiveViewsOperations) {
   EXPECT_EQ(view()->Buffer().Line(0), "abcabc");
   app_->ToggleLineNumbers();
   EXPECT_FALSE(view()->LineNumbers());
+}
+
+}  // namespace
+}  // namespace zg::app
+
+namespace zg::app {
+namespace {
+
+// Two commands on one key: only one of them could ever run. Commands that share a key on
+// purpose (F5 starts or continues) name the key without binding it twice.
+TEST(CommandTable, EveryGlobalKeyRunsOneCommand) {
+  std::map<std::tuple<Key, char32_t, std::uint8_t>, const char*> seen;
+  for (const auto& c : zg::app::Commands()) {
+    if (!c.key) continue;
+    auto [it, fresh] = seen.emplace(std::tuple{c.key->key, c.key->ch, c.key->mods}, c.keyText);
+    EXPECT_TRUE(fresh) << c.keyText << " runs two commands";
+  }
 }
 
 }  // namespace

@@ -15,22 +15,39 @@ Completion::Completion(Host& host, LanguageCommands& language) : host_(host), la
 
 void Completion::Request() {
   auto* v = host_.activeView();
-  if (!v) return;
+  auto doc = host_.activeDocument();
+  if (!v || !doc) return;
   Language& session = language_.Session();
-  if (!session.Ready()) {
-    host_.Message(session.Status());
-    return;
-  }
   language_.SendChanges(true);
   buffer::Buffer& buf = v->Buffer();
-  buffer::Position cursor = buf.Cursor();
-  auto items = session.Complete(buf.Path(), cursor.Line, cursor.Col, buf.Line(cursor.Line));
+  buffer::Position at = buf.Cursor();
+  using Items = std::vector<lsp::CompletionItem>;
+  language_.ask<Items>(
+      LanguageCommands::Ask::Completion,
+      [&](Language::Answer<Items> answer) {
+        return session.Complete(buf.Path(), at.Line, at.Col, buf.Line(at.Line), std::move(answer));
+      },
+      [this, doc = std::weak_ptr(doc), at](Result<Items> items) { show(doc, at, std::move(items)); });
+}
+
+void Completion::show(const std::weak_ptr<workspace::Document>& asked, buffer::Position at,
+                      Result<std::vector<lsp::CompletionItem>> items) {
+  // The answer still fits while the cursor stands in the same document, on the line it was
+  // asked about, and what was typed since is the start of a word the box can narrow to.
+  auto* v = host_.activeView();
+  auto doc = host_.activeDocument();
+  if (!v || !doc || doc != asked.lock()) return;
+  buffer::Position now = v->Cursor();
+  if (now.Line != at.Line || now.Col < at.Col) return;
+  for (int col = at.Col; col < now.Col; ++col) {
+    if (!buffer::IsWordRune(v->Buffer().RuneAt(now.Line, col))) return;
+  }
   if (!items) {
     host_.Message("Completion: " + items.error().Message());
     return;
   }
   if (items->empty()) {
-    if (auto err = session.FirstError(buf.Path())) {
+    if (auto err = language_.Session().FirstError(doc->Buffer().Path())) {
       host_.Message("No completions — this file does not compile: " + err->Message);
     } else {
       host_.Message("No completions here");

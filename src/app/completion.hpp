@@ -1,6 +1,7 @@
 #pragma once
 // Completion: asking the server for candidates at the cursor, the pop-up that shows them,
-// narrowing it while the user types, and accepting one.
+// narrowing it while the user types, and accepting one. The question never holds up typing:
+// the box opens when the answer comes, if the user is still typing the word it was asked for.
 
 #include <memory>
 
@@ -22,6 +23,8 @@ class Completion {
 
  private:
   void accept(const lsp::CompletionItem& item);
+  void show(const std::weak_ptr<workspace::Document>& asked, buffer::Position at,
+            Result<std::vector<lsp::CompletionItem>> items);
 
   Host& host_;
   LanguageCommands& language_;

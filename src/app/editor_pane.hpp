@@ -4,6 +4,7 @@
 // with a view (and so a cursor, a selection and a scroll position) of its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace zg::app {
 
-// "name.golo", "name.golo *" when modified, "Untitled" without a path; a read-only document's
+// "name.golo", "name.golo *" when modified, "Untitled" (or the document's name) without a path; a read-only document's
 // name is followed by " (read-only)".
 std::string windowTitle(const workspace::Document& doc);
 
@@ -24,6 +25,11 @@ class EditorPane : public Pane {
       : Pane(view), doc_(std::move(doc)), view_(std::move(view)) {}
 
   std::string Title() const override { return windowTitle(*doc_); }
+  // Enter and a double click on a line ask OnChooseLine first, when it is set (a tool's output
+  // opened in an editor goes to the places its lines name); true when it took them.
+  std::function<bool(int line)> OnChooseLine;
+  bool HandleKey(const KeyEvent& key) override;
+  bool HandleMouse(const MouseEvent& event) override;
   // The pasted text goes in as it is, as one change.
   bool Paste(const std::string& text) override;
   editor::View* Editor() override { return view_.get(); }
@@ -43,6 +49,9 @@ class EditorPane : public Pane {
   std::shared_ptr<workspace::Document> doc_;
   std::shared_ptr<editor::View> view_;
   Diagnosed diagnosed_;
+  // The last press, for telling a double click.
+  MouseEvent lastPress_{};
+  editor::View::Clock::time_point lastPressTime_{};
 };
 
 }  // namespace zg::app

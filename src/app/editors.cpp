@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include "app/app.hpp"
+#include "app/file_loading.hpp"
 #include "app/plural.hpp"
 #include "syntax/registry.hpp"
 
@@ -35,6 +36,12 @@ editor::View* App::activeView() const {
   return pane ? &pane->View() : nullptr;
 }
 
+std::shared_ptr<workspace::Document> App::activeDocument() const {
+  auto w = desktop_->Active();
+  auto* pane = w ? editorPane(*w) : nullptr;
+  return pane ? pane->Doc() : nullptr;
+}
+
 void App::withView(const std::function<void(editor::View&)>& operation) {
   if (auto* v = activeView()) operation(*v);
 }
@@ -63,12 +70,26 @@ editor::View* App::Open(const std::string& path, OpenedBy by) {
     desktop_->Focus(w);
     return &editorPane(*w)->View();
   }
+  if (!documents_->Find(path) && LoadsInBackground(path)) {
+    LoadInBackground(*this, path, [this, path, by](buffer::Buffer read) {
+      // Opened some other way meanwhile: that window comes up.
+      if (windowFor(path)) {
+        Open(path, by);
+      } else {
+        showDocument(documents_->Adopt(std::move(read)), by);
+      }
+    });
+    return nullptr;
+  }
   auto opened = documents_->Open(path);
   if (!opened) {
     ShowMessage("Cannot open", opened.error().Message());
     return nullptr;
   }
-  auto doc = *opened;
+  return showDocument(*opened, by);
+}
+
+editor::View* App::showDocument(const std::shared_ptr<workspace::Document>& doc, OpenedBy by) {
   if (!doc->ReadOnly() && doc->Views() == 0) {
     if (notWritable(doc->Path())) {
       doc->SetReadOnly(workspace::ReadOnlyReason::NotWritable);
@@ -77,6 +98,9 @@ editor::View* App::Open(const std::string& path, OpenedBy by) {
     }
   }
   auto w = openDocument(doc);
+  if (doc->Buffer().MixedLineEnds()) {
+    Message(BaseName(doc->Buffer().Path()) + ": line ends are mixed and will be saved as CR LF throughout");
+  }
   return &editorPane(*w)->View();
 }
 
@@ -85,6 +109,7 @@ std::shared_ptr<ui::Window> App::openDocument(std::shared_ptr<workspace::Documen
   auto pane = std::make_shared<EditorPane>(doc, view);
   auto window = addWindow(pane, focus);
   view->OnCompletionRequest = [this] { completion_.Request(); };
+  view->OnGutterClick = [this, d = doc.get()](int line) { debugging_.GutterClick(*d, line); };
   documents_->Attach(doc);
   language_.RefreshMarks(*pane);
   return window;

@@ -36,7 +36,13 @@ void App::SaveFile(std::function<void()> afterSaved) {
     return;
   }
   if (!doc->ReadOnly()) {
-    if (save(*pane, doc->Buffer().Path()) && afterSaved) afterSaved();
+    // Formatted first when the project asks for it; the save goes on when that is done.
+    std::weak_ptr<ui::Window> weak = w;
+    formatting_.BeforeSave(doc, [this, weak, afterSaved = std::move(afterSaved)] {
+      auto w = weak.lock();
+      auto* pane = w ? editorPane(*w) : nullptr;
+      if (pane && save(*pane, pane->Doc()->Buffer().Path()) && afterSaved) afterSaved();
+    });
     return;
   }
   auto dialog = ui::NewConfirmDialog(
@@ -144,7 +150,8 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
     }
     if (r != ui::ResultOK) return;
     desktop_->Focus(w);
-    // A save through the Save-as dialog finishes the close once it has written the file.
+    // The close finishes once the file is written: at once, or after the Save-as dialog or
+    // the formatting before the save.
     auto finish = [this, weak, onClosed] {
       auto w = weak.lock();
       if (!w) return;
@@ -153,10 +160,7 @@ void App::askBeforeClosing(const std::shared_ptr<ui::Window>& window, const std:
       discard(w);
       onClosed();
     };
-    auto* pane = editorPane(*w);
-    bool viaDialog = pane && (pane->Doc()->Untitled() || pane->Doc()->ReadOnly());
-    SaveFile(viaDialog ? std::function<void()>(finish) : std::function<void()>());
-    if (!viaDialog) finish();
+    SaveFile(finish);
   });
 }
 

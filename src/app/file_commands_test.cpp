@@ -53,6 +53,23 @@ TEST_F(FileCommands, ExitWithNoThenYesDiscardsOneAndSavesTheOther) {
   EXPECT_EQ(read("b.golo"), "new old\n");
 }
 
+// Undo back to the file's text takes the mark away, and closing then does not ask.
+TEST_F(FileCommands, UndoToTheSavedTextClosesWithoutAsking) {
+  openModified("a.golo");
+  EXPECT_EQ(title(), "a.golo *");
+  key(Key::CtrlZ);
+  run();
+  EXPECT_EQ(title(), "a.golo");
+  key(Key::CtrlR);
+  run();
+  EXPECT_EQ(title(), "a.golo *");
+  key(Key::CtrlZ);
+  key(Key::CtrlW);
+  run();
+  EXPECT_EQ(app_->modalCount(), 0u);
+  EXPECT_EQ(app_->desktop().Count(), 0);
+}
+
 TEST_F(FileCommands, ClosingAModifiedUntitledWindowGoesThroughSaveAs) {
   app_->NewFile();
   type(U"draft");

@@ -1,6 +1,7 @@
 #pragma once
 // Host: what the application offers the features it hosts (agent and terminal windows, tool
-// runs, the project tree, autosave, file watching, the language commands, completion). A
+// runs, the project tree, autosave, file watching, the language commands, completion, the
+// debugger). A
 // feature keeps its own state and reaches the rest of the program only through this: the
 // windows and dialogs here, documents and the project through the workspace.
 //
@@ -24,6 +25,7 @@ class View;
 namespace zg::app {
 
 class Pane;
+class JumpHistory;
 
 class Host {
  public:
@@ -67,6 +69,12 @@ class Host {
   // A new window on the document; it becomes the active window when focus is set.
   virtual std::shared_ptr<ui::Window> openDocument(std::shared_ptr<workspace::Document> doc, bool focus = true) = 0;
   virtual editor::View* activeView() const = 0;
+  // The document of the active editor window, or null.
+  virtual std::shared_ptr<workspace::Document> activeDocument() const = 0;
+
+  // The places jumps left, for Back and Forward: every jump remembers the cursor first
+  // (jumps().RememberCursor()).
+  virtual JumpHistory& jumps() = 0;
 
   virtual editor::Clipboard& clipboard() = 0;
   // Puts text on the editor's clipboard and the terminal's.

@@ -19,6 +19,7 @@ int altDigit(const KeyEvent& key) {
 void App::handleKey(const KeyEvent& key) {
   status_->SetMessage("");
   if (completion_.Box().HandleKey(key)) return;
+  if (modals_.empty() && signatures_.HandleKey(key)) return;
   if (!modals_.empty()) {
     modals_.back().dialog->HandleKey(key);
     return;
@@ -27,7 +28,13 @@ void App::handleKey(const KeyEvent& key) {
   if (terminalTakesKey(key) && desktop_->HandleKey(key)) return;
   if (!menu_->Open() && menu_->HandleKey(key)) return;
   if (handleShortcut(key)) return;
-  if (desktop_->HandleKey(key)) completion_.RefreshPrefix();
+  // Esc gives up a question to the language server, or to the debugger, that keeps the user
+  // waiting.
+  if (key.Is(Key::Esc) && (language_.CancelPending() || debugging_.CancelHover())) return;
+  if (desktop_->HandleKey(key)) {
+    completion_.RefreshPrefix();
+    signatures_.Typed(key);
+  }
 }
 
 bool App::terminalTakesKey(const KeyEvent& key) const {
@@ -80,6 +87,7 @@ void App::handlePaste(const PasteEvent& event) {
 void App::resize() {
   screen_.Sync();
   completion_.Box().Hide();
+  signatures_.Close();
   for (auto& m : modals_) m.dialog->CenterIn(screenRect());
 }
 

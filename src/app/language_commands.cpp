@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "app/server_edits.hpp"
 #include "lsp/uri.hpp"
 #include "platform/files.hpp"
+#include "platform/unicode.hpp"
+#include "platform/thread.hpp"
 #include "ui/standard_dialogs.hpp"
 
 namespace zg::app {
@@ -50,12 +53,13 @@ std::string problemLabel(const FileDiagnostic& d) {
 LanguageCommands::LanguageCommands(Host& host, const profile::Profile& profile) : host_(host) {
   // Readiness, diagnostics and an emptied queue of document events are seen once a turn,
   // however many arrived.
-  language_ = std::make_unique<Language>(profile.Server, profile.Name, PostOnce(host_, [this] { Refresh(); }));
+  language_ = std::make_unique<Language>(profile.Server, profile.Name, PostOnce(host_, [this] { Refresh(); }),
+                                         [this](std::function<void()> task) { host_.post(std::move(task)); });
   host_.documents().Subscribe([this](const workspace::Event& e) { follow(e); });
 }
 
 void LanguageCommands::Start(const Context& ctx, const std::string& root) {
-  start_ = std::jthread([this, ctx, root] { language_->Start(ctx, root); });
+  start_ = StartThread([this, ctx, root] { language_->Start(ctx, root); });
 }
 
 void LanguageCommands::Stop(const Context& ctx) { language_->Stop(ctx); }
@@ -65,17 +69,26 @@ void LanguageCommands::follow(const workspace::Event& e) {
   if (!e.Doc) return;
   const std::string& path = e.Doc->Buffer().Path();
   switch (e.Kind) {
-    case EventKind::Opened:
+    case EventKind::Opened: {
       // Before the announcement the server hears of every open document at once.
       if (announced_) language_->DidOpen(path, textOf(e.Doc));
+      const workspace::Document* doc = e.Doc.get();
+      edits_[doc->Id()].listener = e.Doc->Buffer().Listen([this, doc](const buffer::Edit& edit) { keepEdit(*doc, edit); });
       break;
+    }
     case EventKind::Changed:
       if (std::none_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == e.Doc; })) {
         changed_.push_back(e.Doc);
       }
+      lastChange_ = std::chrono::steady_clock::now();
+      if (!paused_) paused_ = std::make_unique<Timer>([this] { host_.post([this] { SendChanges(); }); });
+      paused_->Reset(changePause);
       break;
     case EventKind::Renamed:
+      // The server hears of the new name with the whole text when the save is announced.
       if (!e.PreviousPath.empty()) language_->DidClose(e.PreviousPath);
+      std::erase_if(changed_, [&](const auto& c) { return c.lock() == e.Doc; });
+      edits_[e.Doc->Id()].ranges.clear();
       e.Doc->SetDiagnostics({}, ~std::uint64_t{0});  // what the server says of the new name
       break;
     case EventKind::Saved:
@@ -90,25 +103,74 @@ void LanguageCommands::follow(const workspace::Event& e) {
       break;
     case EventKind::Closed:
       language_->DidClose(path);
+      if (auto it = edits_.find(e.Doc->Id()); it != edits_.end()) {
+        e.Doc->Buffer().Unlisten(it->second.listener);
+        edits_.erase(it);
+      }
       break;
     case EventKind::ProjectFileChanged:
       break;
   }
 }
 
-void LanguageCommands::SendChanges(bool force) {
-  if (changed_.empty() || (!force && language_->Busy())) return;
-  auto changed = std::move(changed_);
-  changed_.clear();
-  for (const auto& weak : changed) {
-    if (auto doc = weak.lock(); doc && doc->Views() > 0) language_->DidChange(doc->Buffer().Path(), textOf(doc));
+// Runs before each change of an open document is made, while the text it replaces can still
+// be measured in the units the server counts.
+void LanguageCommands::keepEdit(const workspace::Document& doc, const buffer::Edit& edit) {
+  auto& kept = edits_[doc.Id()];
+  if (!kept.complete) return;
+  if (edit.Whole || !language_->WantsRanges()) {
+    kept.complete = false;
+    kept.ranges.clear();
+    return;
   }
+  const buffer::Buffer& buf = doc.Buffer();
+  lsp::Range range{{edit.From.Line, buf.UTF16Column(edit.From)}, {edit.To.Line, buf.UTF16Column(edit.To)}};
+  // As the whole text would have it: valid UTF-8, and the buffer's line ends.
+  std::string text = unicode::Sanitize(edit.Text());
+  if (buf.CRLF()) {
+    std::string crlf;
+    crlf.reserve(text.size());
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text = std::move(crlf);
+  }
+  kept.ranges.push_back({range, std::move(text)});
+}
+
+void LanguageCommands::SendChanges(bool force) {
+  // Before a request, edits not yet announced (made earlier in the same turn) go too.
+  if (force) host_.documents().AnnounceChanges();
+  if (changed_.empty()) return;
+  if (!force && std::chrono::steady_clock::now() - lastChange_ < changePause) return;
+  std::vector<std::weak_ptr<workspace::Document>> later;
+  for (const auto& weak : changed_) {
+    auto doc = weak.lock();
+    if (!doc || doc->Views() == 0) continue;
+    auto& kept = edits_[doc->Id()];
+    if (kept.complete && !kept.ranges.empty()) {
+      // Ranges join what is still queued: they go at once.
+      language_->DidChange(doc->Buffer().Path(), std::move(kept.ranges), textOf(doc));
+    } else if (!force && language_->Busy()) {
+      // A whole text waits until the writer is free, so that a burst costs one copy of it.
+      later.push_back(doc);
+      continue;
+    } else {
+      language_->DidChange(doc->Buffer().Path(), textOf(doc));
+    }
+    kept.ranges.clear();
+    kept.complete = true;
+  }
+  changed_ = std::move(later);
 }
 
 void LanguageCommands::announce() {
   if (announced_ || !language_->Ready()) return;
   announced_ = true;
   changed_.clear();
+  // The server starts from the whole texts; earlier edits are in them.
+  for (auto& [id, kept] : edits_) kept = {kept.listener, {}, true};
   for (const auto& doc : host_.documents().All()) {
     if (doc->Views() > 0) language_->DidOpen(doc->Buffer().Path(), textOf(doc));
   }
@@ -143,6 +205,72 @@ void LanguageCommands::RefreshMarks(EditorPane& pane) {
     if (!seen.firstError && d.Severity == lsp::SeverityError) seen.firstError = d.Message;
   }
   if (marks != pane.View().CurrentMarks()) pane.View().SetMarks(std::move(marks));
+}
+
+std::string LanguageCommands::PendingNotice() const {
+  auto now = std::chrono::steady_clock::now();
+  for (const auto& [kind, w] : waiting_) {
+    if (!quiet(kind) && now - w.since >= pendingNoticeDelay) return "LSP: waiting… (Esc gives up)";
+  }
+  return {};
+}
+
+bool LanguageCommands::CancelPending() {
+  bool gaveUp = false;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (quiet(it->first)) {
+      ++it;
+      continue;
+    }
+    language_->Cancel(it->second.id);
+    it = waiting_.erase(it);
+    gaveUp = true;
+  }
+  if (gaveUp) host_.Message("Gave up waiting for the language server");
+  return gaveUp;
+}
+
+std::shared_ptr<workspace::Document> LanguageCommands::Offering(bool lsp::ServerCapabilities::*offer) const {
+  auto doc = host_.activeDocument();
+  return doc && !doc->Untitled() && language_->Capabilities().*offer ? doc : nullptr;
+}
+
+std::shared_ptr<workspace::Document> LanguageCommands::DocumentFor(bool lsp::ServerCapabilities::*offer,
+                                                                  const std::string& notOffered) {
+  auto doc = host_.activeDocument();
+  if (!doc || !host_.activeView()) return nullptr;
+  if (doc->Untitled()) {
+    host_.Message("Save the file first: the language server works on files");
+  } else if (!language_->Ready()) {
+    host_.Message(language_->Status());
+  } else if (!(language_->Capabilities().*offer)) {
+    host_.Message(notOffered);
+  } else {
+    return doc;
+  }
+  return nullptr;
+}
+
+void LanguageCommands::Cancel(Ask kind) {
+  if (auto it = waiting_.find(kind); it != waiting_.end()) {
+    language_->Cancel(it->second.id);
+    waiting_.erase(it);
+  }
+}
+
+Result<void> LanguageCommands::CheckVersion(const std::string& path, int version) {
+  auto doc = host_.documents().Find(path);
+  if (!doc) return {};
+  bool unsent = std::any_of(changed_.begin(), changed_.end(), [&](const auto& c) { return c.lock() == doc; });
+  std::optional<int> held = unsent ? std::nullopt : language_->SentVersion(doc->Buffer().Path());
+  if (held == version) return {};
+  return Fail(Error(fmt::format("{} has changed since the language server looked at it", BaseName(path))));
+}
+
+Result<workspace::Applied> LanguageCommands::ApplyServerEdit(const lsp::WorkspaceEdit& edit) {
+  auto converted = FromServer(edit, [this](const std::string& path, int version) { return CheckVersion(path, version); });
+  if (!converted) return Fail(converted.error());
+  return workspace::Apply(host_.documents(), *converted);
 }
 
 void LanguageCommands::ShowProblems() {

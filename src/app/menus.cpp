@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include <span>
 #include "platform/unicode.hpp"
 #include "tools/tools_file.hpp"
 #include "ui/draw.hpp"
@@ -14,8 +15,8 @@ namespace {
 using ui::MenuItem;
 using C = Command;
 
-// A menu whose items are commands of the table.
-std::shared_ptr<ui::Menu> commandMenu(App& app, std::string label, std::initializer_list<Command> commands) {
+// Menu items for commands of the table.
+ui::MenuItems commandItems(App& app, std::initializer_list<Command> commands) {
   ui::MenuItems items;
   for (Command id : commands) {
     if (id == C::Separator) {
@@ -27,7 +28,26 @@ std::shared_ptr<ui::Menu> commandMenu(App& app, std::string label, std::initiali
     if (c.enabled) enabled = [&app, e = c.enabled] { return e(app); };
     items.push_back(MenuItem::NewItem(c.label, c.keyText, [&app, run = c.run] { run(app); }, std::move(enabled)));
   }
-  return ui::Menu::NewMenu(std::move(label), std::move(items));
+  return items;
+}
+
+// A menu whose items are commands of the table.
+std::shared_ptr<ui::Menu> commandMenu(App& app, std::string label, std::initializer_list<Command> commands) {
+  return ui::Menu::NewMenu(std::move(label), commandItems(app, commands));
+}
+
+// The Run menu: completion and the language server, then the debugger's commands, with its
+// windows in a submenu.
+std::shared_ptr<ui::Menu> runMenu(App& app) {
+  ui::MenuItems items = commandItems(
+      app, {C::Completion, C::Separator, C::LanguageStatus, C::Separator, C::StartDebugging, C::Continue, C::StepOver,
+            C::StepInto, C::StepOut, C::Pause, C::Restart, C::StopDebugging, C::Separator, C::ToggleBreakpoint,
+            C::BreakpointOptions, C::FunctionBreakpoint});
+  items.push_back(MenuItem::NewSubmenu(
+      "Debug ~w~indows",
+      commandItems(app, {C::CallStack, C::Variables, C::Watches, C::DebugConsole, C::BreakpointsWindow})));
+  for (auto& item : commandItems(app, {C::Separator, C::CreateDebugFile, C::OpenDebugFile})) items.push_back(item);
+  return ui::Menu::NewMenu("~R~un", std::move(items));
 }
 
 // A menu whose items are made anew each time it opens.
@@ -37,6 +57,21 @@ std::shared_ptr<ui::Menu> liveMenu(std::string label, std::function<ui::MenuItem
     if (auto open = m.lock()) open->Items = items();
   };
   return menu;
+}
+
+// A status item: a command's key, a label, and the command.
+struct shown {
+  Command id;
+  const char* label;
+};
+
+std::vector<ui::StatusItem> shownItems(App& app, std::span<const shown> items) {
+  std::vector<ui::StatusItem> out;
+  for (const auto& item : items) {
+    const CommandInfo& c = CommandOf(item.id);
+    out.push_back({c.keyText, item.label, [&app, run = c.run] { run(app); }});
+  }
+  return out;
 }
 
 }  // namespace
@@ -52,11 +87,14 @@ ui::Menus App::allMenus() {
       commandMenu(*this, "~E~dit",
                   {C::Undo, C::Redo, C::Separator, C::InsertLine, C::DeleteLine, C::Separator, C::Cut, C::Copy,
                    C::Paste, C::Separator, C::SelectAll}),
-      commandMenu(*this, "~S~earch", {C::Find, C::FindNext, C::FindPrevious, C::Separator, C::GoToLine}),
-      commandMenu(*this, "~R~un", {C::Completion, C::Separator, C::LanguageStatus}),
+      commandMenu(*this, "~S~earch",
+                  {C::Find, C::FindNext, C::FindPrevious, C::Replace, C::Separator, C::FindInFiles, C::ReplaceInFiles,
+                   C::NextResult, C::PreviousResult, C::Separator, C::GoToLine}),
+      runMenu(*this),
       commandMenu(*this, "~C~ode",
-                  {C::Describe, C::Separator, C::Definition, C::TypeDefinition, C::Implementations, C::References,
-                   C::Separator, C::SymbolInFile, C::SymbolInProject, C::Separator, C::Problems}),
+                  {C::Describe, C::SignatureHelp, C::Separator, C::Definition, C::TypeDefinition, C::Implementations,
+                   C::References, C::Back, C::Forward, C::Separator, C::SymbolInFile, C::SymbolInProject, C::Separator,
+                   C::Rename, C::FormatDocument, C::FormatSelection, C::QuickFix, C::Separator, C::Problems}),
       commandMenu(*this, "~O~ptions", {C::Theme, C::LineNumbers, C::Separator, C::CreateSettings, C::ProjectSettings}),
       commandMenu(*this, "~W~indow",
                   {C::NextWindow, C::Separator, C::NewWindowOnFile, C::NewTerminal, C::ProjectTree, C::Separator, C::Tile, C::Cascade,
@@ -78,7 +116,7 @@ ui::Menus App::allMenus() {
 
   // Further menus named by the tools, between the tools menu and Help, with hot letters that
   // do not clash with the fixed menus' (Help's own letter included).
-  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::About});
+  auto help = commandMenu(*this, "~H~elp", {C::KeyboardHelp, C::AllKeys, C::About});
   ui::Menus fixed = bar;
   fixed.push_back(help);
   std::set<char32_t> taken = takenHotKeys(fixed);
@@ -120,30 +158,37 @@ std::string hotKeyLabel(const std::string& name, std::set<char32_t>& taken) {
 void App::refreshToolMenus() { menu_->SetMenus(allMenus()); }
 
 std::vector<ui::StatusItem> App::statusItems() {
-  struct shown {
-    Command id;
-    const char* label;
-  };
   constexpr shown items[] = {{C::Describe, "Describe"}, {C::Save, "Save"},         {C::Open, "Open"},
                              {C::NextWindow, "Window"}, {C::FindNext, "Next"}, {C::OpenMenu, "Menu"},
                              {C::Exit, "Exit"}};
-  std::vector<ui::StatusItem> out;
-  for (const auto& item : items) {
-    const CommandInfo& c = CommandOf(item.id);
-    out.push_back({c.keyText, item.label, [this, run = c.run] { run(*this); }});
-  }
-  return out;
+  return shownItems(*this, items);
+}
+
+// While a debug session runs, its keys.
+std::vector<ui::StatusItem> App::debugStatusItems() {
+  constexpr shown items[] = {{C::Continue, "Continue"}, {C::StepOver, "Over"}, {C::StepInto, "Into"},
+                             {C::StepOut, "Out"},        {C::StopDebugging, "Stop"}};
+  return shownItems(*this, items);
 }
 
 void App::updateStatus() {
+  if (debugging_.Active() != debugStatus_) {
+    debugStatus_ = !debugStatus_;
+    status_->SetItems(debugStatus_ ? debugStatusItems() : statusItems());
+  }
   auto w = desktop_->Active();
   auto* pane = w ? editorPane(*w) : nullptr;
-  if (!pane) {
-    status_->SetExtra(language_.Session().Status());
+  std::string waiting = language_.PendingNotice();
+  if (debugStatus_) {
+    status_->SetExtra(pane ? pane->View().CursorStatus() : std::string(), debugging_.StatusText());
+  } else if (!waiting.empty()) {
+    status_->SetExtra(pane ? pane->View().CursorStatus() : std::string(), waiting);
+  } else if (!pane) {
+    status_->SetExtra("", language_.Session().Status());
   } else if (const auto& err = pane->FirstError()) {
-    status_->SetExtra(pane->View().CursorStatus() + "  ⚠ " + *err);
+    status_->SetExtra(pane->View().CursorStatus(), "⚠ " + *err);
   } else {
-    status_->SetExtra(pane->View().CursorStatus() + "  " + language_.Session().Status());
+    status_->SetExtra(pane->View().CursorStatus(), language_.Session().Status());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "editor/view.hpp"
 #include "platform/files.hpp"
@@ -46,6 +47,13 @@ std::string trimHover(std::string_view text) {
   return std::string(unicode::TrimSpace(joined));
 }
 
+lsp::Range SelectionOrLine(const editor::View& v) {
+  const buffer::Buffer& buf = v.Buffer();
+  buffer::Position c = v.Cursor();
+  buffer::Range r = v.Selection().value_or(buffer::Range{{c.Line, 0}, {c.Line, buf.LineLen(c.Line)}});
+  return {{r.Start.Line, buf.UTF16Column(r.Start)}, {r.End.Line, buf.UTF16Column(r.End)}};
+}
+
 std::string outlineLabel(const lsp::Symbol& s) {
   std::string label = std::string(static_cast<std::size_t>(std::max(s.Depth, 0)) * 2, ' ') + s.Name;
   if (auto kind = lsp::String(s.Kind); !kind.empty()) label += "  " + std::string(kind);
@@ -60,13 +68,23 @@ std::string projectLabel(const lsp::Symbol& s) {
   return label;
 }
 
-void LanguageCommands::askForLocations(const std::string& title, const LocationRequest& ask) {
+void LanguageCommands::askForLocations(const std::string& title, const LocationRequest& request) {
   auto* v = host_.activeView();
-  if (!v) return;
+  auto doc = host_.activeDocument();
+  if (!v || !doc) return;
   SendChanges(true);
   buffer::Buffer& buf = v->Buffer();
   buffer::Position c = buf.Cursor();
-  showLocations(title, ask(*language_, buf.Path(), c.Line, c.Col, buf.Line(c.Line)));
+  AskedAbout about{doc, doc->Version()};
+  using Locations = std::vector<lsp::Location>;
+  ask<Locations>(
+      Ask::Locations,
+      [&](Language::Answer<Locations> answer) {
+        return request(*language_, buf.Path(), c.Line, c.Col, buf.Line(c.Line), std::move(answer));
+      },
+      [this, title, about](Result<Locations> answer) {
+        if (about.Unchanged()) showLocations(title, answer);
+      });
 }
 
 void LanguageCommands::showLocations(const std::string& title, const Result<std::vector<lsp::Location>>& answer) {
@@ -139,34 +157,40 @@ void LanguageCommands::showSymbols(const std::string& title, const Result<std::v
 }
 
 void LanguageCommands::GoToDefinition() {
-  askForLocations("Definition", [](Language& l, const std::string& p, int line, int col, std::string_view text) {
-    return l.Definition(p, line, col, text);
+  askForLocations("Definition", [](Language& l, const std::string& p, int line, int col, std::string_view text, auto answer) {
+    return l.Definition(p, line, col, text, std::move(answer));
   });
 }
 
 void LanguageCommands::GoToTypeDefinition() {
-  askForLocations("Type definition", [](Language& l, const std::string& p, int line, int col, std::string_view text) {
-    return l.TypeDefinition(p, line, col, text);
+  askForLocations("Type definition", [](Language& l, const std::string& p, int line, int col, std::string_view text, auto answer) {
+    return l.TypeDefinition(p, line, col, text, std::move(answer));
   });
 }
 
 void LanguageCommands::FindImplementations() {
-  askForLocations("Implementations", [](Language& l, const std::string& p, int line, int col, std::string_view text) {
-    return l.Implementation(p, line, col, text);
+  askForLocations("Implementations", [](Language& l, const std::string& p, int line, int col, std::string_view text, auto answer) {
+    return l.Implementation(p, line, col, text, std::move(answer));
   });
 }
 
 void LanguageCommands::FindReferences() {
-  askForLocations("References", [](Language& l, const std::string& p, int line, int col, std::string_view text) {
-    return l.References(p, line, col, text);
+  askForLocations("References", [](Language& l, const std::string& p, int line, int col, std::string_view text, auto answer) {
+    return l.References(p, line, col, text, std::move(answer));
   });
 }
 
 void LanguageCommands::SymbolInFile() {
-  auto* v = host_.activeView();
-  if (!v) return;
+  auto doc = host_.activeDocument();
+  if (!doc) return;
   SendChanges(true);
-  showSymbols("Symbols in file", language_->DocumentSymbols(v->Buffer().Path()), outlineLabel);
+  AskedAbout about{doc, doc->Version()};
+  using Symbols = std::vector<lsp::Symbol>;
+  ask<Symbols>(
+      Ask::Symbols, [&](Language::Answer<Symbols> answer) { return language_->DocumentSymbols(doc->Buffer().Path(), std::move(answer)); },
+      [this, about](Result<Symbols> answer) {
+        if (about.Unchanged()) showSymbols("Symbols in file", answer, outlineLabel);
+      });
 }
 
 void LanguageCommands::SymbolInProject() {
@@ -179,25 +203,38 @@ void LanguageCommands::SymbolInProject() {
       return;
     }
     SendChanges(true);
-    showSymbols("Symbols matching " + query, language_->WorkspaceSymbols(query), projectLabel);
+    using Symbols = std::vector<lsp::Symbol>;
+    ask<Symbols>(
+        Ask::Symbols, [&](Language::Answer<Symbols> answer) { return language_->WorkspaceSymbols(query, std::move(answer)); },
+        [this, query](Result<Symbols> answer) { showSymbols("Symbols matching " + query, answer, projectLabel); });
   });
 }
 
 void LanguageCommands::DescribeSymbol() {
   auto* v = host_.activeView();
-  if (!v) return;
+  auto doc = host_.activeDocument();
+  if (!v || !doc) return;
   SendChanges(true);
   buffer::Buffer& buf = v->Buffer();
   buffer::Position c = buf.Cursor();
-  auto hover = language_->Hover(buf.Path(), c.Line, c.Col, buf.Line(c.Line));
-  if (!hover || unicode::TrimSpace(*hover).empty()) {
-    host_.Message("Nothing to describe here");
-    return;
-  }
-  host_.ShowMessage("Symbol", trimHover(*hover));
+  AskedAbout about{doc, doc->Version()};
+  ask<std::string>(
+      Ask::Describe,
+      [&](Language::Answer<std::string> answer) {
+        return language_->Hover(buf.Path(), c.Line, c.Col, buf.Line(c.Line), std::move(answer));
+      },
+      [this, about](Result<std::string> hover) {
+        if (!about.Unchanged()) return;
+        if (!hover || unicode::TrimSpace(*hover).empty()) {
+          host_.Message("Nothing to describe here");
+          return;
+        }
+        host_.ShowMessage("Symbol", trimHover(*hover));
+      });
 }
 
 void LanguageCommands::JumpTo(const lsp::Location& location) {
+  host_.jumps().RememberCursor();
   std::string path = lsp::URIToPath(location.URI);
   auto* v = host_.Open(path, Host::OpenedBy::Navigation);
   if (!v) return;  // it could not be opened, and the user was told why

@@ -58,6 +58,7 @@ void App::followProjectFile(ProjectFile file) {
     case ProjectFile::Tools:
     case ProjectFile::Snippets:
     case ProjectFile::Agents: refreshToolMenus(); break;
+    case ProjectFile::Debug: break;  // read when a session starts
   }
 }
 
@@ -79,6 +80,7 @@ void App::openProjectFile(const projectFile& file) {
     case ProjectFile::Tools: exists = project_->HasTools(); break;
     case ProjectFile::Snippets: exists = project_->HasSnippets(); break;
     case ProjectFile::Agents: exists = project_->HasAgents(); break;
+    case ProjectFile::Debug: exists = project_->HasDebug(); break;
   }
   if (exists && !paths.empty()) {
     Open(paths.front());

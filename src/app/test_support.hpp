@@ -25,6 +25,7 @@ inline profile::Profile TestProfile() {
   p.ToolsMenu = "~G~olo";
   p.Templates.Settings = "[editor]\ntheme = %q\nautosave = true\nautosave_delay = %q\n";
   p.Templates.Tools = "[[tool]]\nname = \"Echo\"\ncommand = \"echo hi\"\nmenu = \"Tools\"\n";
+  p.Templates.Debug = "# How to start the debugger (%s)\n";
   return p;
 }
 

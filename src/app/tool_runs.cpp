@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/editor_pane.hpp"
 #include "ui/draw.hpp"
 #include "ui/parameters_dialog.hpp"
 #include "ui/standard_dialogs.hpp"
@@ -65,7 +66,8 @@ void ToolRuns::runFilled(const tools::Tool& tool, const std::string& command) {
     return;
   }
   auto [dialog, list] = ui::NewOutputDialog(tools::DialogTitle(command, {}), {}, host_.screenRect());
-  running_ = captured{std::move(*run), dialog, list, tool.Where() == "editor", 0, false};
+  list->OnChoose = [this, list = list.get()](int i) { chooseLine(list->Items()[static_cast<std::size_t>(i)]); };
+  running_ = captured{std::move(*run), dialog, list, tool.Where() == "editor", 0, false, {}};
   host_.pushModal(dialog, [this](ui::Result) { finish(); });
 }
 
@@ -84,6 +86,9 @@ void ToolRuns::refresh() {
   }
   if (s.Finished && !running_->ended) {
     running_->ended = true;
+    if (auto places = std::make_shared<PlaceVector>(host_, PlacesInOutput(s.Lines, host_.projectDir())); !places->Empty()) {
+      places_.SetLatest(places);
+    }
     finished_();
   }
 }
@@ -97,9 +102,25 @@ void ToolRuns::finish() {
     buffer::Buffer buf;
     buf.SetText(tools::EditorText(done.run->Current()));
     buf.SetCursor({0, 0});
-    if (auto w = host_.openDocument(host_.documents().Adopt(std::move(buf)))) w->SetTitle(done.run->Command());
+    if (auto w = host_.openDocument(host_.documents().Adopt(std::move(buf)))) {
+      w->SetTitle(done.run->Command());
+      if (auto* pane = dynamic_cast<EditorPane*>(host_.paneOf(*w))) {
+        pane->OnChooseLine = [this, doc = pane->Doc()](int line) {
+          auto place = PlaceInLine(doc->Buffer().Line(line), host_.projectDir());
+          return place && GoTo(host_, *place);
+        };
+      }
+    }
   }
   finished_();
+  if (done.chosen) GoTo(host_, *done.chosen);
+}
+
+void ToolRuns::chooseLine(const std::string& line) {
+  // Enter closes the dialog as its Close button does, and goes to the place the line names.
+  if (!running_) return;
+  running_->chosen = PlaceInLine(line, host_.projectDir());
+  running_->dialog->Close(ui::ResultOK);
 }
 
 }  // namespace zg::app

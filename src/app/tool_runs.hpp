@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/host.hpp"
+#include "app/search_places.hpp"
 #include "app/terminal_windows.hpp"
 #include "tools/run.hpp"
 #include "tools/tools_file.hpp"
@@ -20,9 +21,10 @@ namespace zg::app {
 
 class ToolRuns {
  public:
-  // finished runs on the loop each time a tool has ended.
-  ToolRuns(Host& host, TerminalWindows& terminals, std::function<void()> finished)
-      : host_(host), terminals_(terminals), finished_(std::move(finished)) {}
+  // finished runs on the loop each time a tool has ended. The places a finished tool's output
+  // names become the latest list to step through.
+  ToolRuns(Host& host, TerminalWindows& terminals, Places& places, std::function<void()> finished)
+      : host_(host), terminals_(terminals), places_(places), finished_(std::move(finished)) {}
   ~ToolRuns();
 
   void Run(const tools::Tool& tool);
@@ -36,8 +38,13 @@ class ToolRuns {
   // The dialog was closed.
   void finish();
 
+  // Enter or a double click on an output line closes the dialog and goes to the place the
+  // line names, if any.
+  void chooseLine(const std::string& line);
+
   Host& host_;
   TerminalWindows& terminals_;
+  Places& places_;
   std::function<void()> finished_;
   struct captured {
     std::unique_ptr<tools::Run> run;
@@ -46,6 +53,7 @@ class ToolRuns {
     bool editor = false;
     std::uint64_t seen = 0;  // the output's revision the dialog shows
     bool ended = false;
+    std::optional<Place> chosen;  // where to go once the dialog has closed
   };
   std::optional<captured> running_;
   // The values last typed for each tool's placeholders.

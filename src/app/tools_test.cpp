@@ -5,6 +5,8 @@
 
 #include "app/test_support.hpp"
 #include "gololang/colourer.hpp"
+#include "tools/run.hpp"
+#include "ui/list_box.hpp"
 #include "ui/parameters_dialog.hpp"
 
 namespace zg::app {
@@ -71,6 +73,23 @@ TEST_F(Tools, CapturedOutputEndsWithTheExitCode) {
   app_->tools().Run(tool("true"));
   ASSERT_TRUE(turnUntil([&] { return modalTitle() == "true — ok"; })) << modalTitle();
   EXPECT_TRUE(screenHas("(no output)"));
+}
+
+// Output that never ends: the dialog follows its last lines with the dropped ones counted, the
+// loop comes to rest between looks, and Esc closes the dialog and stops the command.
+TEST_F(Tools, AFloodKeepsItsLastLinesAndEscStopsIt) {
+  app_->tools().Run(tool("yes zgflood"));
+  auto dialog = app_->topModal();
+  ASSERT_TRUE(dialog);
+  auto list = std::dynamic_pointer_cast<ui::ListBox>(dialog->Controls()[0]);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(turnUntil([&] { return list->Items().size() > tools::maxLines; }));
+  EXPECT_TRUE(list->Items().front().starts_with("… ")) << list->Items().front();
+  EXPECT_EQ(list->Selected(), static_cast<int>(list->Items().size()) - 1);
+  EXPECT_EQ(list->SelectedItem(), "zgflood");
+  key(Key::Esc);
+  run();
+  EXPECT_EQ(app_->modalCount(), 0u);
 }
 
 TEST_F(Tools, EditorOutputOpensAWindowTitledWithTheCommand) {

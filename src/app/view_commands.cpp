@@ -59,7 +59,8 @@ void App::ShowAbout() {
 
 void App::DescribeSymbol() {
   if (activeView()) {
-    language_.DescribeSymbol();
+    // While the program is stopped, a variable's value rather than what the server says.
+    if (!debugging_.Hover([this] { language_.DescribeSymbol(); })) language_.DescribeSymbol();
   } else {
     ShowKeyboardHelp();
   }

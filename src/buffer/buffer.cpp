@@ -32,6 +32,13 @@ bool isIndent(char32_t r) { return r == ' ' || r == '\t'; }
 
 Buffer::Buffer() { lines_.PushBack(PackedLine()); }
 
+Buffer Buffer::FromText(std::string text) {
+  Buffer buf;
+  // Without a memory limit or a context to cancel, taking the text cannot fail.
+  (void)buf.load(std::move(text), OpenOptions{}, SIZE_MAX, 1.0);
+  return buf;
+}
+
 // ---- Whole text ----
 
 void Buffer::SetText(std::string_view text) {
@@ -101,6 +108,11 @@ void Buffer::AppendLineRunes(int i, int from, int to, std::u32string& out) const
   auto a = static_cast<std::size_t>(std::clamp(from, 0, static_cast<int>(l.size())));
   auto b = static_cast<std::size_t>(std::clamp(to, 0, static_cast<int>(l.size())));
   if (a < b) l.AppendRunes(out, a, b);
+}
+
+int Buffer::UTF16Column(Position p) const {
+  if (p.Line < 0 || p.Line >= LineCount() || p.Col <= 0) return 0;
+  return static_cast<int>(lines_[p.Line].UTF16Units(static_cast<std::size_t>(p.Col)));
 }
 
 std::u32string Buffer::LineRunes(int i) const {
@@ -308,7 +320,6 @@ Position Buffer::replaceWith(Position a, Position b, std::vector<PackedLine> par
   finalNewline_ = ends.finalNewline;
   rec.cursorAfter = end;
   record(std::move(rec));
-  modified_ = true;
   anchor_.reset();
   return end;
 }

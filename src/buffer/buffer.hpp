@@ -33,6 +33,7 @@
 #include "buffer/errors.hpp"
 #include "buffer/line_store.hpp"
 #include "buffer/position.hpp"
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 
 namespace zg::buffer {
@@ -65,6 +66,22 @@ struct Edit {
 };
 using EditListener = std::function<void(const Edit&)>;
 
+// How Open reads a file.
+struct OpenOptions {
+  // Cancelling it stops the reading: Open then fails with ErrCanceled.
+  Context ctx;
+  // The memory the buffer may take; by default what the buffer's int positions allow and half
+  // of what the process can still take (AffordableBufferMemory).
+  std::optional<std::size_t> memoryLimit;
+  // Called now and then on the thread that opens with the share of the work done, 0 to 1.
+  std::function<void(double done)> OnProgress;
+};
+
+// The memory a buffer of a file may take: less than 2^31 bytes, so that every position and size
+// within it fits an int, and no more than half of what the process can still take, leaving the
+// rest for colouring, undo, and the copies of the text that peers are sent.
+std::size_t AffordableBufferMemory();
+
 class Buffer {
  public:
   // An empty buffer: one empty line, no path, not modified, LF line ends, no final newline,
@@ -79,8 +96,13 @@ class Buffer {
 
   // The file's text in a new buffer with that path, not modified, with empty history. A file
   // that does not exist gives an empty buffer with the path set (saving creates it). Other
-  // failures: "buffer: open <path>: <cause>".
-  static Result<Buffer> Open(const std::string& path);
+  // failures: "buffer: open <path>: <cause>". A file whose buffer would need more memory than
+  // the limit is refused with the cause "file too large": at once when its size alone says so
+  // (its bytes are kept, and every line takes at least a word), else as soon as its lines
+  // turn out to need more.
+  static Result<Buffer> Open(const std::string& path, const OpenOptions& options = {});
+  // The text, as a file holding those bytes would open: no path, not modified, empty history.
+  static Buffer FromText(std::string text);
   // Reads the file again when it has no unsaved changes: answers false and changes nothing when
   // the file's bytes equal Text(); otherwise takes the new text, clears history and modified,
   // and keeps the cursor's line and column as far as the new text allows. Fails with ErrNoPath,
@@ -118,17 +140,25 @@ class Buffer {
   std::u32string LineRunes(int i) const;
   // Appends the runes [from, to) of line i to out (limited to the line).
   void AppendLineRunes(int i, int from, int to, std::u32string& out) const;
+  // The column of p counted in UTF-16 code units, as some peers count them (a rune above
+  // U+FFFF is two units); cheap for lines without such runes, however long.
+  int UTF16Column(Position p) const;
 
   // ---- State ----
 
   const std::string& Path() const { return path_; }
   // The file was renamed (by someone else): the buffer now belongs to path, as it is.
   void SetPath(std::string path) { path_ = std::move(path); }
-  bool Modified() const { return modified_; }
+  // Whether the text differs from the one loaded or last saved, as the history tells: undo and
+  // redo back to that text make the buffer unmodified again.
+  bool Modified() const { return state() != savedState_; }
   // Incremented by every change of the text, including undo, redo, open and reload.
   std::uint64_t Revision() const { return revision_; }
   int TabWidth() const { return tabWidth_; }
   bool CRLF() const { return crlf_; }
+  // The file had lines ended by CR LF and lines ended by LF alone when it was last read; the
+  // buffer writes CR LF after every line. Cleared by a save.
+  bool MixedLineEnds() const { return mixedLineEnds_; }
   bool FinalNewline() const { return finalNewline_; }
   Position Cursor() const { return cursor_; }
   std::optional<Position> Anchor() const { return anchor_; }
@@ -244,7 +274,8 @@ class Buffer {
   // ---- History ----
   // Each change is one step, except that runes typed one after another, or backspaces one
   // after another, with nothing in between join one step. Both answer false when there is
-  // nothing to undo or redo; the buffer counts as modified after either.
+  // nothing to undo or redo. Modified follows: it is false again when they bring back the text
+  // as it was loaded or last saved.
 
   bool Undo();
   bool Redo();
@@ -283,6 +314,7 @@ class Buffer {
     LineEnds endsAfter;
     // Records of one group share a number; 0 is no group.
     std::uint64_t group = 0;
+    std::uint64_t state = 0;  // names the text after this step (see state())
   };
 
   // The text replacement under every change: a and b clamped and ordered, parts the new lines.
@@ -298,10 +330,19 @@ class Buffer {
   void announce(Position from, Position to, Position newEnd, const std::vector<PackedLine>& parts);
   void announceWhole();
   Position shifted(Position p, Position from, Position to, Position newEnd) const;
-  // Drops the oldest steps while more than maxUndoDepth are kept.
-  void trimUndo();
-  // Takes the text of a file: the lines borrow from `bytes`, which the buffer keeps.
-  void load(std::string bytes);
+  // A name for the text as the history has it: each step gives its text a new one, undo and redo
+  // bring back the names of the texts they bring back. Only the text before the oldest step
+  // kept has a name no step holds.
+  std::uint64_t state() const { return undoStack_.empty() ? baseState_ : undoStack_.back().state; }
+  // Pushes a record, dropping the oldest steps while more than maxUndoDepth are kept.
+  void pushUndo(EditRecord rec);
+  // The text now is the one in the file: loaded, reloaded or saved. Typing goes on in a new
+  // step, so that undo comes back to exactly this text.
+  void markSaved();
+  // Takes the text of a file: the lines borrow from `bytes`, which the buffer keeps. Fails,
+  // leaving the buffer as it was, when ctx is cancelled or the lines would take the memory past
+  // memoryLimit; progress goes from `from` to 1.
+  Result<void> load(std::string bytes, const OpenOptions& options, std::size_t memoryLimit, double from);
   void moveTo(Position p);
   std::optional<Range> search(std::string_view needle, Position from, bool matchCase,
                               bool forward) const;
@@ -313,8 +354,11 @@ class Buffer {
   std::unique_ptr<const std::string> loaded_;
   LineStore lines_;
   std::string path_;
-  bool modified_ = false;
+  std::uint64_t lastState_ = 0;   // the newest name given
+  std::uint64_t baseState_ = 0;   // the text before the oldest step kept
+  std::uint64_t savedState_ = 0;  // the text loaded or last saved
   bool crlf_ = false;
+  bool mixedLineEnds_ = false;
   bool finalNewline_ = false;
   Position cursor_;
   std::optional<Position> anchor_;

@@ -1,13 +1,16 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,36 @@ class BufferFile : public ::testing::Test {
       for (const auto& e : *entries) out.push_back(e.name);
     }
     return out;
+  }
+
+  // What a child process did: its exit status (0 when everything went as it should, outOfReach
+  // when the test's files are out of its user's reach) and what it said.
+  struct ChildRun {
+    int exit = -1;
+    std::string said;
+  };
+  static constexpr int outOfReach = 5;
+  // Runs fn in a child process, as `user` when the test runs as root; fn answers the exit status
+  // and may say what it saw.
+  static ChildRun runAs(uid_t user, const std::function<int(std::string& said)>& fn) {
+    int messages[2];
+    if (::pipe(messages) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(messages[0]);
+      if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) _exit(2);
+      std::string said;
+      const int exit = fn(said);
+      _exit(::write(messages[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? exit : 7);
+    }
+    ::close(messages[1]);
+    ChildRun run;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(messages[0], chunk, sizeof chunk)) > 0;) run.said.append(chunk, static_cast<std::size_t>(n));
+    ::close(messages[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit = WEXITSTATUS(status);
+    return run;
   }
 
  protected:
@@ -110,6 +143,130 @@ TEST_F(BufferFile, OpenFailures) {
   auto buf = pending.get();
   ASSERT_FALSE(buf);
   EXPECT_EQ(buf.error().Message(), "buffer: open " + fifo + ": not a regular file");
+}
+
+// A file whose buffer would need the limit or more is refused as too large: at once, without
+// reading it, when its size says so (just under 2 GiB can need no less than 2 GiB with a word
+// for each line), else once its lines turn out to need that much (a word each, and a copy of
+// the runes of a line that is not ASCII).
+TEST_F(BufferFile, AFileItsBufferCannotAffordIsRefused) {
+  auto lines = [](std::string_view line, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += line;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;  // or, when empty, a file of `size` zero bytes that takes no room
+    off_t size;
+    std::optional<std::size_t> limit;
+    bool refused, read;
+  } cases[] = {
+      {"just under 2 GiB", "", 2147483646, std::nullopt, true, false},
+      {"2 GiB", "", off_t{1} << 31, std::nullopt, true, false},
+      {"bytes alone reach the limit", std::string(1000, 'a'), 0, 1000, true, false},
+      {"a word for each line", std::string(1000, '\n'), 0, 8500, true, true},
+      {"ASCII lines refer to the file", lines("abcdefghi\n", 100), 0, 3000, false, true},
+      {"other lines are copied", lines("日本語\n", 100), 0, 3000, true, true},
+  };
+  for (const auto& c : cases) {
+    std::string file = path(c.name);
+    write(file, c.text);
+    if (c.text.empty()) {
+      ASSERT_EQ(::truncate(file.c_str(), c.size), 0);
+    }
+    bool read = false;
+    OpenOptions options;
+    options.memoryLimit = c.limit;
+    options.OnProgress = [&](double) { read = true; };
+    auto buf = Buffer::Open(file, options);
+    EXPECT_EQ(!buf, c.refused) << c.name;
+    if (!buf) {
+      EXPECT_EQ(buf.error().Message(), "buffer: open " + file + ": file too large") << c.name;
+    }
+    EXPECT_EQ(read, c.read) << c.name;
+    ::unlink(file.c_str());
+  }
+}
+
+// By default a buffer may take half of what the process can still take: with an address-space
+// limit a file far smaller than 2 GiB is refused before it is read.
+TEST_F(BufferFile, WhatABufferMayTakeFollowsTheMemoryLeft) {
+  std::string file = path("sparse");
+  write(file, "");
+  ASSERT_EQ(::truncate(file.c_str(), 200 << 20), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) limit.rlim_cur = std::stoull(line.substr(7)) * 1024 + (256 << 20);
+    }
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    auto buf = Buffer::Open(file);
+    _exit(!buf && buf.error().Message() == "buffer: open " + file + ": file too large" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Cancelling stops the reading, or the building of the lines after it; progress runs up to 1.
+TEST_F(BufferFile, OpeningStopsWhenCancelled) {
+  write(path("f"), std::string(3 << 20, 'a') + "\n" + std::string(3 << 20, 'b'));
+  for (double cancelAt : {0.1, 0.6, 2.0}) {
+    OpenOptions options;
+    options.ctx = Context().WithCancel();
+    std::vector<double> seen;
+    options.OnProgress = [&](double done) {
+      seen.push_back(done);
+      if (done >= cancelAt) options.ctx.Cancel();
+    };
+    auto buf = Buffer::Open(path("f"), options);
+    ASSERT_FALSE(seen.empty()) << cancelAt;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << cancelAt;
+    if (cancelAt > 1) {
+      ASSERT_TRUE(buf) << buf.error().Message();
+      EXPECT_EQ(buf->LineCount(), 2);
+      EXPECT_EQ(seen.back(), 1.0);
+      continue;
+    }
+    ASSERT_FALSE(buf) << cancelAt;
+    EXPECT_TRUE(Is(buf.error(), ErrCanceled)) << buf.error().Message();
+    EXPECT_EQ(buf.error().Message(), "buffer: open " + path("f") + ": context canceled");
+    EXPECT_LT(seen.back(), cancelAt + 0.5) << "it went on after the cancel";
+  }
+}
+
+// A file whose lines end both ways says so; the save writes CR LF throughout, and then it no
+// longer does. A lone CR is no line end.
+TEST_F(BufferFile, MixedLineEndsAreToldAtLoad) {
+  struct Case {
+    std::string text;
+    bool mixed;
+  } cases[] = {
+      {"one\r\ntwo\nthree\r\n", true},
+      {"one\ntwo\r\n", true},
+      {"one\r\ntwo\r\nthree", false},
+      {"one\ntwo\n", false},
+      {"one\rtwo\n", false},
+  };
+  for (const auto& c : cases) {
+    write(path("f"), c.text);
+    auto buf = Buffer::Open(path("f"));
+    ASSERT_TRUE(buf) << buf.error().Message();
+    EXPECT_EQ(buf->MixedLineEnds(), c.mixed) << c.text;
+    if (!c.mixed) continue;
+    buf->SetCursor({0, 3});
+    buf->InsertRune('!');
+    ASSERT_TRUE(buf->SaveAs(path("f")));
+    EXPECT_FALSE(buf->MixedLineEnds());
+    auto again = Buffer::Open(path("f"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->MixedLineEnds()) << read(path("f"));
+  }
 }
 
 TEST_F(BufferFile, SaveKeepsPermissionBitsAndHistory) {
@@ -241,20 +398,15 @@ TEST_F(BufferFile, SaveOfAFileTheUserCannotOwnWritesItInPlace) {
   ASSERT_EQ(::chown(path("shared").c_str(), 4321, 4321), 0);
   struct stat before {};
   ASSERT_EQ(::stat(path("shared").c_str(), &before), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::setgid(1234) != 0 || ::setuid(1234) != 0) _exit(2);
-    if (::access(dir_.c_str(), W_OK | X_OK) != 0) _exit(5);
+  auto run = runAs(1234, [&](std::string&) {
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) return outOfReach;
     auto buf = Buffer::Open(path("shared"));
-    if (!buf) _exit(3);
+    if (!buf) return 3;
     buf->SetText("new\n");
-    _exit(buf->SaveAs(path("shared")) ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) GTEST_SKIP() << dir_ << " is out of another user's reach";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return buf->SaveAs(path("shared")) ? 0 : 4;
+  });
+  if (run.exit == outOfReach) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_EQ(run.exit, 0);
   struct stat after {};
   ASSERT_EQ(::stat(path("shared").c_str(), &after), 0);
   EXPECT_EQ(read(path("shared")), "new\n");
@@ -281,14 +433,58 @@ void expectFailedSave(const Result<void>& saved, const Buffer& buf, const std::s
   EXPECT_EQ(BufferFile::names(dir), dirNames);
 }
 
-TEST_F(BufferFile, SaveIntoAnUnwritableDirectoryFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; the other failures cover saving";
+// A writable file in a directory the user may not write is saved in place: it keeps its inode,
+// owner and mode, and nothing is left beside it. A write there that fails half-way puts the old
+// text back; a new file there cannot be made. Permission bits do not stop root, so as root the
+// saving is done by another user, who owns the files but not the directory.
+TEST_F(BufferFile, SaveInADirectoryTheUserCannotWriteWritesTheFileInPlace) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t other = 1234;
   std::filesystem::create_directories(path("ro"));
-  write(path("ro/f"), "old");
-  ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
-  Buffer buf;
-  buf.Insert("new");
-  expectFailedSave(buf.SaveAs(path("ro/f")), buf, "", path("ro/f"), "old", path("ro"), {"f"});
+  write(path("ro/f"), "old\n", 0640);
+  write(path("ro/g"), "old\n", 0640);
+  if (root) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(path("ro/f").c_str(), other, other), 0);
+    ASSERT_EQ(::chown(path("ro/g").c_str(), other, other), 0);
+  } else {
+    ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path("ro/f").c_str(), &before), 0);
+  auto run = runAs(other, [&](std::string& said) {
+    if (::access(path("ro/f").c_str(), R_OK | W_OK) != 0) return outOfReach;
+    if (::access(path("ro").c_str(), W_OK) == 0) return 6;
+    auto f = Buffer::Open(path("ro/f"));
+    auto g = Buffer::Open(path("ro/g"));
+    if (!f || !g) return 3;
+    f->SetText("new\n");
+    if (!f->SaveAs(path("ro/f"))) return 4;
+    g->SetText(std::string(4096, 'n'));
+    auto failed = [&] {
+      zg::testing::WritesFail fail(16);
+      return g->SaveAs(path("ro/g"));
+    }();
+    Buffer fresh;
+    fresh.Insert("x");
+    auto created = fresh.SaveAs(path("ro/new"));
+    said = (failed ? "saved" : failed.error().Message()) + "\n" + (created ? "saved" : created.error().Message());
+    return 0;
+  });
+  if (run.exit == outOfReach) GTEST_SKIP() << dir_ << " is out of another user's reach";
+  ASSERT_EQ(run.exit, 0);
+
+  struct stat after {};
+  ASSERT_EQ(::stat(path("ro/f").c_str(), &after), 0);
+  EXPECT_EQ(read(path("ro/f")), "new\n");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(read(path("ro/g")), "old\n");
+  EXPECT_EQ(run.said, "buffer: save " + path("ro/g") + ": write " + path("ro/g") + ": file too large\n" +
+                      "buffer: save " + path("ro/new") + ": create temporary file in " + path("ro") +
+                      ": permission denied");
+  EXPECT_EQ(names(path("ro")), (std::vector<std::string>{"f", "g"}));
 }
 
 TEST_F(BufferFile, SaveUnderARegularFileFails) {

@@ -1,6 +1,9 @@
 // Undo and redo. Typed runes and backspaces coalesce: while the coalesce flag is set (only
 // InsertRune and Backspace set it, and only their own changes see it set), a record that
-// continues the newest one is merged into it instead of being pushed.
+// continues the newest one is merged into it instead of being pushed. Each text the history
+// can bring back has a name, so the buffer knows when it is back at the text of its file.
+// Records made inside an undo group share the group's number and are undone and redone
+// together, as one step.
 #include "buffer/buffer.hpp"
 
 namespace zg::buffer {
@@ -31,16 +34,6 @@ void Buffer::EndUndoGroup() {
   }
 }
 
-void Buffer::trimUndo() {
-  while (undoSteps_ > maxUndoDepth && !undoStack_.empty()) {
-    std::uint64_t g = undoStack_.front().group;
-    do {
-      undoStack_.pop_front();
-    } while (g != 0 && !undoStack_.empty() && undoStack_.front().group == g);
-    --undoSteps_;
-  }
-}
-
 void Buffer::record(EditRecord rec) {
   redoStack_.clear();
   rec.group = group_;
@@ -60,14 +53,33 @@ void Buffer::record(EditRecord rec) {
       top.cursorAfter = rec.cursorAfter;
     }
     if (typing || backspacing) {
+      top.state = ++lastState_;
       coalesce_ = false;
       return;
     }
   }
+  rec.state = ++lastState_;
+  pushUndo(std::move(rec));
+  coalesce_ = false;
+}
+
+void Buffer::pushUndo(EditRecord rec) {
   // A group's records after its first are part of its step.
   if (rec.group == 0 || undoStack_.empty() || undoStack_.back().group != rec.group) ++undoSteps_;
   undoStack_.push_back(std::move(rec));
-  trimUndo();
+  // Steps are counted, not records: a group of many records is one step.
+  while (undoSteps_ > maxUndoDepth && !undoStack_.empty()) {
+    std::uint64_t g = undoStack_.front().group;
+    do {
+      baseState_ = undoStack_.front().state;
+      undoStack_.pop_front();
+    } while (g != 0 && !undoStack_.empty() && undoStack_.front().group == g);
+    --undoSteps_;
+  }
+}
+
+void Buffer::markSaved() {
+  savedState_ = state();
   coalesce_ = false;
 }
 
@@ -85,7 +97,6 @@ bool Buffer::Undo() {
     redoStack_.push_back(std::move(rec));
   } while (group != 0 && !undoStack_.empty() && undoStack_.back().group == group);
   --undoSteps_;
-  modified_ = true;
   anchor_.reset();
   coalesce_ = false;
   return true;
@@ -101,11 +112,8 @@ bool Buffer::Redo() {
     cursor_ = Clamp(rec.cursorAfter);
     crlf_ = rec.endsAfter.crlf;
     finalNewline_ = rec.endsAfter.finalNewline;
-    undoStack_.push_back(std::move(rec));
+    pushUndo(std::move(rec));
   } while (group != 0 && !redoStack_.empty() && redoStack_.back().group == group);
-  ++undoSteps_;
-  trimUndo();
-  modified_ = true;
   anchor_.reset();
   coalesce_ = false;
   return true;

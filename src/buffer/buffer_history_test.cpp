@@ -2,6 +2,7 @@
 
 #include "buffer/buffer.hpp"
 #include "buffer/marked_text.hpp"
+#include "platform/test_support.hpp"
 
 namespace zg::buffer {
 namespace {
@@ -90,6 +91,55 @@ TEST(History, KeepsTheNewestThousandSteps) {
   EXPECT_FALSE(buf.Undo());
   for (std::size_t i = 0; i < maxUndoDepth; ++i) ASSERT_TRUE(buf.Redo()) << i;
   EXPECT_EQ(buf.Text(), std::string(1001, 'x'));
+}
+
+// The modified mark follows the text: undo and redo back to the text that was loaded or last
+// saved clear it, and a step changed or discarded after that never brings it back.
+TEST(History, ModifiedFollowsTheTextThroughUndoAndRedo) {
+  zg::testing::TempDir tmp("history");
+  std::string path = tmp.Path() + "/f.txt";
+  tmp.Write("f.txt", "abc\n");
+  auto opened = Buffer::Open(path);
+  ASSERT_TRUE(opened);
+  Buffer& buf = *opened;
+  buf.SetCursor({0, 3});
+  type(buf, U"de");
+  EXPECT_TRUE(buf.Modified());
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_FALSE(buf.Modified()) << "back at the loaded text";
+  ASSERT_TRUE(buf.Redo());
+  EXPECT_TRUE(buf.Modified());
+
+  ASSERT_TRUE(buf.SaveAs(path));
+  EXPECT_FALSE(buf.Modified());
+  type(buf, U"f");  // a new step, though typing went on
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_FALSE(buf.Modified()) << "back at the saved text";
+  EXPECT_EQ(buf.Text(), "abcde\n");
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_TRUE(buf.Modified()) << "the loaded text is not the file's any more";
+  ASSERT_TRUE(buf.Redo());
+  EXPECT_FALSE(buf.Modified()) << "redo back to the saved text";
+
+  ASSERT_TRUE(buf.Undo());
+  buf.Insert("x");  // the saved text was in the redo steps this drops
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_TRUE(buf.Modified());
+  ASSERT_TRUE(buf.Redo());
+  EXPECT_TRUE(buf.Modified());
+}
+
+TEST(History, TheTextBeforeTheOldestStepKeptIsNotTheLoadedOne) {
+  Buffer buf;
+  EXPECT_FALSE(buf.Modified());
+  buf.Insert("x");
+  ASSERT_TRUE(buf.Undo());
+  EXPECT_FALSE(buf.Modified()) << "a new buffer undone to empty is as it was made";
+  for (std::size_t i = 0; i <= maxUndoDepth; ++i) buf.Insert("x");
+  while (buf.Undo()) {
+  }
+  EXPECT_EQ(buf.Text(), "x");
+  EXPECT_TRUE(buf.Modified());
 }
 
 TEST(History, ANewEditEmptiesRedo) {

@@ -267,3 +267,24 @@ TEST(Buffer, ChangedLinesSinceDescribesTheTouchedLines) {
 
 }  // namespace
 }  // namespace zg::buffer
+
+namespace zg::buffer {
+namespace {
+
+TEST(Buffer, UTF16ColumnsCountTwoUnitsForRunesAboveTheBasicPlane) {
+  std::string longLine;
+  for (int i = 0; i < 200000; ++i) longLine += i % 1000 == 999 ? "😀" : "é";  // long enough to be held in pieces
+  Buffer b;
+  b.SetText("plain ascii\nsmile 😀 é 😀!\n" + longLine);
+  struct Case {
+    Position at;
+    int want;
+  } cases[] = {
+      {{0, 5}, 5}, {{0, 99}, 11}, {{1, 6}, 6}, {{1, 7}, 8}, {{1, 11}, 13}, {{1, 12}, 14}, {{2, 999}, 999}, {{2, 1000}, 1001},
+      {{2, 150000}, 150150}, {{2, 200000}, 200200}, {{7, 1}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(b.UTF16Column(c.at), c.want) << c.at.Line << ":" << c.at.Col;
+}
+
+}  // namespace
+}  // namespace zg::buffer

@@ -25,6 +25,9 @@ bool allAscii(std::string_view bytes) {
   return true;
 }
 
+// The allocator's block for n bytes: a word more, in steps of 16, at least 32.
+std::size_t allocation(std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16); }
+
 char32_t widestOf(std::u32string_view runes) {
   char32_t widest = 0;
   for (char32_t r : runes) widest = std::max(widest, r);
@@ -75,6 +78,21 @@ LinePieces& PackedLine::pieces() const {
 }
 
 char32_t PackedLine::pieceRune(std::size_t i) const { return pieces().At(i); }
+
+std::size_t PackedLine::UTF16Units(std::size_t to) const {
+  to = std::min(to, size());
+  std::size_t units = 0, seen = 0;
+  for (const PackedLine& piece : Pieces()) {
+    if (seen >= to) break;
+    std::size_t n = std::min(piece.size(), to - seen);
+    units += n;
+    if (!piece.IsNarrow()) {
+      for (char32_t r : piece.Wide().substr(0, n)) units += r > 0xFFFF;
+    }
+    seen += n;
+  }
+  return units;
+}
 
 std::span<const PackedLine> PackedLine::Pieces() const {
   if (IsPieced()) return pieces().List();
@@ -141,6 +159,26 @@ PackedLine PackedLine::Borrow(std::string_view text) {
   PackedLine line;
   line.word_ = (address << kAddressShift) | (static_cast<std::uintptr_t>(text.size()) << kTagBits) | kBorrowedTag;
   return line;
+}
+
+std::size_t PackedLine::Footprint(std::string_view text) {
+  std::size_t runes = text.size(), perRune = 0;  // ASCII is referred to where it lies
+  if (!allAscii(text)) {
+    runes = 0;
+    char32_t widest = 0;
+    for (std::size_t i = 0; i < text.size(); ++runes) {
+      auto d = unicode::DecodeRuneEscaped(text, i);
+      widest = std::max(widest, d.rune);
+      i += d.size;
+    }
+    perRune = widest > 0xFF ? sizeof(char32_t) : 1;
+  }
+  auto block = [&](std::size_t n) { return perRune == 0 ? 0 : allocation(sizeof(Header) + n * perRune); };
+  if (runes <= kMaxPiece) return block(runes);
+  // Pieces of about LinePieces::kPieceRunes, each a word in the list and a node in the tree.
+  const std::size_t count = (runes + LinePieces::kPieceRunes - 1) / LinePieces::kPieceRunes;
+  return allocation(sizeof(PiecedBlock)) + allocation(count * sizeof(PackedLine)) + allocation((count + 1) * sizeof(int)) +
+         count * block(runes / count + 1);
 }
 
 PackedLine PackedLine::Join(std::span<const Slice> slices) {

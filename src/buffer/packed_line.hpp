@@ -59,6 +59,11 @@ class PackedLine {
     std::size_t from;
     std::size_t to;
   };
+  // About the memory Borrow(text) takes besides the line's own word, with what the allocator
+  // adds to each block: nothing for the ASCII it can refer to, a copy of the runes of other
+  // text, and the pieces of a long line. What opening a file adds up before it takes that much.
+  static std::size_t Footprint(std::string_view text);
+
   // The slices one after the other, in the most compact form their runes allow.
   static PackedLine Join(std::span<const Slice> slices);
 
@@ -97,6 +102,9 @@ class PackedLine {
 
   // Appends runes [from, to) to out.
   void AppendRunes(std::u32string& out, std::size_t from, std::size_t to) const;
+  // How many UTF-16 code units the first `to` runes take: runes above U+FFFF take two. A line
+  // stored a byte a rune has none of those and needs no counting.
+  std::size_t UTF16Units(std::size_t to) const;
   // Appends the text as it is saved: escaped code points become their original bytes.
   void AppendRaw(std::string& out) const {
     if (IsAscii()) {

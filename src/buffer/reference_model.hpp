@@ -86,6 +86,9 @@ class ReferenceModel {
     step.after = lines;
     step.cursorAfter = end;
 
+    // The text it started with is lost to the history when it lies in the discarded redo steps,
+    // or is the text after the newest step and that step is changed by a merge.
+    if (undo_.size() < static_cast<std::size_t>(cleanDepth_)) cleanReachable_ = false;
     redo_.clear();
     bool merged = false;
     if (coalesce_ && !undo_.empty()) {
@@ -101,10 +104,8 @@ class ReferenceModel {
         merged = true;
       }
     }
-    if (!merged) {
-      undo_.push_back(std::move(step));
-      if (undo_.size() > maxUndoDepth) undo_.pop_front();
-    }
+    if (merged && undo_.size() == static_cast<std::size_t>(cleanDepth_)) cleanReachable_ = false;
+    if (!merged) pushUndo(std::move(step));
     coalesce_ = false;
     changed();
     anchor.reset();
@@ -223,8 +224,7 @@ class ReferenceModel {
     cursor = clamp(step.cursorAfter);
     crlf = step.crlfAfter;
     finalNewline = step.finalNewlineAfter;
-    undo_.push_back(std::move(step));
-    if (undo_.size() > maxUndoDepth) undo_.pop_front();
+    pushUndo(std::move(step));
     afterHistory();
     return true;
   }
@@ -302,8 +302,16 @@ class ReferenceModel {
     bool crlfBefore, finalNewlineBefore, crlfAfter, finalNewlineAfter;
   };
 
+  void pushUndo(Step step) {
+    undo_.push_back(std::move(step));
+    if (undo_.size() > maxUndoDepth) {
+      undo_.pop_front();
+      --cleanDepth_;
+    }
+  }
   void changed() {
-    modified = true;
+    // Modified unless the history stands where it stood at the start.
+    modified = !(cleanReachable_ && undo_.size() == static_cast<std::size_t>(cleanDepth_));
     ++revision;
     snapshots[revision] = lines;
     while (snapshots.size() > 8) snapshots.erase(snapshots.begin());
@@ -317,6 +325,10 @@ class ReferenceModel {
   std::deque<Step> undo_;
   std::vector<Step> redo_;
   bool coalesce_ = false;
+  // The depth of the undo history at the text the model started with, and whether the history
+  // can still bring that text back (a depth below zero was dropped off the bottom).
+  int cleanDepth_ = 0;
+  bool cleanReachable_ = true;
 };
 
 // Reads a script: one byte picks the operation, the next bytes its arguments.

@@ -18,12 +18,14 @@ namespace zg::editor::testing {
 
 inline constexpr std::string_view styleKeys[] = {
     "default",           "editor.text",        "editor.currentline", "editor.selection",
+    "debug.breakpoint",  "debug.breakpoint.unverified", "debug.breakpoint.disabled", "debug.stopped",
     "editor.linenumber", "editor.cursor",      "scrollbar",          "scrollbar.thumb",
     "diagnostic.error",  "diagnostic.warning", "diagnostic.info",    "syntax.identifier",
     "syntax.keyword",    "syntax.type",        "syntax.builtin",     "syntax.constant",
     "syntax.function",   "syntax.string",      "syntax.char",        "syntax.number",
     "syntax.comment",    "syntax.operator",    "syntax.punctuation", "syntax.heading",
     "syntax.tag",        "syntax.attribute",   "syntax.emphasis",    "syntax.link",
+    "editor.match",      "editor.highlight",
 };
 
 inline const theme::testing::KeyedTheme& keyed() {

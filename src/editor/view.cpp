@@ -38,7 +38,9 @@ void View::RefreshSyntax() {
 
 // ---- Layout and scrolling ----
 
-int View::GutterWidth() const { return lineNumbers_ ? digits(content().LineCount()) + 1 : 0; }
+int View::GutterWidth() const {
+  return (lineNumbers_ ? digits(content().LineCount()) + 1 : 0) + (debugMarks_.Empty() ? 0 : 1);
+}
 
 int View::TextWidth() const {
   int g = GutterWidth();

@@ -3,8 +3,9 @@
 // diagnostic marks, syntax colours, the selection and the cursor's line, and scroll bars on
 // the right and at the bottom; it turns keys and the mouse into edits and cursor movement.
 //
-// Layout inside the bounds (W x H): the gutter takes the first G columns (the digits of the
-// line count plus one for the mark, or nothing when line numbers are off); the text area
+// Layout inside the bounds (W x H): the gutter takes the first G columns (a column for the
+// debugger's marks while there are any, then the digits of the line count plus one for the
+// diagnostic mark, or nothing of those when line numbers are off); the text area
 // follows, TW = W - G - 1 columns wide and TH = H - 1 rows high; the last column holds the
 // vertical scroll bar and the last row the horizontal one.
 //
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +26,7 @@
 
 #include "buffer/buffer.hpp"
 #include "editor/clipboard.hpp"
+#include "editor/debug_marks.hpp"
 #include "editor/line_cells.hpp"
 #include "editor/severity.hpp"
 #include "syntax/cache.hpp"
@@ -65,11 +69,24 @@ class View : public ui::FocusBox {
   // anew: after the path changed, and after the buffer was replaced as a whole.
   void RefreshSyntax();
   const syntax::Language& Language() const { return highlight_.CurrentLanguage(); }
+  void SetDebugMarks(DebugMarks marks) { debugMarks_ = std::move(marks); }
+  const DebugMarks& CurrentDebugMarks() const { return debugMarks_; }
 
   bool LineNumbers() const { return lineNumbers_; }
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
   void SetMarks(Marks marks) { marks_ = std::move(marks); }
   const Marks& CurrentMarks() const { return marks_; }
+  // Search matches: the finder gives the matches of a line as rune columns [from, to), and the
+  // view marks them in "editor.match" on the lines it shows, asking for each line once, until
+  // the text changes or the user presses Esc. An empty finder ends the marking.
+  using MatchFinder = std::function<void(int line, std::vector<std::pair<int, int>>& out)>;
+  void MarkMatches(MatchFinder finder);
+  bool MarkingMatches() const { return static_cast<bool>(matchFinder_); }
+  // Places to show in "editor.highlight" (the symbol under the cursor and where else it
+  // appears), in rune columns; they go at the next change of the text.
+  void SetHighlights(std::vector<buffer::Range> ranges);
+  // The highlights shown now: none once the text changed after they were set.
+  std::span<const buffer::Range> Highlights() const;
   // Where double clicks take the time from; the steady clock unless a test sets another.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
@@ -129,6 +146,9 @@ class View : public ui::FocusBox {
   std::function<void()> OnCursorMove;
   // The user asked for completion: Ctrl-Space, or a typed ".".
   std::function<void()> OnCompletionRequest;
+  // A press of the primary button in the gutter, beside the line; without it the press moves
+  // the cursor to the line's start.
+  std::function<void(int line)> OnGutterClick;
 
  private:
   struct Click {
@@ -167,6 +187,8 @@ class View : public ui::FocusBox {
   // Tells the colouring cache which lines changed since the revision it last saw.
   void noteEdits();
   void drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const;
+  // Forgets the marked matches once the text changed; finds those of the lines shown.
+  void findMatches(int first, int end);
   // Draws one line's text on a row and answers its display width.
   int drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles);
   // The display column of the cursor and the cells of the character under it (at least 1).
@@ -182,12 +204,22 @@ class View : public ui::FocusBox {
   std::function<Clock::time_point()> now_;
   Click lastClick_;
   Marks marks_;
+  std::vector<buffer::Range> highlights_;  // ordered by where they start
+  std::uint64_t highlightsRevision_ = 0;   // the text they were set for
+  DebugMarks debugMarks_;
   bool selecting_ = false;
+  bool gutterPressed_ = false;  // the button went down in the gutter and is still held
   std::uint64_t seenRevision_ = 0;
   LineCells layout_;
+  // The matches marked and the text's revision they were found in; the lines shown are asked
+  // for once and kept while they stay on screen.
+  MatchFinder matchFinder_;
+  std::uint64_t matchRevision_ = 0;
+  std::map<int, std::vector<std::pair<int, int>>> matchLines_;
   // Reused by every frame: the runes of one line's visible part and the colour class of each.
   std::u32string runes_;
   std::vector<std::uint8_t> classes_;
+  std::vector<std::pair<int, int>> highlighted_;
 };
 
 }  // namespace zg::editor

@@ -40,27 +40,49 @@ class BufferLines final : public syntax::LineSource {
 
 // Every style a frame uses, looked up once per frame.
 struct View::Styles {
-  Style text, currentLine, selection, lineNumber, cursor;
+  Style text, currentLine, selection, match, lineNumber, cursor, highlight;
   ui::ScrollStyles scroll;
-  // Per colour class, with the background of plain text and of the cursor's line.
-  std::array<Style, classCount> syntaxOnText, syntaxOnCurrent;
+  // Per colour class, with the background of plain text, of the cursor's line and of a
+  // highlight.
+  std::array<Style, classCount> syntaxOnText, syntaxOnCurrent, syntaxOnHighlight;
   std::array<Style, MarkError + 1> marks;
+  // The debugger's: breakpoints by BreakpointState, and the line where the program stopped.
+  std::array<Style, 3> breakpoints;
+  Style stopped;
 
   explicit Styles(const theme::Theme& theme)
       : text(theme.Style("editor.text")),
         currentLine(theme.Style("editor.currentline")),
         selection(theme.Style("editor.selection")),
+        match(theme.Style("editor.match")),
         lineNumber(theme.Style("editor.linenumber")),
         cursor(theme.Style("editor.cursor")),
+        highlight(theme.Style("editor.highlight")),
         scroll{theme.Style("scrollbar"), theme.Style("scrollbar.thumb")} {
     for (int c = 0; c < classCount; ++c) {
       Style s = theme.Style(syntax::StyleKey(static_cast<syntax::Class>(c)));
       syntaxOnText[c] = s.Background(text.bg);
       syntaxOnCurrent[c] = s.Background(currentLine.bg);
+      syntaxOnHighlight[c] = s.Background(highlight.bg);
     }
     for (int m = MarkHint; m <= MarkError; ++m) marks[m] = theme.Style(MarkStyleKey(static_cast<Severity>(m)));
+    for (std::size_t b = 0; b < breakpoints.size(); ++b) {
+      breakpoints[b] = theme.Style(BreakpointStyleKey(static_cast<BreakpointState>(b)));
+    }
+    stopped = theme.Style("debug.stopped");
   }
 };
+
+void View::SetHighlights(std::vector<buffer::Range> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const buffer::Range& a, const buffer::Range& b) { return a.Start.Before(b.Start); });
+  highlights_ = std::move(ranges);
+  highlightsRevision_ = content().Revision();
+}
+
+std::span<const buffer::Range> View::Highlights() const {
+  if (highlightsRevision_ != content().Revision()) return {};
+  return highlights_;
+}
 
 void View::noteEdits() {
   std::uint64_t revision = content().Revision();
@@ -83,6 +105,7 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
   const int count = content().LineCount();
   const int end = std::min(top_ + height, count);
   if (top_ < end) highlight_.Update(BufferLines(content()), top_, end);
+  findMatches(top_, end);
 
   p.Clear(styles.text);
   int widest = 0;
@@ -104,7 +127,29 @@ void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
   }
 }
 
+void View::MarkMatches(MatchFinder finder) {
+  matchFinder_ = std::move(finder);
+  matchRevision_ = content().Revision();
+  matchLines_.clear();
+}
+
+void View::findMatches(int first, int end) {
+  if (matchFinder_ && content().Revision() != matchRevision_) MarkMatches({});
+  if (!matchFinder_) return;
+  std::erase_if(matchLines_, [&](const auto& entry) { return entry.first < first || entry.first >= end; });
+  for (int line = first; line < end; ++line) {
+    auto [at, added] = matchLines_.try_emplace(line);
+    if (added) matchFinder_(line, at->second);
+  }
+}
+
 void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const Styles& styles) const {
+  if (line == debugMarks_.Stopped) {
+    p.SetCell(0, row, StoppedGlyph, styles.stopped);
+  } else if (auto b = debugMarks_.Breakpoints.find(line); b != debugMarks_.Breakpoints.end()) {
+    p.SetCell(0, row, BreakpointGlyph(b->second), styles.breakpoints[static_cast<std::size_t>(b->second.State)]);
+  }
+  if (!lineNumbers_) return;
   fmt::format_int number(line + 1);
   p.Text(gutter - 1 - static_cast<int>(number.size()), row, std::string_view(number.data(), number.size()),
          styles.lineNumber);
@@ -114,10 +159,12 @@ void View::drawGutter(const ui::Painter& p, int line, int row, int gutter, const
 }
 
 int View::drawText(const ui::Painter& p, int line, int row, int gutter, int width, const Styles& styles) {
+  // The line where the program stopped is drawn plainly in its own style, across the text area.
+  const bool stopped = line == debugMarks_.Stopped;
   const bool current = line == cursor().Line;
-  const Style& base = current ? styles.currentLine : styles.text;
+  const Style& base = stopped ? styles.stopped : current ? styles.currentLine : styles.text;
   const auto& coloured = current ? styles.syntaxOnCurrent : styles.syntaxOnText;
-  if (current) p.Fill({gutter, row, width, 1}, U' ', base);
+  if (current || stopped) p.Fill({gutter, row, width, 1}, U' ', base);
 
   // The runes drawn: a short line whole; of a long one only the part from the last checkpoint
   // before the left edge to the right edge, so a frame costs what is visible.
@@ -147,9 +194,33 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     selectedBreak = sel->End.Line > line && selFrom <= n;
   }
 
+  // The matches marked on this line, in order; `nextMatch` is the first not yet passed.
+  static const std::vector<std::pair<int, int>> none;
+  auto found = matchLines_.find(line);
+  const auto& matches = found == matchLines_.end() ? none : found->second;
+  std::size_t nextMatch = 0;
+
+  // The highlighted columns of this line, as [from, to) pairs, from the highlights that start
+  // on it and the one before them, which may run onto it.
+  highlighted_.clear();
+  std::span<const buffer::Range> lit = Highlights();
+  auto first = std::partition_point(lit.begin(), lit.end(), [&](const buffer::Range& h) { return h.Start.Line < line; });
+  if (first != lit.begin()) --first;
+  for (const buffer::Range& h : lit.subspan(static_cast<std::size_t>(first - lit.begin()))) {
+    if (h.Start.Line > line) break;
+    if (h.End.Line < line) continue;
+    highlighted_.push_back({h.Start.Line == line ? h.Start.Col : 0, h.End.Line == line ? h.End.Col : INT_MAX});
+  }
+  auto inHighlight = [&](int col) {
+    for (const auto& [from, to] : highlighted_) {
+      if (from <= col && col < to) return true;
+    }
+    return false;
+  };
+
   // Paint the spans back to front so that where spans overlap the first one wins.
   classes_.assign(runes_.size(), noClass);
-  std::span<const syntax::Span> spans = highlight_.Line(line);
+  std::span<const syntax::Span> spans = stopped ? std::span<const syntax::Span>() : highlight_.Line(line);
   for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
     auto lo = static_cast<int>(std::clamp<std::int64_t>(s->Start - from.col, 0, count));
     auto hi = static_cast<int>(std::clamp<std::int64_t>(s->End - from.col, lo, count));
@@ -171,9 +242,15 @@ int View::drawText(const ui::Painter& p, int line, int row, int gutter, int widt
     }
     last = -1;
     if (x + cells <= 0) continue;
-    const Style& style = selFrom <= col && col < selTo ? styles.selection
-                         : classes_[k] != noClass    ? coloured[classes_[k]]
-                                                     : base;
+    while (nextMatch < matches.size() && matches[nextMatch].second <= col) ++nextMatch;
+    const bool matched = nextMatch < matches.size() && matches[nextMatch].first <= col;
+    const bool shown = !highlighted_.empty() && inHighlight(col);
+    const Style& style = selFrom <= col && col < selTo    ? styles.selection
+                         : matched                         ? styles.match
+                         : shown && classes_[k] != noClass ? styles.syntaxOnHighlight[classes_[k]]
+                         : shown                           ? styles.highlight
+                         : classes_[k] != noClass          ? coloured[classes_[k]]
+                                                           : base;
     if (r != U'\t' && x >= 0 && x + cells <= width) {
       p.SetCell(gutter + x, row, r, style);
       last = x;

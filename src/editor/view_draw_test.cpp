@@ -98,6 +98,49 @@ TEST_F(ViewDrawTest, MarksShowBesideTheirLinesOnly) {
   EXPECT_EQ(KeyAt(screen, 0, 1), "editor.text");
 }
 
+TEST_F(ViewDrawTest, DebugMarksTakeAColumnOfTheirOwnAndTheStoppedLineItsStyle) {
+  auto view = ViewOf("let a = 1\nlet b = 2\nlet c = 3\nlet d = 4", {0, 0, 20, 6}, goloPath);
+  view->SetFocused(false);
+  view->SetMarks({{1, MarkError}});
+  view->SetDebugMarks({{{0, {BreakpointState::Set, false}},
+                        {1, {BreakpointState::Unverified, true}},
+                        {2, {BreakpointState::Disabled, false}},
+                        {3, {BreakpointState::Set, false}}},
+                       3});
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 3);
+  struct Case {
+    int row;
+    std::string text, markKey;
+  } cases[] = {
+      {0, "●1 let", "debug.breakpoint"},
+      {1, "◆2×let", "debug.breakpoint.unverified"},
+      {2, "○3 let", "debug.breakpoint.disabled"},
+      {3, "►4 let", "debug.stopped"},  // the stopped line's mark hides its breakpoint's
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen.RowText(c.row, 0, 6), c.text) << c.row;
+    EXPECT_EQ(KeyAt(screen, 0, c.row), c.markKey) << c.row;
+  }
+  EXPECT_EQ(KeyAt(screen, 2, 1), "diagnostic.error");
+  // The stopped line is plain text in its style, to the text area's edge; the others keep
+  // their colours.
+  EXPECT_EQ(KeyAt(screen, 3, 3), "debug.stopped");
+  EXPECT_EQ(KeyAt(screen, 18, 3), "debug.stopped");
+  EXPECT_EQ(ColoursAt(screen, 3, 2), "syntax.keyword/editor.text");
+  EXPECT_EQ(KeyAt(screen, 18, 2), "editor.text");
+
+  // Without line numbers the debugger's column stays; without marks it goes.
+  view->SetLineNumbers(false);
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 1);
+  EXPECT_EQ(screen.RowText(1, 0, 4), "◆let");
+  view->SetDebugMarks({});
+  DrawOn(screen, *view);
+  EXPECT_EQ(view->GutterWidth(), 0);
+  EXPECT_EQ(screen.RowText(1, 0, 3), "let");
+}
+
 TEST_F(ViewDrawTest, TabsExpandAndScrollPartly) {
   // Two lines: gutter 2, text area 11 wide.
   auto view = ViewOf("\tx\n" + std::string(14, 'a'), {0, 0, 14, 5});
@@ -168,6 +211,43 @@ TEST_F(ViewDrawTest, SelectedLineBreaksShowAsOneExtraCell) {
   EXPECT_EQ(KeyAt(screen, 11, 3), "editor.currentline");
 }
 
+TEST_F(ViewDrawTest, MatchesAreMarkedOnTheLinesShownUntilAnEditOrEsc) {
+  auto view = ViewOf(Lines(40, "ab"), {0, 0, 20, 7});
+  view->SetFocused(false);
+  std::vector<int> asked;
+  // "b" after the first rune of every line.
+  view->MarkMatches([&](int line, std::vector<std::pair<int, int>>& out) {
+    asked.push_back(line);
+    out.push_back({1, 2});
+  });
+  view->Buffer().SetCursor({0, 0});
+  view->Buffer().Extend([](buffer::Buffer& b) { b.SetCursor({0, 2}); });
+  DrawOn(screen, *view);
+  const int text = view->GutterWidth();
+  EXPECT_EQ(KeyAt(screen, text + 1, 0), "editor.selection");  // the selection wins
+  EXPECT_EQ(KeyAt(screen, text + 1, 1), "editor.match");
+  EXPECT_EQ(KeyAt(screen, text, 1), "editor.text");
+  EXPECT_EQ(KeyAt(screen, text + 2, 1), "editor.text");
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  // Another frame asks for nothing again; scrolling asks for the lines that came in only.
+  DrawOn(screen, *view);
+  view->ScrollTo(2);
+  view->Buffer().SetCursor({3, 0});
+  DrawOn(screen, *view);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+  EXPECT_TRUE(view->HandleKey(Press(Key::Esc)));
+  DrawOn(screen, *view);
+  EXPECT_EQ(KeyAt(screen, text + 1, 2), "editor.text");
+  EXPECT_FALSE(view->HandleKey(Press(Key::Esc)));
+
+  view->MarkMatches([](int, std::vector<std::pair<int, int>>& out) { out.push_back({0, 1}); });
+  view->HandleKey(Type(U'x'));
+  DrawOn(screen, *view);
+  EXPECT_FALSE(view->MarkingMatches());
+  EXPECT_EQ(KeyAt(screen, text, 2), "editor.text");
+}
+
 TEST_F(ViewDrawTest, SpanColoursKeepTheBackgroundOfTheirLine) {
   auto view = ViewOf("let a = 1\nlet b = 2", {0, 0, 24, 5}, goloPath);
   ASSERT_EQ(view->Language(), "golo");
@@ -184,6 +264,28 @@ TEST_F(ViewDrawTest, SpanColoursKeepTheBackgroundOfTheirLine) {
   EXPECT_EQ(KeyAt(screen, 22, 1), "editor.currentline");
   EXPECT_EQ(KeyAt(screen, 0, 1), "editor.linenumber");
   EXPECT_EQ(KeyAt(screen, 1, 1), "editor.text");
+}
+
+// The places of the symbol under the cursor show on every line, the cursor's included, with
+// the colours of the text kept, until the text changes.
+TEST_F(ViewDrawTest, HighlightsShowUntilTheTextChanges) {
+  auto view = ViewOf("let ab = ab + 1\nlet c = ab", {0, 0, 24, 5}, goloPath);
+  view->Buffer().SetCursor({1, 8});
+  view->SetHighlights({{{1, 8}, {1, 10}}, {{0, 4}, {0, 6}}, {{0, 9}, {0, 11}}});
+  DrawOn(screen, *view);
+  const int g = view->GutterWidth();
+  EXPECT_EQ(ColoursAt(screen, g + 4, 0), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 10, 0), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 2, 0), "syntax.keyword/editor.text");
+  EXPECT_EQ(KeyAt(screen, g + 6, 0), "editor.text");
+  EXPECT_EQ(ColoursAt(screen, g + 9, 1), "syntax.identifier/editor.highlight");
+  EXPECT_EQ(ColoursAt(screen, g + 4, 1), "syntax.identifier/editor.currentline");
+
+  view->Buffer().SetCursor({0, 0});
+  view->InsertText("x");
+  EXPECT_TRUE(view->Highlights().empty());
+  DrawOn(screen, *view);
+  EXPECT_EQ(ColoursAt(screen, g + 5, 0), "syntax.identifier/editor.currentline");
 }
 
 // A first line that names an interpreter only counts once the application asks the view to

@@ -11,6 +11,10 @@ namespace zg::editor {
 using buffer::Position;
 
 bool View::HandleKey(const KeyEvent& key) {
+  if (key.Is(Key::Esc) && MarkingMatches()) {
+    MarkMatches({});
+    return true;
+  }
   return movementKey(key) || clipboardKey(key) || editingKey(key) || typingKey(key);
 }
 
@@ -137,7 +141,16 @@ Position View::positionAt(int x, int y) {
 
 bool View::HandleMouse(const MouseEvent& event) {
   if (event.buttons & ButtonPrimary) {
+    if (gutterPressed_) return true;
     Position at = positionAt(event.x, event.y);
+    int x = event.x - bounds_.X, line = top_ + event.y - bounds_.Y;
+    bool inGutter = x >= 0 && x < GutterWidth() && event.y >= bounds_.Y && line < content().LineCount();
+    if (OnGutterClick && inGutter && event.Pressed(ButtonPrimary)) {
+      // The press and the drag that may follow it belong to the gutter until the release.
+      gutterPressed_ = true;
+      OnGutterClick(line);
+      return true;
+    }
     if (selecting_) {
       // A drag: the selection runs from where it started to the pointer.
       buf().StartSelection();
@@ -150,6 +163,7 @@ bool View::HandleMouse(const MouseEvent& event) {
   }
   if (event.buttons == ButtonNone) {
     selecting_ = false;
+    gutterPressed_ = false;
     return false;
   }
   if (event.buttons & (WheelUp | WheelDown)) {

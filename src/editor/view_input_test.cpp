@@ -298,6 +298,24 @@ TEST_F(ViewMouse, PressPutsTheCursorUnderThePointer) {
   EXPECT_EQ(rec.events.size(), std::size(cases));
 }
 
+TEST_F(ViewMouse, APressInTheGutterGoesToItsHandlerAndTheDragAfterItToo) {
+  std::vector<int> clicked;
+  view->OnGutterClick = [&](int line) { clicked.push_back(line); };
+  EXPECT_TRUE(Primary(-2, 1));
+  // Dragging into the text selects nothing while the button stays down.
+  EXPECT_TRUE(view->HandleMouse({5 + 2 + 4, 2, ButtonPrimary, ModNone, true}));
+  EXPECT_FALSE(SelectionOf(*view));
+  EXPECT_EQ(view->Buffer().Cursor(), (Position{0, 0}));
+  Release();
+  // Below the last line is no line's gutter; a press in the text is the text's.
+  EXPECT_TRUE(Primary(-1, 6));
+  Release();
+  EXPECT_TRUE(Primary(3, 2));
+  Release();
+  EXPECT_EQ(clicked, std::vector<int>{1});
+  EXPECT_EQ(view->Buffer().Cursor(), (Position{2, 3}));
+}
+
 TEST_F(ViewMouse, PressCountsFromTheScrolledCorner) {
   // 41 lines, gutter 3, text area 26 x 5; the cursor at the end of the long last line scrolls
   // the view to top 36 and left 35.

@@ -3,8 +3,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
+#include "jsonrpc/nesting.hpp"
+#include "platform/thread.hpp"
 #include "platform/unicode.hpp"
 
 namespace zg::jsonrpc {
@@ -21,17 +25,17 @@ struct Message {
   Json params;
   Json result;
   std::optional<ResponseError> error;
+  bool tooDeep = false;  // only the envelope was read: id (when usable) and method
 };
 
-// Where a call waits for its reply: at most one reply is ever put here, so delivering never
-// blocks the reading thread.
-struct Slot {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<Message> reply;
-  bool closed = false;     // the connection ended without a reply
-  bool cancelled = false;  // the caller's context was cancelled
+// A request waiting for its reply. Whoever takes it out of the pending map (the reply, the
+// deadline, Cancel, the end of the connection) calls onReply, so it is called once.
+struct Waiting {
+  ReplyFunc onReply;
+  Conn::Clock::time_point deadline;
 };
+
+constexpr auto never = Conn::Clock::time_point::max();
 
 Error unreadable(const std::string& why) { return Errorf("jsonrpc: unreadable message: {}", why); }
 
@@ -55,7 +59,20 @@ Result<ResponseError> decodeError(const Json& j) {
 Result<Message> decodeMessage(const std::string& bytes) {
   // Peers are expected to send UTF-8; stray bytes become U+FFFD rather than ending the
   // connection.
-  auto parsed = unicode::IsValidUTF8(bytes) ? ParseJson(bytes) : ParseJson(unicode::Sanitize(bytes));
+  std::string sanitized;
+  std::string_view text = bytes;
+  if (!unicode::IsValidUTF8(bytes)) text = sanitized = unicode::Sanitize(bytes);
+  if (NestedDeeperThan(text, MaxNestingDepth)) {
+    auto envelope = ReadEnvelope(text);
+    if (!envelope) return Fail(unreadable(envelope.error().Message()));
+    Message m;
+    m.tooDeep = true;
+    m.hasId = envelope->hasId;
+    m.id = std::move(envelope->id);
+    m.method = std::move(envelope->method);
+    return m;
+  }
+  auto parsed = ParseJson(text);
   if (!parsed) return Fail(unreadable(parsed.error().Message()));
   Json& j = *parsed;
   Message m;
@@ -105,9 +122,11 @@ struct Conn::State {
   RequestFunc onRequest;
 
   std::mutex writeMu;  // taken before mu
-  std::mutex mu;       // guards nextID, pending and closed
+  std::mutex mu;       // guards nextID, pending, deadlines and closed
   std::int64_t nextID = 0;
-  std::unordered_map<std::int64_t, std::shared_ptr<Slot>> pending;
+  std::unordered_map<std::int64_t, Waiting> pending;
+  std::set<std::pair<Clock::time_point, std::int64_t>> deadlines;  // of the pending requests that have one
+  std::condition_variable_any deadlineChanged;
   bool closed = false;
 
   State(std::shared_ptr<Stream> s, std::unique_ptr<Framer> f, NotificationFunc n, RequestFunc r)
@@ -125,39 +144,67 @@ struct Conn::State {
     return framer->WriteMessage(*stream, bytes);
   }
 
-  void forget(std::int64_t id) {
+  // Takes the request out of the pending map (under mu); its callback, or nothing when it no
+  // longer waits.
+  ReplyFunc take(std::int64_t id) {
+    auto it = pending.find(id);
+    if (it == pending.end()) return nullptr;
+    ReplyFunc onReply = std::move(it->second.onReply);
+    if (it->second.deadline != never) deadlines.erase({it->second.deadline, id});
+    pending.erase(it);
+    return onReply;
+  }
+
+  ReplyFunc taken(std::int64_t id) {
     std::lock_guard lock(mu);
-    pending.erase(id);
+    return take(id);
   }
 
   void failPending() {
-    std::unordered_map<std::int64_t, std::shared_ptr<Slot>> waiting;
+    std::unordered_map<std::int64_t, Waiting> waiting;
     {
       std::lock_guard lock(mu);
       closed = true;
       waiting.swap(pending);
+      deadlines.clear();
     }
-    for (auto& [id, slot] : waiting) {
-      std::lock_guard lock(slot->mu);
-      slot->closed = true;
-      slot->cv.notify_all();
-    }
+    for (auto& [id, w] : waiting) w.onReply(Fail(ErrClosed));
   }
 
   void deliver(Message reply) {
     if (!reply.id.is_number_integer()) return;
     if (reply.id.is_number_unsigned() && reply.id.get<std::uint64_t>() > INT64_MAX) return;
-    std::shared_ptr<Slot> slot;
-    {
-      std::lock_guard lock(mu);
-      auto it = pending.find(reply.id.get<std::int64_t>());
-      if (it == pending.end()) return;
-      slot = std::move(it->second);
-      pending.erase(it);
+    ReplyFunc onReply = taken(reply.id.get<std::int64_t>());
+    if (!onReply) return;
+    if (reply.tooDeep) {
+      onReply(Fail(ErrTooDeep));
+    } else if (reply.error) {
+      onReply(Fail(reply.error->ToError()));
+    } else {
+      onReply(std::move(reply.result));
     }
-    std::lock_guard lock(slot->mu);
-    slot->reply = std::move(reply);
-    slot->cv.notify_all();
+  }
+
+  // The deadline thread: ends each request whose deadline has passed.
+  void expire(std::stop_token stop) {
+    std::unique_lock lock(mu);
+    while (!stop.stop_requested()) {
+      if (deadlines.empty()) {
+        deadlineChanged.wait(lock, stop, [this] { return !deadlines.empty(); });
+        continue;
+      }
+      auto next = deadlines.begin()->first;
+      if (Clock::now() < next) {
+        deadlineChanged.wait_until(lock, stop, next, [&] { return deadlines.empty() || deadlines.begin()->first < next; });
+        continue;
+      }
+      std::vector<ReplyFunc> expired;
+      auto now = Clock::now();
+      while (!deadlines.empty() && deadlines.begin()->first <= now) expired.push_back(take(deadlines.begin()->second));
+      lock.unlock();
+      for (auto& onReply : expired) onReply(Fail(ErrDeadlineExceeded));
+      lock.lock();
+    }
   }
 
   void dispatch(Message m, const std::shared_ptr<State>& self);
@@ -184,6 +231,18 @@ void Request::Reply(const Result<Json>& outcome) const {
 }
 
 void Conn::State::dispatch(Message m, const std::shared_ptr<State>& self) {
+  if (m.tooDeep) {
+    // Refused as the protocol says: a reply ends its call with the error, a request is
+    // answered with it (with a null id when its own id could not be kept), and a notification
+    // has nobody to tell.
+    if (m.method.empty()) {
+      deliver(std::move(m));
+    } else if (m.hasId) {
+      ResponseError refused{CodeInvalidRequest, ErrTooDeep.Message(), {}};
+      (void)write(encodeMessage(&m.id, {}, nullptr, nullptr, &refused));
+    }
+    return;
+  }
   if (m.method.empty()) {
     deliver(std::move(m));
     return;
@@ -208,11 +267,12 @@ void Conn::State::dispatch(Message m, const std::shared_ptr<State>& self) {
 Conn::Conn(std::shared_ptr<Stream> stream, std::unique_ptr<Framer> framer, NotificationFunc onNotify,
            RequestFunc onRequest)
     : state_(std::make_shared<State>(std::move(stream), std::move(framer), std::move(onNotify),
-                                     std::move(onRequest))) {}
+                                     std::move(onRequest))),
+      deadlines_(StartThread([state = state_.get()](std::stop_token stop) { state->expire(stop); })) {}
 
 Conn::~Conn() = default;
 
-Error Conn::unreadableResult(const char* why) { return Errorf("jsonrpc: unreadable result: {}", why); }
+Error UnreadableResult(std::string_view why) { return Errorf("jsonrpc: unreadable result: {}", why); }
 
 Result<void> Conn::Run() {
   Result<void> outcome;
@@ -233,52 +293,71 @@ Result<void> Conn::Run() {
   return outcome;
 }
 
-Result<Json> Conn::Call(const Context& ctx, std::string_view method, const std::optional<Json>& params) {
-  auto slot = std::make_shared<Slot>();
+Result<std::int64_t> Conn::CallAsync(std::string_view method, const std::optional<Json>& params,
+                                     Clock::time_point deadline, ReplyFunc onReply) {
   std::int64_t id;
   {
     std::lock_guard lock(state_->mu);
     if (state_->closed) return Fail(ErrClosed);
     id = ++state_->nextID;
-    state_->pending.emplace(id, slot);
+    // Registered before it is written, so that no reply can come for an id nobody waits on.
+    state_->pending.emplace(id, Waiting{std::move(onReply), deadline});
+    if (deadline != never) state_->deadlines.emplace(deadline, id);
   }
-  if (auto done = ctx.Err()) {
-    state_->forget(id);
-    return Fail(*done);
-  }
+  if (deadline != never) state_->deadlineChanged.notify_all();
   Json idValue = id;
   if (auto sent = state_->write(encodeMessage(&idValue, method, &params, nullptr, nullptr)); !sent) {
-    state_->forget(id);
-    return Fail(sent.error());
+    // Unless the end of the connection got there first and has told the caller already.
+    if (state_->taken(id)) return Fail(sent.error());
   }
+  return id;
+}
 
-  auto subscription = ctx.OnCancel([slot] {
-    std::lock_guard lock(slot->mu);
-    slot->cancelled = true;
-    slot->cv.notify_all();
+bool Conn::Cancel(std::int64_t id) {
+  ReplyFunc onReply = state_->taken(id);
+  if (!onReply) return false;
+  onReply(Fail(ErrCanceled));
+  return true;
+}
+
+Result<Json> Conn::Call(const Context& ctx, std::string_view method, const std::optional<Json>& params) {
+  if (auto done = ctx.Err()) return Fail(*done);
+  struct Outcome {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<Result<Json>> value;
+    bool cancelled = false;  // the caller's context was cancelled
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto id = CallAsync(method, params, never, [outcome](Result<Json> got) {
+    std::lock_guard lock(outcome->mu);
+    outcome->value = std::move(got);
+    outcome->cv.notify_all();
   });
-  std::optional<Message> reply;
-  bool closed = false;
+  if (!id) return Fail(id.error());
+
+  auto subscription = ctx.OnCancel([outcome] {
+    std::lock_guard lock(outcome->mu);
+    outcome->cancelled = true;
+    outcome->cv.notify_all();
+  });
   {
-    std::unique_lock lock(slot->mu);
-    auto finished = [&] { return slot->reply || slot->closed || slot->cancelled; };
+    std::unique_lock lock(outcome->mu);
+    auto finished = [&] { return outcome->value || outcome->cancelled; };
     if (auto deadline = ctx.Deadline()) {
-      slot->cv.wait_until(lock, *deadline, finished);
+      outcome->cv.wait_until(lock, *deadline, finished);
     } else {
-      slot->cv.wait(lock, finished);
+      outcome->cv.wait(lock, finished);
     }
-    reply = std::move(slot->reply);
-    closed = slot->closed;
   }
   ctx.Unsubscribe(subscription);
-  state_->forget(id);
-
-  if (reply) {
-    if (reply->error) return Fail(reply->error->ToError());
-    return std::move(reply->result);
-  }
-  if (closed) return Fail(ErrClosed);
-  return Fail(ctx.Err().value_or(ErrCanceled));
+  // Given up: the reply, should one be on its way, is dropped, and the callback has run (or
+  // is about to, with what came in the meantime).
+  Cancel(*id);
+  std::unique_lock lock(outcome->mu);
+  outcome->cv.wait(lock, [&] { return outcome->value.has_value(); });
+  if (!*outcome->value && Is(outcome->value->error(), ErrCanceled)) return Fail(ctx.Err().value_or(ErrCanceled));
+  return std::move(*outcome->value);
 }
 
 Result<void> Conn::Notify(std::string_view method, const std::optional<Json>& params) {

@@ -4,16 +4,19 @@
 // cuts the stream into messages.
 //
 // One thread runs Run, which reads and dispatches every incoming message and runs the
-// handlers; any thread may call Call, Notify, Close and Request::Reply at the same time. Locks:
-// the write lock is taken before the state lock, and neither is held while a handler runs or
-// while a caller waits for its reply.
+// handlers; any thread may call Call, CallAsync, Cancel, Notify, Close and Request::Reply at the
+// same time. A thread of the connection's own ends requests whose deadline passed. Locks: the
+// write lock is taken before the state lock, and neither is held while a handler or a reply
+// callback runs, or while a caller waits for its reply.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "jsonrpc/framer.hpp"
 #include "jsonrpc/response_error.hpp"
@@ -26,6 +29,9 @@ namespace zg::jsonrpc {
 
 // "jsonrpc: connection closed"
 extern const Error ErrClosed;
+
+// "jsonrpc: unreadable result: <why>", for a result that does not decode as the caller wants.
+Error UnreadableResult(std::string_view why);
 
 class Conn;
 
@@ -48,6 +54,9 @@ class Request {
 
 using NotificationFunc = std::function<void(const std::string& method, const Json& params)>;
 using RequestFunc = std::function<void(Request request)>;
+// What a request sent with CallAsync hears, once: the reply's result (null when it had none), or
+// the peer's ResponseError, ErrClosed, ErrDeadlineExceeded or ErrCanceled.
+using ReplyFunc = std::function<void(Result<Json> outcome)>;
 
 class Conn {
  public:
@@ -78,10 +87,24 @@ class Conn {
     try {
       result->get_to(out);
     } catch (const std::exception& e) {
-      return Fail(unreadableResult(e.what()));
+      return Fail(UnreadableResult(e.what()));
     }
     return {};
   }
+
+  // Sends a request without waiting and gives its id. onReply is called exactly once: with the
+  // reply, or ErrClosed when the connection ends first, on the reading thread; with
+  // ErrDeadlineExceeded once the deadline has passed, on the connection's deadline thread (a
+  // deadline of time_point::max() never passes); with ErrCanceled by Cancel, on its caller's
+  // thread. When the request cannot be sent (the connection is closed, writing failed) the
+  // error is given here and onReply is never called.
+  using Clock = std::chrono::steady_clock;
+  Result<std::int64_t> CallAsync(std::string_view method, const std::optional<Json>& params,
+                                 Clock::time_point deadline, ReplyFunc onReply);
+  // Gives up a request of CallAsync that still waits: its onReply hears ErrCanceled now, and a
+  // reply that comes later is dropped. Tells the peer nothing (each protocol has its own way);
+  // answers whether the request was still waiting.
+  bool Cancel(std::int64_t id);
 
   Result<void> Notify(std::string_view method, const std::optional<Json>& params);
 
@@ -92,8 +115,8 @@ class Conn {
   struct State;
 
  private:
-  static Error unreadableResult(const char* why);
   std::shared_ptr<State> state_;
+  std::jthread deadlines_;  // last: stopped before the state goes
 };
 
 }  // namespace zg::jsonrpc

@@ -1,5 +1,8 @@
 #include "jsonrpc/conn.hpp"
+#include "jsonrpc/nesting.hpp"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,7 +18,7 @@ class LineFramer : public Framer {
  public:
   Result<std::string> ReadMessage(BufferedReader& reader) override {
     std::string line;
-    if (auto r = reader.ReadUntil('\n', line, 1 << 20); !r) {
+    if (auto r = reader.ReadUntil('\n', line, 64 << 20); !r) {
       if (Is(r.error(), ErrEOF) && !line.empty()) return line;
       return Fail(r.error());
     }
@@ -338,6 +341,49 @@ TEST_F(ConnTest, UnreadableMessagesEndTheConnection) {
   }
 }
 
+// Brackets nested n deep around a value.
+std::string nested(std::size_t n, std::string_view inside = "1") {
+  return std::string(n, '[') + std::string(inside) + std::string(n, ']');
+}
+
+// A message nested deeper than any real one is refused as it is read, before anything could
+// recurse into it (answering with its id, copying its params): a request is answered with an
+// error, a notification is dropped, the reply to a call ends that call, and the connection
+// goes on.
+TEST_F(ConnTest, DeeplyNestedMessagesAreRefusedAndTheConnectionGoesOn) {
+  std::vector<std::string> notified;
+  std::mutex mu;
+  Start(
+      [&](const std::string& method, const Json& params) {
+        std::lock_guard lock(mu);
+        notified.push_back(method + " " + DumpJson(params));
+      },
+      [](Request r) { r.Reply(r.Params); });
+  const std::string refused = R"("error":{"code":-32600,"message":"jsonrpc: message nested deeper than 512 levels"})";
+  // The envelope is one level: 511 more are accepted.
+  PeerWrite(R"({"jsonrpc":"2.0","id":1,"method":"echo","params":)" + nested(511) + "}");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":1,"result":)" + nested(511) + "}");
+  PeerWrite(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":)" + nested(512) + "}");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":2,)" + refused + "}");
+  // An id that is itself too deep cannot be repeated: the answer has a null id.
+  PeerWrite(R"({"jsonrpc":"2.0","id":)" + nested(100000) + R"(,"method":"echo"})");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":null,)" + refused + "}");
+  // A notification nested a million deep is dropped; the next one arrives.
+  PeerWrite(R"({"jsonrpc":"2.0","method":"session/update","params":{"update":{"rawInput":)" + nested(1000000) + "}}}");
+  PeerWrite(R"({"jsonrpc":"2.0","method":"after","params":[]})");
+  Result<Json> got = Json();
+  {
+    auto call = CallAsync(got);
+    EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":1,"method":"m"})");
+    PeerWrite(R"({"jsonrpc":"2.0","id":1,"result":)" + nested(600) + "}");
+  }
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().Message(), "jsonrpc: message nested deeper than 512 levels");
+  EXPECT_TRUE(Is(got.error(), ErrTooDeep));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(notified, std::vector<std::string>{"after []"});
+}
+
 TEST_F(ConnTest, RepliesMatchTheirCallsInAnyOrder) {
   Start();
   Result<Json> first = Json(), second = Json();
@@ -351,6 +397,104 @@ TEST_F(ConnTest, RepliesMatchTheirCallsInAnyOrder) {
   }
   EXPECT_EQ(first.value_or(Json()), "one");
   EXPECT_EQ(second.value_or(Json()), "two");
+}
+
+// What the callbacks of CallAsync heard, in the order they heard it, and on which thread.
+struct Replies {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::pair<std::string, Result<Json>>> heard;  // the request's name and its outcome
+  std::vector<std::thread::id> threads;
+
+  ReplyFunc For(std::string name) {
+    return [this, name](Result<Json> outcome) {
+      std::lock_guard lock(mu);
+      heard.emplace_back(name, std::move(outcome));
+      threads.push_back(std::this_thread::get_id());
+      cv.notify_all();
+    };
+  }
+  bool WaitFor(std::size_t n) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, 10s, [&] { return heard.size() >= n; });
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mu);
+    return heard.size();
+  }
+};
+
+TEST_F(ConnTest, CallAsyncGivesTheIdAtOnceAndTheAnswerToItsCallback) {
+  Start();
+  Replies replies;
+  const auto never = Conn::Clock::time_point::max();
+  auto first = conn_->CallAsync("first", std::nullopt, never, replies.For("first"));
+  auto second = conn_->CallAsync("second", Json{{"a", 1}}, never, replies.For("second"));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, 1);
+  EXPECT_EQ(*second, 2);
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":1,"method":"first"})");
+  EXPECT_EQ(PeerRead(), R"({"jsonrpc":"2.0","id":2,"method":"second","params":{"a":1}})");
+  EXPECT_EQ(replies.Count(), 0u);  // nothing was waited for
+  PeerWrite(R"({"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"nope"}})");
+  PeerWrite(R"({"jsonrpc":"2.0","id":1,"result":[42]})");
+  ASSERT_TRUE(replies.WaitFor(2));
+  std::lock_guard lock(replies.mu);
+  EXPECT_EQ(replies.heard[0].first, "second");
+  EXPECT_EQ(replies.heard[0].second.error().Message(), "jsonrpc: peer error -32000: nope");
+  EXPECT_EQ(replies.heard[1].first, "first");
+  EXPECT_EQ(replies.heard[1].second.value_or(Json()), Json::array({42}));
+  // Both were heard on the reading thread.
+  EXPECT_EQ(replies.threads[0], runner_.get_id());
+  EXPECT_EQ(replies.threads[1], runner_.get_id());
+}
+
+// Each way a request can end without its reply is heard once, and a reply that comes after
+// is dropped: the deadline, Cancel, and the end of the connection.
+TEST_F(ConnTest, CallAsyncEndsOnceByDeadlineCancelOrClose) {
+  Start();
+  Replies replies;
+  const auto never = Conn::Clock::time_point::max();
+  auto soon = Conn::Clock::now() + 50ms;
+  auto later = conn_->CallAsync("later", std::nullopt, Conn::Clock::now() + 60s, replies.For("later"));
+  auto quick = conn_->CallAsync("quick", std::nullopt, soon, replies.For("quick"));
+  auto dropped = conn_->CallAsync("dropped", std::nullopt, never, replies.For("dropped"));
+  auto open = conn_->CallAsync("open", std::nullopt, never, replies.For("open"));
+  ASSERT_TRUE(later && quick && dropped && open);
+  for (int i = 0; i < 4; ++i) PeerRead();
+
+  ASSERT_TRUE(replies.WaitFor(1));
+  EXPECT_GE(Conn::Clock::now(), soon);
+  EXPECT_TRUE(conn_->Cancel(*dropped));
+  EXPECT_FALSE(conn_->Cancel(*dropped));  // no longer waiting
+  EXPECT_FALSE(conn_->Cancel(*quick));
+  ASSERT_TRUE(replies.WaitFor(2));
+  // The late replies go nowhere; the one still waiting gets its own.
+  PeerWrite(R"({"jsonrpc":"2.0","id":2,"result":"late"})");
+  PeerWrite(R"({"jsonrpc":"2.0","id":3,"result":"late"})");
+  PeerWrite(R"({"jsonrpc":"2.0","id":4,"result":"on time"})");
+  ASSERT_TRUE(replies.WaitFor(3));
+  PeerHangUp();
+  ASSERT_TRUE(replies.WaitFor(4));
+  runner_.join();
+  std::lock_guard lock(replies.mu);
+  ASSERT_EQ(replies.heard.size(), 4u);
+  EXPECT_EQ(replies.heard[0].first, "quick");
+  EXPECT_TRUE(Is(replies.heard[0].second.error(), ErrDeadlineExceeded));
+  EXPECT_EQ(replies.heard[1].first, "dropped");
+  EXPECT_TRUE(Is(replies.heard[1].second.error(), ErrCanceled));
+  EXPECT_EQ(replies.heard[2].first, "open");
+  EXPECT_EQ(replies.heard[2].second.value_or(Json()), "on time");
+  EXPECT_EQ(replies.heard[3].first, "later");
+  EXPECT_TRUE(Is(replies.heard[3].second.error(), ErrClosed));
+
+  // Once closed, nothing is sent and the callback is never called.
+  bool called = false;
+  auto refused = conn_->CallAsync("after", std::nullopt, never, [&](Result<Json>) { called = true; });
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), ErrClosed));
+  EXPECT_FALSE(called);
+  conn_.reset();
 }
 
 // Several threads call at once through one connection; each caller gets its own answer.

@@ -1,5 +1,6 @@
 #include "lsp/client.hpp"
 
+#include "lsp/answers.hpp"
 #include "lsp/columns.hpp"
 #include "lsp/framing.hpp"
 #include "lsp/uri.hpp"
@@ -10,30 +11,11 @@ const Error ErrNotReady = Error::Identity("lsp: the server is not ready yet");
 
 namespace {
 
+using answers::decodeList;
+using answers::decodeWith;
+using answers::list;
+
 Json documentId(const std::string& path) { return {{"uri", PathToURI(path)}}; }
-
-// Runs a decoder over the server's answer, turning what it throws into the given error.
-template <class F>
-auto decodeWith(std::string_view what, F&& f) -> Result<decltype(f())> {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    return Fail(Errorf("lsp: unreadable {}: {}", what, e.what()));
-  }
-}
-
-const Json& list(const Json& j) {
-  if (!j.is_array()) throw DecodeError("the result is not a list");
-  return j;
-}
-
-template <class T>
-std::vector<T> decodeList(const Json& j) {
-  std::vector<T> out;
-  out.reserve(list(j).size());
-  for (const Json& e : j) from_json(e, out.emplace_back());
-  return out;
-}
 
 // The flat form: each entry names its container and carries its own location.
 std::vector<Symbol> flatSymbols(const Json& j) {
@@ -89,6 +71,67 @@ bool isNestedForm(const Json& j) {
   return j.front().is_object() && j.front().contains("selectionRange");
 }
 
+// The answers, from the raw result or the error that came instead; shared by both forms of
+// each request.
+
+Result<std::vector<CompletionItem>> completionItems(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("completion result", [&] {
+    if (raw->is_null()) return std::vector<CompletionItem>();
+    if (raw->is_array()) return decodeList<CompletionItem>(*raw);
+    if (!raw->is_object()) throw DecodeError("the result is neither a list nor an object");
+    if (const Json* incomplete = decode::Member(*raw, "isIncomplete"); incomplete && !incomplete->is_boolean()) {
+      throw DecodeError("\"isIncomplete\" is not a boolean");
+    }
+    return decode::List<CompletionItem>(*raw, "items");
+  });
+}
+
+Result<std::string> hoverText(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  lsp::Hover hover;
+  try {
+    if (!raw->is_null()) raw->get_to(hover);
+  } catch (const std::exception& e) {
+    return Fail(jsonrpc::UnreadableResult(e.what()));
+  }
+  return hover.Contents.Value;
+}
+
+Result<std::vector<Location>> locations(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("definition result", [&] {
+    if (raw->is_null()) return std::vector<Location>();
+    if (raw->is_array()) return decodeList<Location>(*raw);
+    std::vector<Location> one(1);
+    from_json(*raw, one[0]);
+    return one;
+  });
+}
+
+auto documentSymbols(std::string uri) {
+  return [uri = std::move(uri)](const Result<Json>& raw) -> Result<std::vector<Symbol>> {
+    if (!raw) return Fail(raw.error());
+    return decodeWith("document symbols", [&] {
+      if (raw->is_null()) return std::vector<Symbol>();
+      return isNestedForm(*raw) ? nestedSymbols(*raw, uri) : flatSymbols(*raw);
+    });
+  };
+}
+
+Result<std::vector<Symbol>> workspaceSymbols(const Result<Json>& raw) {
+  if (!raw) return Fail(raw.error());
+  return decodeWith("workspace symbols", [&] {
+    if (raw->is_null()) return std::vector<Symbol>();
+    return flatSymbols(*raw);
+  });
+}
+
+Json referenceParams(Json params, bool includeDeclaration) {
+  params["context"] = {{"includeDeclaration", includeDeclaration}};
+  return params;
+}
+
 }  // namespace
 
 Client::Client(std::shared_ptr<jsonrpc::Stream> stream, std::string root, std::string name, Timeouts timeouts)
@@ -104,6 +147,18 @@ Result<void> Client::Run() { return conn_.Run(); }
 bool Client::Ready() const {
   std::lock_guard lock(mu_);
   return ready_;
+}
+
+ServerCapabilities Client::Capabilities() const {
+  std::lock_guard lock(mu_);
+  return capabilities_;
+}
+
+std::optional<int> Client::Version(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  auto it = versions_.find(path);
+  if (it == versions_.end()) return std::nullopt;
+  return it->second;
 }
 
 void Client::SetOnDiagnostics(DiagnosticsFunc f) {
@@ -128,8 +183,28 @@ Result<void> Client::Initialize(const Context& ctx) {
           {"references", Json::object()},
           {"implementation", Json::object()},
           {"typeDefinition", Json::object()},
-          {"publishDiagnostics", Json::object()}}},
-        {"workspace", {{"configuration", true}}}}},
+          {"publishDiagnostics", Json::object()},
+          {"rename", {{"prepareSupport", true}}},
+          {"formatting", Json::object()},
+          {"rangeFormatting", Json::object()},
+          {"codeAction",
+           {{"codeActionLiteralSupport",
+             {{"codeActionKind",
+               {{"valueSet", {"", "quickfix", "refactor", "refactor.extract", "refactor.inline", "refactor.rewrite",
+                              "source", "source.organizeImports", "source.fixAll"}}}}}},
+            {"isPreferredSupport", true},
+            {"disabledSupport", true}}},
+          {"signatureHelp",
+           {{"signatureInformation",
+             {{"documentationFormat", {"plaintext"}},
+              {"parameterInformation", {{"labelOffsetSupport", true}}},
+              {"activeParameterSupport", true}}}}},
+          {"documentHighlight", Json::object()}}},
+        {"workspace",
+         {{"configuration", true},
+          {"applyEdit", true},
+          {"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", {"create", "rename", "delete"}}}},
+          {"executeCommand", Json::object()}}}}},
       {"clientInfo", {{"name", name_}}},
   };
   auto answered = conn_.Call(ctx.WithTimeout(timeouts_.Initialize), "initialize", params);
@@ -138,6 +213,7 @@ Result<void> Client::Initialize(const Context& ctx) {
     return Fail(Wrapf(sent.error(), "lsp: initialized"));
   }
   std::lock_guard lock(mu_);
+  capabilities_ = DecodeCapabilities(*answered);
   ready_ = true;
   return {};
 }
@@ -151,7 +227,7 @@ Result<void> Client::DidOpen(const std::string& path, const std::string& text) {
                       Json{{"textDocument", {{"uri", PathToURI(path)}, {"languageId", "go"}, {"version", 1}, {"text", text}}}});
 }
 
-Result<void> Client::DidChange(const std::string& path, const std::string& text) {
+Result<void> Client::didChange(const std::string& path, Json contentChanges) {
   int version;
   {
     std::lock_guard lock(mu_);
@@ -159,7 +235,17 @@ Result<void> Client::DidChange(const std::string& path, const std::string& text)
   }
   return conn_.Notify("textDocument/didChange",
                       Json{{"textDocument", {{"uri", PathToURI(path)}, {"version", version}}},
-                           {"contentChanges", Json::array({{{"text", text}}})}});
+                           {"contentChanges", std::move(contentChanges)}});
+}
+
+Result<void> Client::DidChange(const std::string& path, const std::string& text) {
+  return didChange(path, Json::array({{{"text", text}}}));
+}
+
+Result<void> Client::DidChange(const std::string& path, const std::vector<ContentChange>& changes) {
+  Json list = Json::array();
+  for (const auto& c : changes) list.push_back({{"range", ToJson(c.Range)}, {"text", c.Text}});
+  return didChange(path, std::move(list));
 }
 
 Result<void> Client::DidSave(const std::string& path, const std::string& text) {
@@ -191,83 +277,94 @@ Json Client::positionParams(const std::string& path, int line, int runeColumn, s
           {"position", ToJson(Position{line, RuneToUTF16(lineText, runeColumn)})}};
 }
 
+void Client::Cancel(RequestID id) {
+  if (conn_.Cancel(id)) (void)conn_.Notify("$/cancelRequest", Json{{"id", id}});
+}
+
 Result<std::vector<CompletionItem>> Client::Complete(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  auto raw = request(ctx, "textDocument/completion", positionParams(path, line, runeColumn, lineText));
-  if (!raw) return Fail(raw.error());
-  return decodeWith("completion result", [&] {
-    if (raw->is_null()) return std::vector<CompletionItem>();
-    if (raw->is_array()) return decodeList<CompletionItem>(*raw);
-    if (!raw->is_object()) throw DecodeError("the result is neither a list nor an object");
-    if (const Json* incomplete = decode::Member(*raw, "isIncomplete"); incomplete && !incomplete->is_boolean()) {
-      throw DecodeError("\"isIncomplete\" is not a boolean");
-    }
-    return decode::List<CompletionItem>(*raw, "items");
-  });
+  return completionItems(request(ctx, "textDocument/completion", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Complete(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                   Answer<std::vector<CompletionItem>> onAnswer) {
+  return ask("textDocument/completion", positionParams(path, line, runeColumn, lineText), completionItems,
+             std::move(onAnswer));
 }
 
 Result<std::string> Client::Hover(const Context& ctx, const std::string& path, int line, int runeColumn,
                                   std::string_view lineText) {
-  if (!Ready()) return Fail(ErrNotReady);
-  lsp::Hover hover;
-  auto answered = conn_.Call(ctx.WithTimeout(timeouts_.Request), "textDocument/hover",
-                             positionParams(path, line, runeColumn, lineText), hover);
-  if (!answered) return Fail(answered.error());
-  return hover.Contents.Value;
+  return hoverText(request(ctx, "textDocument/hover", positionParams(path, line, runeColumn, lineText)));
 }
 
-Result<std::vector<Location>> Client::locations(const Context& ctx, std::string_view method, Json params) {
-  auto raw = request(ctx, method, std::move(params));
-  if (!raw) return Fail(raw.error());
-  return decodeWith("definition result", [&] {
-    if (raw->is_null()) return std::vector<Location>();
-    if (raw->is_array()) return decodeList<Location>(*raw);
-    std::vector<Location> one(1);
-    from_json(*raw, one[0]);
-    return one;
-  });
+Result<RequestID> Client::Hover(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                Answer<std::string> onAnswer) {
+  return ask("textDocument/hover", positionParams(path, line, runeColumn, lineText), hoverText, std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::Definition(const Context& ctx, const std::string& path, int line,
                                                  int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/definition", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/definition", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Definition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                     Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/definition", positionParams(path, line, runeColumn, lineText), locations, std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::TypeDefinition(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::TypeDefinition(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                         Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/typeDefinition", positionParams(path, line, runeColumn, lineText), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::Implementation(const Context& ctx, const std::string& path, int line,
                                                      int runeColumn, std::string_view lineText) {
-  return locations(ctx, "textDocument/implementation", positionParams(path, line, runeColumn, lineText));
+  return locations(request(ctx, "textDocument/implementation", positionParams(path, line, runeColumn, lineText)));
+}
+
+Result<RequestID> Client::Implementation(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                         Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/implementation", positionParams(path, line, runeColumn, lineText), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Location>> Client::References(const Context& ctx, const std::string& path, int line,
                                                  int runeColumn, std::string_view lineText,
                                                  bool includeDeclaration) {
-  Json params = positionParams(path, line, runeColumn, lineText);
-  params["context"] = {{"includeDeclaration", includeDeclaration}};
-  return locations(ctx, "textDocument/references", std::move(params));
+  return locations(request(ctx, "textDocument/references",
+                           referenceParams(positionParams(path, line, runeColumn, lineText), includeDeclaration)));
+}
+
+Result<RequestID> Client::References(const std::string& path, int line, int runeColumn, std::string_view lineText,
+                                     bool includeDeclaration, Answer<std::vector<Location>> onAnswer) {
+  return ask("textDocument/references",
+             referenceParams(positionParams(path, line, runeColumn, lineText), includeDeclaration), locations,
+             std::move(onAnswer));
 }
 
 Result<std::vector<Symbol>> Client::DocumentSymbols(const Context& ctx, const std::string& path) {
   std::string uri = PathToURI(path);
-  auto raw = request(ctx, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}});
-  if (!raw) return Fail(raw.error());
-  return decodeWith("document symbols", [&] {
-    if (raw->is_null()) return std::vector<Symbol>();
-    return isNestedForm(*raw) ? nestedSymbols(*raw, uri) : flatSymbols(*raw);
-  });
+  return documentSymbols(uri)(request(ctx, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}));
+}
+
+Result<RequestID> Client::DocumentSymbols(const std::string& path, Answer<std::vector<Symbol>> onAnswer) {
+  std::string uri = PathToURI(path);
+  return ask("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}, documentSymbols(uri),
+             std::move(onAnswer));
 }
 
 Result<std::vector<Symbol>> Client::WorkspaceSymbols(const Context& ctx, const std::string& query) {
-  auto raw = request(ctx, "workspace/symbol", Json{{"query", query}});
-  if (!raw) return Fail(raw.error());
-  return decodeWith("workspace symbols", [&] {
-    if (raw->is_null()) return std::vector<Symbol>();
-    return flatSymbols(*raw);
-  });
+  return workspaceSymbols(request(ctx, "workspace/symbol", Json{{"query", query}}));
+}
+
+Result<RequestID> Client::WorkspaceSymbols(const std::string& query, Answer<std::vector<Symbol>> onAnswer) {
+  return ask("workspace/symbol", Json{{"query", query}}, workspaceSymbols, std::move(onAnswer));
 }
 
 Result<void> Client::Shutdown(const Context& ctx) {
@@ -277,6 +374,8 @@ Result<void> Client::Shutdown(const Context& ctx) {
   if (!answered) return Fail(answered.error());
   return closed;
 }
+
+void Client::Close() { (void)conn_.Close(); }
 
 void Client::handleNotification(const std::string& method, const Json& params) {
   if (method == "textDocument/publishDiagnostics") {
@@ -315,7 +414,9 @@ void Client::handleNotification(const std::string& method, const Json& params) {
 
 void Client::handleRequest(jsonrpc::Request request) {
   const std::string& method = request.Method;
-  if (method == "workspace/configuration") {
+  if (method == "workspace/applyEdit") {
+    applyEdit(std::move(request));
+  } else if (method == "workspace/configuration") {
     // The editor has no settings to give: one empty object per item asked for.
     std::size_t items = 0;
     if (const Json* asked = decode::Member(request.Params, "items"); asked && asked->is_array()) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lsp/framing.hpp"
+#include "lsp/test_support.hpp"
 #include "lsp/uri.hpp"
 
 namespace zg::lsp {
@@ -20,73 +21,33 @@ Timeouts quick(std::chrono::milliseconds request, std::chrono::milliseconds init
   return t;
 }
 
-// A client wired to a scripted server on the other end of two pipes. The script reads what
-// the client sends and answers by hand; the client's calls run on other threads.
+// The client under test against a server the test plays by hand; the client's calls run on
+// other threads.
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override { Connect(Timeouts{}); }
 
   void Connect(Timeouts timeouts) {
-    TearDown();
-    auto toClient = MakePipe();
-    auto toServer = MakePipe();
-    ASSERT_TRUE(toClient && toServer);
-    auto ours = jsonrpc::PipeStream::New(std::move(toClient->Read), std::move(toServer->Write));
-    auto theirs = jsonrpc::PipeStream::New(std::move(toServer->Read), std::move(toClient->Write));
-    ASSERT_TRUE(ours && theirs);
-    server_ = *theirs;
-    serverReader_ = std::make_unique<jsonrpc::BufferedReader>(*server_);
-    client_ = std::make_shared<Client>(*ours, "/project", "Zarvo Golo", timeouts);
-    runner_ = std::jthread([this] { runResult_ = client_->Run(); });
+    peer_.reset();
+    peer_ = std::make_unique<testing::ScriptedServer>(timeouts);
+    client_ = peer_->client;
   }
 
-  void TearDown() override {
-    if (server_) (void)server_->Close();
-    if (runner_.joinable()) runner_.join();
-  }
-
-  // The next message the client sent, as its raw body.
-  std::string NextRaw() {
-    auto body = Framing().ReadMessage(*serverReader_);
-    return body ? *body : "<" + body.error().Message() + ">";
-  }
-  Json Next() {
-    std::string raw = NextRaw();
-    auto parsed = ParseJson(raw);
-    EXPECT_TRUE(parsed) << raw;
-    return parsed.value_or(Json());
-  }
-  void Send(const Json& message) { ASSERT_TRUE(Framing().WriteMessage(*server_, message.dump())); }
-  void SendRaw(std::string_view bytes) { ASSERT_TRUE(server_->Write(bytes)); }
-  void Reply(const Json& request, const Json& result) {
-    Send({{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", result}});
-  }
-  // Answers the next request, which must be for method, with result; gives the request.
-  Json Answer(std::string_view method, const Json& result) {
-    Json request = Next();
-    EXPECT_EQ(request.value("method", ""), method);
-    Reply(request, result);
-    return request;
-  }
-
-  void Handshake() {
-    auto done = std::async(std::launch::async, [&] { return client_->Initialize(Context::Background()); });
-    Answer("initialize", {{"capabilities", Json::object()}});
-    EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}}));
-    ASSERT_TRUE(done.get());
-    ASSERT_TRUE(client_->Ready());
-  }
+  std::string NextRaw() { return peer_->NextRaw(); }
+  Json Next() { return peer_->Next(); }
+  void Send(const Json& message) { peer_->Send(message); }
+  void SendRaw(std::string_view bytes) { peer_->SendRaw(bytes); }
+  void Reply(const Json& request, const Json& result) { peer_->Reply(request, result); }
+  Json Answer(std::string_view method, const Json& result) { return peer_->Answer(method, result); }
+  void Handshake() { peer_->Handshake(); }
 
   template <class F>
   auto Async(F f) {
     return std::async(std::launch::async, std::move(f));
   }
 
-  std::shared_ptr<jsonrpc::PipeStream> server_;
-  std::unique_ptr<jsonrpc::BufferedReader> serverReader_;
+  std::unique_ptr<testing::ScriptedServer> peer_;
   std::shared_ptr<Client> client_;
-  std::jthread runner_;
-  Result<void> runResult_;
   Context bg_ = Context::Background();
 };
 
@@ -94,16 +55,47 @@ TEST_F(ClientTest, HandshakeSendsTheCapabilitiesInKeyOrder) {
   auto done = Async([&] { return client_->Initialize(bg_); });
   EXPECT_EQ(NextRaw(),
             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{)"
+            R"("codeAction":{"codeActionLiteralSupport":{"codeActionKind":{"valueSet":["","quickfix","refactor",)"
+            R"("refactor.extract","refactor.inline","refactor.rewrite","source","source.organizeImports",)"
+            R"("source.fixAll"]}},"disabledSupport":true,"isPreferredSupport":true},)"
             R"("completion":{"completionItem":{"documentationFormat":["plaintext"],"snippetSupport":false}},)"
-            R"("hover":{"contentFormat":["plaintext","markdown"]},"implementation":{},"publishDiagnostics":{},)"
-            R"("references":{},"synchronization":{"didSave":true},"typeDefinition":{}},)"
-            R"("workspace":{"configuration":true}},"clientInfo":{"name":"Zarvo Golo"},"processId":null,)"
+            R"("documentHighlight":{},"formatting":{},"hover":{"contentFormat":["plaintext","markdown"]},)"
+            R"("implementation":{},"publishDiagnostics":{},"rangeFormatting":{},"references":{},)"
+            R"("rename":{"prepareSupport":true},"signatureHelp":{"signatureInformation":{"activeParameterSupport":true,)"
+            R"("documentationFormat":["plaintext"],"parameterInformation":{"labelOffsetSupport":true}}},)"
+            R"("synchronization":{"didSave":true},"typeDefinition":{}},)"
+            R"("workspace":{"applyEdit":true,"configuration":true,"executeCommand":{},)"
+            R"("workspaceEdit":{"documentChanges":true,"resourceOperations":["create","rename","delete"]}}},)"
+            R"("clientInfo":{"name":"Zarvo Golo"},"processId":null,)"
             R"("rootUri":")" + PathToURI("/project") + R"("}})");
   EXPECT_FALSE(client_->Ready());
   Send({{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"capabilities", Json::object()}}}});
   EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
   ASSERT_TRUE(done.get());
   EXPECT_TRUE(client_->Ready());
+}
+
+TEST(Capabilities, SyncKindAsANumberOrInAnObject) {
+  struct Case {
+    std::string result;
+    TextDocumentSyncKind sync;
+  } cases[] = {
+      {R"({"capabilities":{"textDocumentSync":2}})", SyncIncremental},
+      {R"({"capabilities":{"textDocumentSync":{"openClose":true,"change":1}}})", SyncFull},
+      {R"({"capabilities":{"textDocumentSync":{"openClose":true}}})", SyncNone},
+      {R"({"capabilities":{"textDocumentSync":7}})", SyncNone},
+      {R"({"capabilities":{"textDocumentSync":"2"}})", SyncNone},
+      {R"({"capabilities":{}})", SyncNone},
+      {R"({"capabilities":[1]})", SyncNone},
+      {R"(null)", SyncNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeCapabilities(Json::parse(c.result)).Sync, c.sync) << c.result;
+}
+
+TEST_F(ClientTest, HandshakeKeepsTheServersCapabilities) {
+  EXPECT_EQ(client_->Capabilities().Sync, SyncNone);
+  peer_->Handshake({{"textDocumentSync", {{"change", 2}}}});
+  EXPECT_EQ(client_->Capabilities().Sync, SyncIncremental);
 }
 
 TEST_F(ClientTest, HandshakeFailures) {
@@ -169,6 +161,13 @@ TEST_F(ClientTest, NotificationBodies) {
   ASSERT_TRUE(client_->DidChange(path, "whole"));
   EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"version", 2}}},
                                     {"contentChanges", Json::array({{{"text", "whole"}}})}}));
+  std::vector<ContentChange> changes = {{{{0, 1}, {0, 3}}, "é"}, {{{1, 0}, {1, 0}}, "new\nline"}};
+  ASSERT_TRUE(client_->DidChange(path, changes));
+  EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}, {"version", 3}}},
+                                    {"contentChanges", Json::array({
+                                         {{"range", {{"start", {{"line", 0}, {"character", 1}}}, {"end", {{"line", 0}, {"character", 3}}}}}, {"text", "é"}},
+                                         {{"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}}, {"text", "new\nline"}},
+                                     })}}));
   ASSERT_TRUE(client_->DidSave(path, "saved"));
   EXPECT_EQ(Next()["params"], Json({{"textDocument", {{"uri", uri}}}, {"text", "saved"}}));
   ASSERT_TRUE(client_->DidSave(path, ""));
@@ -335,6 +334,141 @@ TEST_F(ClientTest, WorkspaceSymbolsAreFlat) {
   EXPECT_EQ(got.get().error().Message(), "lsp: unreadable workspace symbols: the result is not a list");
 }
 
+// What a callback heard, handed over to the test thread.
+template <class T>
+struct Heard {
+  std::promise<Result<T>> promise;
+  std::future<Result<T>> future = promise.get_future();
+  lsp::Answer<T> Callback() {
+    return [this](Result<T> outcome) { promise.set_value(std::move(outcome)); };
+  }
+  Result<T> Get() {
+    if (future.wait_for(10s) != std::future_status::ready) return Fail(Error("no answer"));
+    return future.get();
+  }
+};
+
+// Each request's callback form sends what the blocking form sends and hears the answer
+// decoded the same way, errors included.
+TEST_F(ClientTest, CallbackFormsSendAndDecodeLikeTheBlockingOnes) {
+  const std::string path = "/project/a.golo", uri = PathToURI(path);
+  Heard<std::vector<CompletionItem>> early;
+  auto refused = client_->Complete(path, 0, 0, "", early.Callback());
+  EXPECT_TRUE(Is(refused.error(), ErrNotReady));  // before the handshake nothing is sent
+  Handshake();
+
+  Json location = {{"uri", "file:///project/b.golo"}, {"range", range(3, 4, 9)}};
+  auto summary = [](const auto& outcome) -> std::string {
+    if (!outcome) return "error: " + outcome.error().Message();
+    using T = std::decay_t<decltype(*outcome)>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      return *outcome;
+    } else {
+      std::string names;
+      for (const auto& e : *outcome) {
+        if constexpr (std::is_same_v<typename T::value_type, Location>) {
+          names += fmt::format("{}:{} ", e.URI, e.Range.Start.Line);
+        } else if constexpr (std::is_same_v<typename T::value_type, CompletionItem>) {
+          names += e.Label + " ";
+        } else {
+          names += fmt::format("{}@{} ", e.Name, e.Depth);
+        }
+      }
+      return names;
+    }
+  };
+  // Sends one request through its callback form and gives the request and the summary of what
+  // the callback heard when the server answered with result.
+  auto through = [&](auto ask, const Json& result, auto type) {
+    Heard<decltype(type)> heard;
+    auto id = ask(heard.Callback());
+    EXPECT_TRUE(id) << (id ? "" : id.error().Message());
+    Json request = Next();
+    if (id) {
+      EXPECT_EQ(request["id"], *id);
+    }
+    Reply(request, result);
+    return std::pair{request, summary(heard.Get())};
+  };
+  using Items = std::vector<CompletionItem>;
+  using Places = std::vector<Location>;
+  using Symbols = std::vector<Symbol>;
+  auto [completion, items] = through([&](auto cb) { return client_->Complete(path, 4, 2, "\xf0\x9f\x98\x80pri", cb); },
+                                     Json{{"items", {{{"label", "print"}}, {{"label", "println"}}}}}, Items{});
+  EXPECT_EQ(completion["method"], "textDocument/completion");
+  EXPECT_EQ(completion["params"]["position"], Json({{"line", 4}, {"character", 3}}));
+  EXPECT_EQ(items, "print println ");
+  EXPECT_EQ(through([&](auto cb) { return client_->Complete(path, 0, 0, "", cb); }, 5, Items{}).second,
+            "error: lsp: unreadable completion result: the result is neither a list nor an object");
+
+  auto [hover, text] = through([&](auto cb) { return client_->Hover(path, 1, 1, "x", cb); },
+                               Json{{"contents", {{"kind", "plaintext"}, {"value", "func X()"}}}}, std::string{});
+  EXPECT_EQ(hover["method"], "textDocument/hover");
+  EXPECT_EQ(text, "func X()");
+  EXPECT_EQ(through([&](auto cb) { return client_->Hover(path, 1, 1, "x", cb); }, nullptr, std::string{}).second, "");
+  EXPECT_EQ(through([&](auto cb) { return client_->Hover(path, 1, 1, "x", cb); }, Json{{"contents", 1}}, std::string{}).second,
+            "error: jsonrpc: unreadable result: \"contents\" is not an object");
+
+  struct Where {
+    std::string method;
+    std::function<Result<RequestID>(lsp::Answer<Places>)> ask;
+  } wheres[] = {
+      {"textDocument/definition", [&](auto cb) { return client_->Definition(path, 1, 2, "abc", cb); }},
+      {"textDocument/typeDefinition", [&](auto cb) { return client_->TypeDefinition(path, 1, 2, "abc", cb); }},
+      {"textDocument/implementation", [&](auto cb) { return client_->Implementation(path, 1, 2, "abc", cb); }},
+      {"textDocument/references", [&](auto cb) { return client_->References(path, 1, 2, "abc", false, cb); }},
+  };
+  for (const auto& w : wheres) {
+    auto [request, places] = through(w.ask, location, Places{});
+    EXPECT_EQ(request["method"], w.method);
+    EXPECT_EQ(request["params"]["position"], Json({{"line", 1}, {"character", 2}}));
+    EXPECT_EQ(places, "file:///project/b.golo:3 ") << w.method;
+  }
+  EXPECT_EQ(through(wheres[3].ask, nullptr, Places{}).first["params"]["context"], Json({{"includeDeclaration", false}}));
+
+  Json nested = Json::array({{{"name", "Shape"}, {"kind", 23}, {"range", range(0, 0, 9)}, {"selectionRange", range(0, 5, 9)},
+                              {"children", Json::array({{{"name", "w"}, {"kind", 8}, {"selectionRange", range(1, 1, 2)}}})}}});
+  auto [outline, names] = through([&](auto cb) { return client_->DocumentSymbols(path, cb); }, nested, Symbols{});
+  EXPECT_EQ(outline["params"], Json({{"textDocument", {{"uri", uri}}}}));
+  EXPECT_EQ(names, "Shape@0 w@1 ");
+  auto [query, found] = through([&](auto cb) { return client_->WorkspaceSymbols("Sh", cb); },
+                                Json::array({{{"name", "Shape"}, {"kind", 23}, {"location", location}}}), Symbols{});
+  EXPECT_EQ(query["params"], Json({{"query", "Sh"}}));
+  EXPECT_EQ(found, "Shape@0 ");
+  EXPECT_EQ(through([&](auto cb) { return client_->WorkspaceSymbols("x", cb); }, Json{{"a", 1}}, Symbols{}).second,
+            "error: lsp: unreadable workspace symbols: the result is not a list");
+}
+
+// Cancelling tells the server and ends the request at once; the deadline ends a request the
+// server never answers. Either way the callback hears once, and the server's late answer is
+// dropped.
+TEST_F(ClientTest, CallbackRequestsEndByCancelOrDeadline) {
+  Connect(quick(200ms, 5s));
+  Handshake();
+  Heard<std::vector<CompletionItem>> cancelled;
+  auto id = client_->Complete("/project/a.golo", 0, 0, "", cancelled.Callback());
+  ASSERT_TRUE(id);
+  Json request = Next();
+  client_->Cancel(*id);
+  EXPECT_EQ(Next(), Json({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", *id}}}}));
+  EXPECT_TRUE(Is(cancelled.Get().error(), ErrCanceled));
+  Reply(request, Json::array({{{"label", "late"}}}));  // dropped: the promise would throw if set twice
+  client_->Cancel(*id);                                // no longer waiting: nothing is sent
+
+  Heard<std::string> unanswered;
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client_->Hover("/project/a.golo", 0, 0, "", unanswered.Callback()));
+  Json hover = Next();
+  EXPECT_TRUE(Is(unanswered.Get().error(), ErrDeadlineExceeded));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+  Reply(hover, nullptr);
+  // The next thing the server hears is this request: no second cancellation went out.
+  Heard<std::string> after;
+  ASSERT_TRUE(client_->Hover("/project/a.golo", 0, 0, "", after.Callback()));
+  Answer("textDocument/hover", {{"contents", {{"kind", "plaintext"}, {"value", "still here"}}}});
+  EXPECT_EQ(after.Get().value_or(""), "still here");
+}
+
 TEST_F(ClientTest, ServerNotifications) {
   std::mutex mu;
   std::condition_variable cv;
@@ -388,13 +522,28 @@ TEST_F(ClientTest, ServerRequestsAreAnswered) {
       {R"({"jsonrpc":"2.0","id":5,"method":"client/unregisterCapability"})", R"({"jsonrpc":"2.0","id":5,"result":null})"},
       {R"({"jsonrpc":"2.0","id":6,"method":"window/workDoneProgress/create","params":{"token":"t"}})",
        R"({"jsonrpc":"2.0","id":6,"result":null})"},
-      {R"({"jsonrpc":"2.0","id":7,"method":"workspace/applyEdit","params":{}})",
-       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"workspace/applyEdit"}})"},
+      {R"({"jsonrpc":"2.0","id":7,"method":"workspace/applyEdit","params":{}})",  // nobody to apply it
+       R"({"jsonrpc":"2.0","id":7,"result":{"applied":false,"failureReason":"the editor applies no edits"}})"},
+      {R"({"jsonrpc":"2.0","id":8,"method":"window/showDocument","params":{}})",
+       R"({"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"window/showDocument"}})"},
   };
   for (const auto& c : cases) {
     Send(Json::parse(c.request));
     EXPECT_EQ(NextRaw(), c.reply);
   }
+}
+
+// A request whose id nests a hundred thousand deep is refused, not echoed back (writing it
+// out would recurse once per level), and the server is still heard.
+TEST_F(ClientTest, ADeeplyNestedIdIsRefused) {
+  Handshake();
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto frame = [](const std::string& body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); };
+  SendRaw(frame(R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"workspace/configuration"})"));
+  EXPECT_EQ(NextRaw(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"jsonrpc: message nested deeper than 512 levels"}})");
+  auto got = Async([&] { return client_->Hover(bg_, "/p/a.golo", 0, 0, ""); });
+  Answer("textDocument/hover", {{"contents", {{"kind", "plaintext"}, {"value", "still here"}}}});
+  EXPECT_EQ(got.get().value_or(""), "still here");
 }
 
 TEST_F(ClientTest, RequestsEndAtTheirDeadline) {
@@ -450,16 +599,16 @@ TEST_F(ClientTest, HostileServersEndTheConnection) {
     auto got = Async([&] { return client_->Complete(bg_, "/p/a.golo", 0, 0, ""); });
     Next();
     SendRaw(c.bytes);
-    ASSERT_TRUE(server_->Close());
+    peer_->HangUp();
     auto items = got.get();
     ASSERT_FALSE(items);
     EXPECT_TRUE(Is(items.error(), ErrClosed)) << c.bytes << ": " << items.error().Message();
-    runner_.join();
+    auto ended = peer_->Join();
     if (c.error.empty()) {
-      EXPECT_TRUE(runResult_);
+      EXPECT_TRUE(ended);
     } else {
-      ASSERT_FALSE(runResult_) << c.bytes;
-      EXPECT_TRUE(runResult_.error().Message().starts_with(c.error)) << runResult_.error().Message();
+      ASSERT_FALSE(ended) << c.bytes;
+      EXPECT_TRUE(ended.error().Message().starts_with(c.error)) << ended.error().Message();
     }
     EXPECT_TRUE(Is(client_->WorkspaceSymbols(bg_, "x").error(), ErrClosed));
   }

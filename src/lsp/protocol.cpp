@@ -106,6 +106,8 @@ void from_json(const Json& j, Diagnostic& out) {
   out.Severity = static_cast<Severity>(decode::Int(j, "severity"));
   out.Source = decode::String(j, "source");
   out.Message = decode::String(j, "message");
+  out.Code = decode::Member(j, "code") ? j["code"] : Json();
+  out.Data = decode::Member(j, "data") ? j["data"] : Json();
 }
 
 void from_json(const Json& j, CompletionItem& out) {
@@ -131,5 +133,23 @@ void from_json(const Json& j, Hover& out) {
 }
 
 Json ToJson(const Position& p) { return {{"line", p.Line}, {"character", p.Character}}; }
+
+Json ToJson(const Range& r) { return {{"start", ToJson(r.Start)}, {"end", ToJson(r.End)}}; }
+
+Json ToJson(const Diagnostic& d) {
+  Json out = {{"range", ToJson(d.Range)}, {"message", d.Message}};
+  if (d.Severity != 0) out["severity"] = static_cast<int>(d.Severity);
+  if (!d.Source.empty()) out["source"] = d.Source;
+  if (!d.Code.is_null()) out["code"] = d.Code;
+  if (!d.Data.is_null()) out["data"] = d.Data;
+  return out;
+}
+
+void from_json(const Json& j, DocumentHighlight& out) {
+  decode::Object(j, "the highlight");
+  out.Range = decode::Value<Range>(j, "range");
+  int kind = decode::Int(j, "kind");
+  out.Kind = kind == HighlightRead || kind == HighlightWrite ? static_cast<DocumentHighlightKind>(kind) : HighlightText;
+}
 
 }  // namespace zg::lsp

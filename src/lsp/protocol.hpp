@@ -28,6 +28,21 @@ struct Range {
   bool operator==(const Range&) const = default;
 };
 
+// One change of a document's text, as incremental synchronisation sends it: the range it
+// replaced, in the text as it was just before this change, and the text put there.
+struct ContentChange {
+  lsp::Range Range;
+  std::string Text;
+  bool operator==(const ContentChange&) const = default;
+};
+
+// How the server wants documents kept in step (its "textDocumentSync.change").
+enum TextDocumentSyncKind : int {
+  SyncNone = 0,
+  SyncFull = 1,
+  SyncIncremental = 2,
+};
+
 struct Location {
   std::string URI;
   lsp::Range Range;
@@ -46,6 +61,9 @@ struct Diagnostic {
   lsp::Severity Severity{};  // 0 when the server gave none
   std::string Source;
   std::string Message;
+  // Kept as the server sent them (null when it did not), to be given back with a request for
+  // the code actions that fix the diagnostic.
+  Json Code, Data;
   bool operator==(const Diagnostic&) const = default;
 };
 
@@ -117,6 +135,32 @@ struct Hover {
   std::optional<lsp::Range> Range;
 };
 
+// Where the symbol under the cursor appears in its document.
+enum DocumentHighlightKind : int {
+  HighlightText = 1,
+  HighlightRead = 2,
+  HighlightWrite = 3,
+};
+struct DocumentHighlight {
+  lsp::Range Range;
+  DocumentHighlightKind Kind = HighlightText;  // text when the server gave none
+  bool operator==(const DocumentHighlight&) const = default;
+};
+
+// Whether the symbol at a position can be renamed, and what the server suggests.
+struct PrepareRename {
+  // Where the name lies, or nothing when the server leaves the choice to the client.
+  std::optional<lsp::Range> Range;
+  std::string Placeholder;  // the text to offer, when the server gave one
+  bool operator==(const PrepareRename&) const = default;
+};
+
+// How formatting lays out indentation.
+struct FormattingOptions {
+  int TabSize = 8;
+  bool InsertSpaces = false;
+};
+
 // A symbol as the editor shows it, from either form the server may answer with.
 struct Symbol {
   std::string Name;
@@ -136,8 +180,12 @@ void from_json(const Json& j, Diagnostic& out);
 void from_json(const Json& j, CompletionItem& out);
 void from_json(const Json& j, MarkupContent& out);
 void from_json(const Json& j, Hover& out);
+void from_json(const Json& j, DocumentHighlight& out);
 
 Json ToJson(const Position& p);
+Json ToJson(const Range& r);
+// As the server sent it, for requests that give diagnostics back.
+Json ToJson(const Diagnostic& d);
 
 // The members the decoders above are built from, for records decoded elsewhere.
 namespace decode {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/thread.hpp"
+
 namespace zg::lsp {
 
 const Error ErrServerNotFound = Error::Identity("lsp: language server not found");
@@ -23,7 +25,7 @@ Server::Server(std::shared_ptr<lsp::Client> client, Process process, std::shared
                Timeouts timeouts)
     : client_(std::move(client)), process_(std::move(process)), stream_(std::move(stream)), timeouts_(timeouts) {
   // The thread keeps the client alive for as long as it reads.
-  reader_ = std::jthread([client = client_] { (void)client->Run(); });
+  reader_ = StartThread([client = client_] { (void)client->Run(); });
 }
 
 Server::~Server() {
@@ -63,7 +65,7 @@ Result<void> Server::Stop(const Context& ctx) {
 Result<std::unique_ptr<Server>> StartServerCommand(const Context& ctx, const std::string& command,
                                                    const std::vector<std::string>& args, const std::string& root,
                                                    const std::string& clientName, Timeouts timeouts) {
-  Command c;
+  zg::Command c;
   c.Program = command;
   c.Args = args;
   c.Dir = root;

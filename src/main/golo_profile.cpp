@@ -14,10 +14,14 @@ profile::Profile GoloProfile() {
   p.Server.Args = {"lsp"};
   p.Server.InstallHint = "get it from golo-lang.org";
   p.Server.Dirs = {"/usr/local/bin"};
+  p.Adapter.Command = "golo";
+  p.Adapter.Args = {"dap"};
+  p.Adapter.InstallHint = "get it from golo-lang.org";
   p.Templates.Settings = std::string(settingsTemplate);
   p.Templates.Snippets = std::string(snippetsTemplate);
   p.Templates.Tools = std::string(toolsTemplate);
   p.Templates.Agents = std::string(agentsTemplate);
+  p.Templates.Debug = std::string(debugTemplate);
   return p;
 }
 

@@ -26,6 +26,12 @@ autosave_delay = %q
 # windows open at the last exit: the same files, where they were on the screen,
 # with their cursors and scroll positions.
 restore_desktop = false
+
+# Have the language server format a file each time you save it (File > Save and
+# F2; autosave writes files as they are). A server that is slow or fails never
+# holds up the save: after a second the file is saved as it is, and the status
+# line says so.
+format_on_save = false
 )TEMPLATE";
 
 const std::string_view snippetsTemplate = R"TEMPLATE(# Project snippets for Zarvo Golo.
@@ -269,6 +275,51 @@ env = { TELEMETRY_ENABLED = "false" }
 #   Enter      send the prompt          Alt-Enter  new line in the prompt
 #   /          the agent's commands     @          mention a project file
 #   Esc        cancel the running turn  Tab        between prompt and conversation
+)TEMPLATE";
+
+const std::string_view debugTemplate = R"TEMPLATE(# Debugging for Zarvo Golo.
+#
+# Each [[configuration]] is one way to start the debugger; the Run menu lists
+# them by name. Its keys:
+#   name       the configuration's name, unique
+#   adapter    the debug adapter to run: its command and arguments, passed one
+#              by one without a shell (default: %[1]s)
+#   request    "launch" starts the program, "attach" joins one already running
+#              (default: "launch")
+#   arguments  a table handed to the adapter as it stands: the program, its
+#              arguments, working directory, environment… under the names the
+#              adapter documents
+# Unknown keys are refused.
+#
+# The adapter speaks over its standard input and output. One that dials in to
+# its client instead gets, in place of {address} in its arguments, a loopback
+# address the editor waits on.
+#
+# Breakpoints are set in the editor (Run menu) and sent to the adapter when the
+# session starts and whenever their file is saved.
+
+[[configuration]]
+name = "Debug main.golo"
+request = "launch"
+
+[configuration.arguments]
+program = "main.golo"
+stopOnEntry = false
+
+# [[configuration]]
+# name = "Python: main.py"
+# adapter = ["python3", "-m", "debugpy.adapter"]
+# [configuration.arguments]
+# program = "main.py"
+# cwd = "."
+# justMyCode = true
+
+# [[configuration]]
+# name = "Go: this package"
+# adapter = ["dlv", "dap", "--client-addr={address}"]
+# [configuration.arguments]
+# mode = "debug"
+# program = "."
 )TEMPLATE";
 
 }  // namespace zg::golo

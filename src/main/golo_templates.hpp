@@ -1,5 +1,5 @@
 #pragma once
-// The commented texts of the four project files a Golo project starts from.
+// The commented texts of the five project files a Golo project starts from.
 
 #include <string_view>
 
@@ -13,5 +13,7 @@ extern const std::string_view snippetsTemplate;
 extern const std::string_view toolsTemplate;
 // "%[1]s": the project directory name; "%[2]s": the user's agents file.
 extern const std::string_view agentsTemplate;
+// "%[1]s": the default debug adapter's command line.
+extern const std::string_view debugTemplate;
 
 }  // namespace zg::golo

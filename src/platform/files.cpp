@@ -123,23 +123,60 @@ bool setAttributes(int fd, const std::vector<attribute>& attributes) {
   return true;
 }
 
+// Writes data at offset `at` of the file, all of it.
+bool writeAllAt(int fd, std::string_view data, off_t at) {
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// The whole file from its start; false when it cannot be read.
+bool readAllAt(int fd, std::string& out) {
+  char chunk[1 << 16];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(chunk, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
 // Writes data over the file itself, so that it keeps its inode and with it its owner, mode,
 // attributes and other names. This is not atomic: the caller holds the whole new text until
-// the write succeeded.
+// the write succeeded, and when a write fails the old text, read first, is written back as far
+// as the file still takes it.
 Result<void> writeInPlace(const std::string& target, std::string_view data) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  std::string old;
+  bool oldKnown = fd >= 0 && readAllAt(fd, old);
+  if (fd < 0 && errno == EACCES) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);  // a file one may only write
   if (fd < 0) return Fail(SystemError("open " + target, errno));
+  bool touched = false;
   auto failWith = [&](const std::string& step) -> Result<void> {
-    int e = errno;
+    Error err = SystemError(step + " " + target, errno);
+    if (touched && !(oldKnown && writeAllAt(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
+                     (::fsync(fd) == 0 || errno == EINVAL))) {
+      err = Error(err.Message() + "; the old text could not be put back", err);
+    }
     ::close(fd);
-    return Fail(SystemError(step + " " + target, e));
+    return Fail(err);
   };
   // Room for the new text first, so that a full disk fails before the old text is touched.
   auto size = static_cast<off_t>(data.size());
   if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
     return failWith("allocate");
   }
-  if (!writeAll(fd, data)) return failWith("write");
+  touched = true;
+  if (!writeAllAt(fd, data, 0)) return failWith("write");
   if (::ftruncate(fd, size) != 0) return failWith("truncate");
   if (::fsync(fd) != 0 && errno != EINVAL) return failWith("sync");
   if (::close(fd) != 0) return Fail(SystemError("close " + target, errno));
@@ -212,6 +249,8 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
     return JoinPath(dir, options.tempPrefix + named + uniquePart() + options.tempSuffix);
   };
   auto temp = createTemp(dir, nextName);
+  // A directory the user may not write can hold a file the user may: it is written in place.
+  if (!temp && keepIdentity && Is(temp.error(), ErrPermission)) return writeInPlace(target, data);
   if (!temp) return Fail(temp.error());
   auto discard = [&] {
     if (temp->fd >= 0) ::close(temp->fd);

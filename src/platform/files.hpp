@@ -48,10 +48,12 @@ struct AtomicWriteOptions {
 // as it was and no temporary file; errors name the failing step ("create temporary file in
 // <dir>: ...", "write <tmp>: ...", "rename <tmp>: ...").
 //
-// A file with other names (hard links), or whose owner or attributes the replacement could not
-// keep (another user's file), is written in place instead: the same inode truncated and
-// written, which keeps everything about it but is not atomic. Its errors name the target
-// ("open <path>: ...", "write <path>: ...").
+// A file with other names (hard links), whose owner or attributes the replacement could not
+// keep (another user's file), or in a directory where no temporary file may be created, is
+// written in place instead: the same inode truncated and written, which keeps everything about
+// it but is not atomic. When that write fails the old text is written back as far as the file
+// takes it. Its errors name the target ("open <path>: ...", "write <path>: ..."), and say when
+// the old text could not be put back.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data,
                              const AtomicWriteOptions& options = {});
 

@@ -134,7 +134,11 @@ bool EventQueue::Closed() const {
   return closed_;
 }
 
-MemoryScreen::MemoryScreen(int width, int height) { cells_.Resize(width, height); }
+void Screen::resizeCells(int width, int height) {
+  cells_.Resize(std::min(width, MaxScreenWidth), std::min(height, MaxScreenHeight));
+}
+
+MemoryScreen::MemoryScreen(int width, int height) { resizeCells(width, height); }
 
 Result<void> MemoryScreen::Init() { return {}; }
 
@@ -160,7 +164,7 @@ std::optional<Event> MemoryScreen::TryPollEvent(std::chrono::milliseconds wait) 
 }
 
 void MemoryScreen::Resize(int width, int height) {
-  cells_.Resize(width, height);
+  resizeCells(width, height);
   PostEvent(ResizeEvent{cells_.Width(), cells_.Height()});
 }
 

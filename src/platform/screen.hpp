@@ -114,6 +114,13 @@ class EventQueue {
 
 enum class CursorShape { Default, SteadyBlock };
 
+// The largest screen laid out and drawn, in cells. A larger terminal shows this much in its top
+// left corner and the rest blank, so that the memory for the cells and the time a frame takes
+// stay bounded whatever size a terminal reports. Wider than any terminal on an 8K display in a
+// readable font, and taller.
+inline constexpr int MaxScreenWidth = 1000;
+inline constexpr int MaxScreenHeight = 1000;
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -154,6 +161,10 @@ class Screen {
   virtual void SetClipboard(std::string_view text) = 0;
 
  protected:
+  // Sizes the cells for a terminal of that size: no larger than MaxScreenWidth by
+  // MaxScreenHeight.
+  void resizeCells(int width, int height);
+
   CellGrid cells_;
 };
 
@@ -179,7 +190,7 @@ class MemoryScreen : public Screen {
   void SetClipboard(std::string_view text) override { clipboard_ = text; }
 
   // Test side.
-  void Resize(int width, int height);  // resizes and queues a ResizeEvent
+  void Resize(int width, int height);  // resizes (as far as the cap allows) and queues a ResizeEvent
   void InjectKey(KeyEvent k) { PostEvent(k); }
   void InjectText(std::u32string_view text);  // one character key per rune
   void InjectMouse(int x, int y, std::uint16_t buttons, std::uint8_t mods = ModNone);

@@ -1,9 +1,11 @@
 #include "platform/timer.hpp"
 
+#include "platform/thread.hpp"
+
 namespace zg {
 
 Timer::Timer(std::function<void()> onFire)
-    : onFire_(std::move(onFire)), thread_([this](std::stop_token st) { run(st); }) {}
+    : onFire_(std::move(onFire)), thread_(StartThread([this](std::stop_token st) { run(st); })) {}
 
 Timer::~Timer() {
   thread_.request_stop();
@@ -52,7 +54,7 @@ void Timer::run(std::stop_token stop) {
 }
 
 Ticker::Ticker(Clock::duration period, std::function<void()> onTick)
-    : period_(period), onTick_(std::move(onTick)), thread_([this](std::stop_token stop) {
+    : period_(period), onTick_(std::move(onTick)), thread_(StartThread([this](std::stop_token stop) {
         auto next = Clock::now() + period_;
         std::unique_lock lock(mu_);
         while (!stop.stop_requested()) {
@@ -64,7 +66,7 @@ Ticker::Ticker(Clock::duration period, std::function<void()> onTick)
           next += period_;
           if (auto now = Clock::now(); next < now) next = now + period_;
         }
-      }) {}
+      })) {}
 
 Ticker::~Ticker() { Stop(); }
 

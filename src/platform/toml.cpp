@@ -1,6 +1,7 @@
 #include "platform/toml.hpp"
 
 #include <algorithm>
+#include <sstream>
 
 #include <toml++/toml.h>
 
@@ -194,6 +195,61 @@ Result<TomlTable> ParseToml(std::string_view text) {
   }
   const toml::table* root = &shared->root;
   return TomlTable(std::move(shared), root, "");
+}
+
+std::string WithoutIndexes(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '[') {
+      if (std::size_t close = path.find(']', i); close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    out += path[i];
+  }
+  return out;
+}
+
+// TOML values as JSON, for tables whose keys belong to another program.
+namespace {
+
+template <class T>
+std::string tomlText(const T& value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// toml++ refuses documents nested deeper than a few hundred levels, so this recursion is bounded.
+Json toJson(const toml::node& n, const std::string& path, std::set<std::string>& used) {
+  used.insert(path);
+  if (const toml::table* t = n.as_table()) {
+    Json out = Json::object();
+    for (const auto& [k, v] : *t) out[std::string(k.str())] = toJson(v, path + "." + std::string(k.str()), used);
+    return out;
+  }
+  if (const toml::array* a = n.as_array()) {
+    Json out = Json::array();
+    for (std::size_t i = 0; i < a->size(); ++i) out.push_back(toJson(*a->get(i), fmt::format("{}[{}]", path, i), used));
+    return out;
+  }
+  if (auto s = n.value_exact<std::string>()) return *s;
+  if (auto i = n.value_exact<std::int64_t>()) return *i;
+  if (auto d = n.value_exact<double>()) return *d;
+  if (auto b = n.value_exact<bool>()) return *b;
+  if (auto d = n.value_exact<toml::date>()) return tomlText(*d);
+  if (auto t = n.value_exact<toml::time>()) return tomlText(*t);
+  if (auto dt = n.value_exact<toml::date_time>()) return tomlText(*dt);
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::optional<Json>> TomlTable::AsJson(std::string_view key) const {
+  const toml::node* n = node(key);
+  if (!n) return std::nullopt;
+  return std::optional(toJson(*n, child(key), shared_->used));
 }
 
 }  // namespace zg

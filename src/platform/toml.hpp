@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/json.hpp"
 
 namespace toml {
 inline namespace v3 {
@@ -32,6 +33,10 @@ class TomlTable {
   Result<std::optional<TomlTable>> Table(std::string_view key) const;
   // An array of tables ([[name]]); empty when missing.
   Result<std::vector<TomlTable>> TableArray(std::string_view key) const;
+  // Any value as JSON, for free-form tables handed on to another program: tables become
+  // objects, arrays arrays, dates and times their TOML text. The key and everything below it
+  // count as used.
+  Result<std::optional<zg::Json>> AsJson(std::string_view key) const;
 
   bool Has(std::string_view key) const;
   // The key of this table that spells `name` without regard to ASCII case, preferring the
@@ -63,5 +68,9 @@ class TomlTable {
 
 // Parses a whole document. Syntax errors read "line L, column C: <what is wrong>".
 Result<TomlTable> ParseToml(std::string_view text);
+
+// A key path as the user wrote it, without the positions in arrays of tables: "agent[2].nmae"
+// is "agent.nmae". For messages about the keys Unused names.
+std::string WithoutIndexes(std::string_view path);
 
 }  // namespace zg

@@ -63,5 +63,27 @@ TEST(Toml, UnusedKeysInFileOrder) {
   EXPECT_EQ(doc->Unused(), (std::vector<std::string>{"agent[0].nmae", "agent[1].alpha", "agent[1].beta", "zeta"}));
 }
 
+TEST(Toml, FreeTablesAsJsonCountAsUsed) {
+  auto doc = ParseToml(R"(
+other = 1
+[run]
+program = "main.py"
+args = ["-v", 2]
+stop = true
+ratio = 0.5
+when = 1979-05-27
+env = { HOME = "/h" }
+[[run.steps]]
+name = "one"
+)");
+  ASSERT_TRUE(doc) << doc.error().Message();
+  auto run = doc->AsJson("run");
+  ASSERT_TRUE(run && *run) << run.error().Message();
+  EXPECT_EQ(**run, Json::parse(R"({"program": "main.py", "args": ["-v", 2], "stop": true, "ratio": 0.5,
+      "when": "1979-05-27", "env": {"HOME": "/h"}, "steps": [{"name": "one"}]})"));
+  EXPECT_TRUE(doc->Unused() == std::vector<std::string>{"other"});
+  EXPECT_FALSE(*doc->AsJson("missing"));
+}
+
 }  // namespace
 }  // namespace zg

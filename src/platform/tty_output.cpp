@@ -81,13 +81,6 @@ constexpr struct {
     {AttrUnderline, '4'}, {AttrBlink, '5'}, {AttrReverse, '7'}, {AttrStrike, '9'},
 };
 
-// Attributes that show on a space; without them a space shows only its background.
-constexpr std::uint8_t kShowOnBlank = AttrReverse | AttrUnderline | AttrStrike;
-
-bool plainBlank(const Cell& c) {
-  return c.rune == ' ' && c.width == 1 && c.marks == 0 && !(c.style.attrs & kShowOnBlank);
-}
-
 // Appends the SGR parameters that change the pen from `from` to `to`, ending bold, dim,
 // underline, blink and reverse by their own codes; `to` keeps no italic or strike-through that
 // `from` has.
@@ -131,6 +124,13 @@ void TtyOutput::Invalidate() {
   styleKnown_ = false;
 }
 
+void TtyOutput::SetTerminalSize(int width, int height) {
+  // What the terminal shows outside the frames after it changed size is not known.
+  if (width != terminalWidth_ || height != terminalHeight_) full_ = true;
+  terminalWidth_ = width;
+  terminalHeight_ = height;
+}
+
 void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::string& out) {
   const int width = next.Width();
   if (width != shown_.Width() || next.Height() != shown_.Height()) {
@@ -164,7 +164,7 @@ void TtyOutput::Frame(const CellGrid& next, const CursorState& cursor, std::stri
     saveAt_ = {cursor.x, cursor.y};
   }
   for (int y = 0; y < next.Height(); ++y) {
-    if (changed_[y]) row(next, y, out);
+    if (changed_[y]) row(next, y, !cleared, out);
   }
 
   cursorStyle(cursor, out);
@@ -186,11 +186,11 @@ void TtyOutput::scroll(const CellGrid& next, std::string& out) {
   if (!s) return;
   // Terminals bring blank rows in with the pen's background or with the default one; with the
   // default background they agree.
-  if (!pen_.bg.IsDefault() || (pen_.attrs & kShowOnBlank)) {
+  if (!pen_.bg.IsDefault() || (pen_.attrs & ShowsOnBlank)) {
     out += "\x1b[0m";
     pen_ = Style{};
   }
-  const bool whole = s->top == 0 && s->bottom == next.Height() - 1;
+  const bool whole = s->top == 0 && s->bottom == std::max(terminalHeight_, next.Height()) - 1;
   if (!whole) {
     out += "\x1b[";
     appendInt(out, s->top + 1);
@@ -209,7 +209,84 @@ void TtyOutput::scroll(const CellGrid& next, std::string& out) {
   std::fill(changed_.begin() + s->top, changed_.begin() + s->bottom + 1, true);
 }
 
-void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
+void TtyOutput::row(const CellGrid& next, int y, bool shifts, std::string& out) {
+  const int width = next.Width();
+  std::optional<RowShift> shift;
+  // Cells moved sideways move up to the terminal's right edge, which must be the frame's.
+  if (shifts && terminalWidth_ <= width) {
+    unitStarts(shown_, y, prevStarts_);
+    shift = FindShift({&shown_.At(0, y), std::size_t(width)}, {&next.At(0, y), std::size_t(width)}, prevStarts_, mode_);
+  }
+  if (!shift) {
+    drawRow(next, y, out);
+    return;
+  }
+  // The row is drawn as it is and over the shifted cells, with the cells right of the part that
+  // moves kept in place by a second sequence or else drawn again; the fewest bytes go out.
+  const int n = std::abs(shift->by);
+  const bool lastCellsWhole = prevStarts_[width - n] == width - n;
+  rowShown_.assign(&shown_.At(0, y), &shown_.At(0, y) + width);
+  const Place start = place();
+  std::string* best = nullptr;
+  Place after = start;
+  for (int way = 0; way < 3; ++way) {
+    const bool keepRight = way == 1;
+    if (way == 2 && (shift->end == width || (shift->by > 0 && !lastCellsWhole))) break;
+    std::copy(rowShown_.begin(), rowShown_.end(), &shown_.At(0, y));
+    restore(start);
+    std::string& draft = drafts_[way];
+    draft.clear();
+    if (way > 0) shiftRow(*shift, keepRight, y, draft);
+    drawRow(next, y, draft);
+    if (!best || draft.size() < best->size()) {
+      best = &draft;
+      after = place();
+    }
+  }
+  restore(after);
+  out += *best;
+}
+
+void TtyOutput::restore(const Place& p) {
+  tx_ = p.tx;
+  ty_ = p.ty;
+  pen_ = p.pen;
+  savedPen_ = p.savedPen;
+}
+
+void TtyOutput::shiftRow(const RowShift& shift, bool keepRight, int y, std::string& out) {
+  // The cells that come in are blanks in the pen's background; an attribute that shows on a
+  // blank might come in with them.
+  if (pen_.attrs & ShowsOnBlank) {
+    out += "\x1b[0m";
+    pen_ = Style{};
+  }
+  const int n = std::abs(shift.by);
+  keepRight = keepRight && shift.end < shown_.Width();
+  if (shift.by > 0) {
+    if (keepRight) cellsSequence(shift.end - n, y, n, 'P', out);
+    cellsSequence(shift.at, y, n, '@', out);
+  } else {
+    cellsSequence(shift.at, y, n, 'P', out);
+    if (keepRight) cellsSequence(shift.end - n, y, n, '@', out);
+  }
+}
+
+// ICH ('@') or DCH ('P') of n cells at (x, y), and what it does to the cells shown.
+void TtyOutput::cellsSequence(int x, int y, int n, char final, std::string& out) {
+  moveTo(nullptr, x, y, out);
+  Move m = Move::Relative(n, final);
+  out.append(m.bytes, m.size);
+  std::span<Cell> cells(&shown_.At(0, y), static_cast<std::size_t>(shown_.Width()));
+  const Cell blank{' ', Style{Color(), pen_.bg, AttrNone}};
+  if (final == '@') {
+    InsertCells(cells, x, n, blank);
+  } else {
+    DeleteCells(cells, x, n, blank);
+  }
+}
+
+void TtyOutput::drawRow(const CellGrid& next, int y, std::string& out) {
   const int width = next.Width();
   int x = 0;
 
@@ -227,11 +304,13 @@ void TtyOutput::row(const CellGrid& next, int y, std::string& out) {
     }
     // A long run of blanks is erased: to the end of the row, or so many cells.
     int end = blankRun(next, x, y);
-    if ((end == width && end - x > 3) || end - x > 8) {
+    // Erasing to the end of the terminal's row would reach past a frame narrower than it.
+    const bool toEdge = end == width && terminalWidth_ <= width;
+    if ((toEdge && end - x > 3) || end - x > 8) {
       moveTo(&next, x, y, out);
       maybeSave(x, y, out);
       blankPen(next.At(x, y).style, out);
-      if (end == width) {
+      if (toEdge) {
         out += "\x1b[K";
       } else {
         out += "\x1b[";
@@ -253,12 +332,7 @@ bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
   for (int c = x; c < x + unit; ++c) {
     int p = prevStarts_[c], n = nextStarts_[c];
     if (p != n) return true;
-    const Cell& was = shown_.At(p, y);
-    const Cell& is = next.At(n, y);
-    if (!(was == is) && !(plainBlank(was) && plainBlank(is) &&
-                          (was.style.bg == is.style.bg || ColorFor(mode_, was.style.bg) == ColorFor(mode_, is.style.bg)))) {
-      return true;
-    }
+    if (!LooksSame(shown_.At(p, y), next.At(n, y), mode_)) return true;
   }
   return false;
 }
@@ -266,10 +340,10 @@ bool TtyOutput::dirty(const CellGrid& next, int x, int y, int unit) const {
 // The end of the run of blanks with one background that starts at x, or x when x is no blank.
 int TtyOutput::blankRun(const CellGrid& next, int x, int y) {
   const Cell& first = next.At(x, y);
-  if (!plainBlank(first) || nextStarts_[x] != x) return x;
+  if (!PlainBlank(first) || nextStarts_[x] != x) return x;
   const Color bg = mapped(first.style).bg;
   int end = x + 1;
-  while (end < next.Width() && nextStarts_[end] == end && plainBlank(next.At(end, y)) &&
+  while (end < next.Width() && nextStarts_[end] == end && PlainBlank(next.At(end, y)) &&
          (next.At(end, y).style.bg == first.style.bg || mapped(next.At(end, y).style).bg == bg)) {
     ++end;
   }
@@ -302,7 +376,7 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
   moveTo(&next, x, y, out);
   maybeSave(x, y, out);
   const Cell& cell = next.At(x, y);
-  if (plainBlank(cell)) {
+  if (PlainBlank(cell)) {
     blankPen(cell.style, out);
   } else {
     setPen(cell.style, out);
@@ -338,6 +412,7 @@ void TtyOutput::writeUnit(const CellGrid& next, int x, int y, int width, std::st
 
 void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
   if (tx_ == x && ty_ == y) return;
+  maybeSave(tx_, ty_, out);  // leaving the cursor's place for rows below
   Move best;
   best.add("\x1b[");
   if (y != 0 || x != 0) best.num(y + 1);
@@ -347,8 +422,9 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
     if (m.size < best.size) best = m;
   };
   if (tx_ >= 0 && y == ty_) {
-    if (x == 0) consider(Move().add("\r"));
+    consider(x == 0 ? Move().add("\r") : Move().add("\r").add(Move::Relative(x, 'C')));
     consider(x > tx_ ? Move::Relative(x - tx_, 'C') : Move::Relative(tx_ - x, 'D'));
+    if (x < tx_ && tx_ - x <= 2) consider(Move().add(std::string_view("\b\b", tx_ - x)));  // backspaces
     // Over a short gap of unchanged plain characters in the current style, writing them again
     // is shorter than any move.
     if (next && x > tx_ && x - tx_ < best.size) {
@@ -358,7 +434,7 @@ void TtyOutput::moveTo(const CellGrid* next, int x, int y, std::string& out) {
         char32_t r = VisibleRune(cell.rune);
         plain = nextStarts_[c] == c && (c + 1 >= next->Width() || nextStarts_[c + 1] == c + 1) &&
                 r >= 0x20 && r < 0x7F && cell.marks == 0 &&
-                (plainBlank(cell) ? penShowsBlank(cell.style) : mapped(cell.style) == pen_);
+                (PlainBlank(cell) ? penShowsBlank(cell.style) : mapped(cell.style) == pen_);
       }
       if (plain) {
         for (int c = tx_; c < x; ++c) out += static_cast<char>(next->At(c, y).rune);
@@ -410,7 +486,7 @@ void TtyOutput::setPen(const Style& style, std::string& out) {
 }
 
 bool TtyOutput::penShowsBlank(const Style& style) {
-  return !(pen_.attrs & kShowOnBlank) && pen_.bg == mapped(style).bg;
+  return !(pen_.attrs & ShowsOnBlank) && pen_.bg == mapped(style).bg;
 }
 
 void TtyOutput::blankPen(const Style& style, std::string& out) {

@@ -16,10 +16,18 @@
 // (xterm and its descendants, tmux, screen with bce). A blank shows only its background, so it
 // is written in whatever pen has that background.
 //
-// When the frame draws the cell under the cursor and then goes on to rows below it, the place
+// Within a row, cells that the terminal already shows a few columns to the left or right (the
+// rest of a line after a character typed or deleted in its middle) are moved with ICH and DCH
+// (see tty_shift.hpp) when that writes fewer bytes than drawing them again.
+//
+// When the frame leaves the cell under the cursor and then goes on to rows below it, the place
 // (and the pen) is saved there (DECSC) and restored at the end (DECRC): four bytes instead of a
 // move back, and the next keystroke usually starts where the cursor stands in the pen its text
 // wants.
+//
+// The terminal may be larger than the frames (a screen that lays out no more than a bounded
+// size): the rest of it stays blank, so nothing that moves cells reaches past the frame's edge
+// there.
 
 #include <optional>
 #include <string>
@@ -29,6 +37,7 @@
 
 #include "platform/screen.hpp"
 #include "platform/tty_colors.hpp"
+#include "platform/tty_shift.hpp"
 
 namespace zg {
 
@@ -52,10 +61,26 @@ class TtyOutput {
   // suspension): the next frame clears the screen, draws every cell that is not blank and sets
   // the cursor's visibility again.
   void Invalidate();
+  // The terminal's own size when it is larger than the frames; the frames' size otherwise.
+  void SetTerminalSize(int width, int height);
 
  private:
+  // Where the terminal's cursor stands and what it writes with: what a row drawn two ways
+  // starts from.
+  struct Place {
+    int tx, ty;
+    Style pen;
+    std::optional<Style> savedPen;
+  };
+
   void scroll(const CellGrid& next, std::string& out);
-  void row(const CellGrid& next, int y, std::string& out);
+  // Draws row y of next, moving cells sideways where that is shorter and `shifts` allows.
+  void row(const CellGrid& next, int y, bool shifts, std::string& out);
+  void drawRow(const CellGrid& next, int y, std::string& out);
+  void shiftRow(const RowShift& shift, bool keepRight, int y, std::string& out);
+  void cellsSequence(int x, int y, int n, char final, std::string& out);
+  Place place() const { return {tx_, ty_, pen_, savedPen_}; }
+  void restore(const Place& p);
   void maybeSave(int x, int y, std::string& out);
   bool dirty(const CellGrid& next, int x, int y, int unit) const;
   int blankRun(const CellGrid& next, int x, int y);
@@ -70,6 +95,7 @@ class TtyOutput {
 
   ColorMode mode_;
   CellGrid shown_;
+  int terminalWidth_ = 0, terminalHeight_ = 0;  // 0: the frames' size
   bool full_ = true;
   // The terminal's cursor; x is -1 when its place is not known for sure.
   int tx_ = -1, ty_ = -1;
@@ -82,6 +108,8 @@ class TtyOutput {
   Style lastIn_, lastOut_;  // the last colour mapping, reused while runs share a style
   std::vector<int> prevStarts_, nextStarts_;
   std::vector<bool> changed_;  // rows of the frame that differ from what the terminal shows
+  std::vector<Cell> rowShown_;  // a row as the terminal showed it before it was drawn
+  std::string drafts_[3];  // a row drawn in each of the ways it can be
   // Where the cursor will stand when the frame is drawn, while its place is worth saving on the
   // way; the pen in force when it was saved.
   std::optional<std::pair<int, int>> saveAt_;

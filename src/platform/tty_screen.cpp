@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -44,9 +45,18 @@ termios rawMode(termios t) {
 
 TtyScreen::TtyScreen(int in, int out, bool ownsFd, ColorMode mode)
     : in_(in), out_(out), ownsFd_(ownsFd), output_(mode) {
+  takeSize();
+}
+
+bool TtyScreen::takeSize() {
   int width, height;
   windowSize(out_, width, height);
-  cells_.Resize(width, height);
+  const bool changed = width != terminalWidth_ || height != terminalHeight_;
+  terminalWidth_ = width;
+  terminalHeight_ = height;
+  resizeCells(width, height);
+  output_.SetTerminalSize(width, height);
+  return changed;
 }
 
 Result<std::unique_ptr<TtyScreen>> TtyScreen::make(int in, int out, bool ownsFd) {
@@ -107,9 +117,7 @@ Result<void> TtyScreen::Init() {
   if (mouse_) enter += MouseOnSequence;
   if (paste_) enter += PasteOnSequence;
   write(enter);
-  int width, height;
-  windowSize(out_, width, height);
-  cells_.Resize(width, height);
+  takeSize();
   output_.Invalidate();
   return {};
 }
@@ -272,16 +280,20 @@ void TtyScreen::onNotified() {
   if (terminated) queue_.Post(SignalEvent{PendingTermination()});
   // Back from a stop the terminal was used by others and shows something else.
   if (continued) output_.Invalidate();
-  int width, height;
-  windowSize(out_, width, height);
-  if (continued || width != cells_.Width() || height != cells_.Height()) {
-    cells_.Resize(width, height);
-    queue_.Post(ResizeEvent{width, height});
-  }
+  if (takeSize() || continued) queue_.Post(ResizeEvent{Width(), Height()});
 }
 
 void TtyScreen::post(const std::vector<Event>& events) {
-  for (const Event& e : events) queue_.Post(e);
+  for (Event e : events) {
+    // Past the cells laid out, where a larger terminal shows nothing, a press acts on nothing;
+    // drags, releases and motion are kept at the edge so that what they move follows.
+    if (auto* m = std::get_if<MouseEvent>(&e); m && !cells_.Inside(m->x, m->y)) {
+      if (m->buttons != ButtonNone && !m->drag) continue;
+      m->x = std::clamp(m->x, 0, Width() - 1);
+      m->y = std::clamp(m->y, 0, Height() - 1);
+    }
+    queue_.Post(std::move(e));
+  }
 }
 
 }  // namespace zg

@@ -56,12 +56,15 @@ class TtyScreen : public Screen {
   void pollOnce(int timeoutMs);
   void readInput();
   void onNotified();
+  // Reads the terminal's size and sizes the cells for it; true when the size changed.
+  bool takeSize();
   void post(const std::vector<Event>& events);
 
   int in_, out_;
   bool ownsFd_;
   int wakeFd_ = -1;                         // an eventfd PostEvent counts up
   int notifyRead_ = -1, notifyWrite_ = -1;  // signal notifications from the guard
+  int terminalWidth_ = 0, terminalHeight_ = 0;  // may be larger than the cells
   bool initialised_ = false, finished_ = false, gone_ = false;
   bool mouse_ = false, paste_ = false, cursorStyled_ = false;
   CursorState cursor_;

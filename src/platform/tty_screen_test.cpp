@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "platform/child_groups.hpp"
 #include "platform/test_support.hpp"
+#include "platform/thread.hpp"
 
 namespace zg {
 namespace {
@@ -201,6 +203,36 @@ TEST(TtyScreen, DeliversKeysMouseWakeUpsAndResizes) {
   s.Fini();
 }
 
+// A terminal of 10000 by 10000 cells is laid out and drawn as the largest screen, so that its
+// cells and frames stay bounded; past them a press acts on nothing and a drag stays at the edge.
+TEST(TtyScreen, AHugeTerminalIsDrawnAsTheLargestScreen) {
+  Pty pty(10000, 10000);
+  ASSERT_TRUE(pty.Ok());
+  auto made = TtyScreen::NewOnDevice(pty.name);
+  ASSERT_TRUE(made.has_value());
+  TtyScreen& s = **made;
+  ASSERT_TRUE(s.Init().has_value());
+  EXPECT_EQ(s.Width(), MaxScreenWidth);
+  EXPECT_EQ(s.Height(), MaxScreenHeight);
+  s.FillRow(0, s.Width(), s.Height() - 1, 'x', Style{Color::Palette(7), Color::Palette(4)});
+  s.Show();
+  std::string drawn = pty.Read(std::string(MaxScreenWidth, 'x'));
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 'x'), MaxScreenWidth);
+  EXPECT_LT(drawn.size(), MaxScreenWidth + 100u);
+
+  pty.Type("\x1b[<0;5001;6M\x1b[<32;5001;1200M\x1b[<0;3;2M");
+  EXPECT_EQ(next<MouseEvent>(s), (MouseEvent{MaxScreenWidth - 1, MaxScreenHeight - 1, ButtonPrimary, ModNone, true}));
+  EXPECT_EQ(next<MouseEvent>(s), (MouseEvent{2, 1, ButtonPrimary, ModNone}));
+
+  pty.Resize(20000, 300);
+  ::kill(::getpid(), SIGWINCH);
+  auto resized = next<ResizeEvent>(s);
+  EXPECT_EQ(resized.width, MaxScreenWidth);
+  EXPECT_EQ(resized.height, 300);
+  EXPECT_EQ(s.Height(), 300);
+  s.Fini();
+}
+
 TEST(TtyScreen, NoTerminalIsAClearError) {
   auto notTty = TtyScreen::NewOnDevice("/dev/null");
   ASSERT_FALSE(notTty.has_value());
@@ -231,7 +263,7 @@ TEST(TtyScreen, NoTerminalIsAClearError) {
 }
 
 // How a child holding the screen ends.
-enum class End { Kill, Abort, Crash, Overflow, Exit };
+enum class End { Kill, Abort, Crash, Overflow, ThreadOverflow, Exit };
 
 // Recurses until the stack runs out; the handler must then run on a stack of its own.
 volatile bool keepRecursing = true;
@@ -278,6 +310,7 @@ TEST_P(TtyScreenWayOut, GivesTheTerminalBack) {
       case End::Abort: std::abort();
       case End::Crash: ::raise(SIGSEGV); break;
       case End::Overflow: deep(0); break;
+      case End::ThreadOverflow: StartThread([] { deep(0); }).join(); break;
       case End::Exit: std::exit(3);
       case End::Kill: break;
     }
@@ -301,7 +334,7 @@ TEST_P(TtyScreenWayOut, GivesTheTerminalBack) {
   } else {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer reports a crash itself and exits.
-    if (w.end == End::Crash || w.end == End::Overflow) {
+    if (w.end == End::Crash || w.end == End::Overflow || w.end == End::ThreadOverflow) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     } else
 #endif
@@ -321,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayOut{"SIGTERM", End::Kill, SIGTERM}, WayOut{"SIGINT", End::Kill, SIGINT},
                       WayOut{"SIGHUP", End::Kill, SIGHUP}, WayOut{"abort", End::Abort, SIGABRT},
                       WayOut{"crash", End::Crash, SIGSEGV},
-                      WayOut{"overflow", End::Overflow, SIGSEGV}, WayOut{"exit", End::Exit, 0}),
+                      WayOut{"overflow", End::Overflow, SIGSEGV},
+                      WayOut{"overflow_on_a_thread", End::ThreadOverflow, SIGSEGV}, WayOut{"exit", End::Exit, 0}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // A stop gives the terminal back; the continuation takes it again with the same modes.

@@ -15,14 +15,23 @@ struct Server {
   std::vector<std::string> Dirs;   // further directories searched for Command
 };
 
+// The debug adapter a launch configuration runs when it names none.
+struct Adapter {
+  std::string Command;             // looked up on PATH
+  std::vector<std::string> Args;
+  std::string InstallHint;         // shown when Command cannot be found
+};
+
 // The complete initial content of each project file. Settings holds two "%q" slots (theme,
 // delay); Snippets two "%s" slots (the default group, the user snippets path); Agents the
-// "%[1]s" (project directory name) and "%[2]s" (user agents file) slots; Tools none.
+// "%[1]s" (project directory name) and "%[2]s" (user agents file) slots; Debug the "%[1]s"
+// slot (the default adapter's command line); Tools none.
 struct Templates {
   std::string Settings;
   std::string Snippets;
   std::string Tools;
   std::string Agents;
+  std::string Debug;
 };
 
 struct Profile {
@@ -32,6 +41,7 @@ struct Profile {
   std::string ToolsMenu;
   std::vector<std::string> RootMarkers;
   profile::Server Server;
+  profile::Adapter Adapter;
   profile::Templates Templates;
 
   std::string ProjectDir() const;  // "." + slug

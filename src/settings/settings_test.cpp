@@ -52,12 +52,13 @@ TEST_F(SettingsTest, PathAndExists) {
 
 TEST_F(SettingsTest, LoadsTheEditorTable) {
   write("[other]\ntheme = 3\n[editor]\ntheme = \"cobalt\"\nautosave = true\nautosave_delay = \"1m\"\nextra = 1\n"
-        "restore_desktop = true\n");
+        "format_on_save = true\nrestore_desktop = true\n");
   auto s = Load(project_, profile_);
   ASSERT_TRUE(s) << s.error().Message();
   EXPECT_EQ(s->Theme, "cobalt");
   EXPECT_TRUE(s->Autosave);
   EXPECT_TRUE(s->RestoreDesktop);
+  EXPECT_TRUE(s->FormatOnSave);
   EXPECT_EQ(s->AutosaveDelay, 60s);
   EXPECT_EQ(FormatDuration(s->AutosaveDelay), "1m0s");
 
@@ -69,6 +70,7 @@ TEST_F(SettingsTest, LoadsTheEditorTable) {
   EXPECT_EQ(s->AutosaveDelay, DefaultAutosaveDelay);
   EXPECT_EQ(DefaultAutosaveDelay, 2s);
   EXPECT_FALSE(s->RestoreDesktop);
+  EXPECT_FALSE(s->FormatOnSave);
 }
 
 TEST_F(SettingsTest, LoadErrors) {
@@ -91,6 +93,8 @@ TEST_F(SettingsTest, LoadErrors) {
        "reading " + path_ + ": editor.autosave: expected boolean, not string"},
       {"[editor]\nautosave_delay = 2\n",
        "reading " + path_ + ": editor.autosave_delay: expected string, not integer"},
+      {"[editor]\nformat_on_save = 1\n",
+       "reading " + path_ + ": editor.format_on_save: expected boolean, not integer"},
       {"editor = 1\n", "reading " + path_ + ": editor: expected table, not integer"},
       {"[editor]\nrestore_desktop = 1\n",
        "reading " + path_ + ": editor.restore_desktop: expected boolean, not integer"},

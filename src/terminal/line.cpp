@@ -97,24 +97,45 @@ void Line::Erase(int from, int to, Style style) {
   std::fill(cells_.begin() + from, cells_.begin() + to, Cell{U' ', style});
 }
 
-void Line::Insert(int col, int count, Style style) {
-  count = std::min(count, width_ - col);
+void Line::Insert(int col, int count, Style style, int end) {
+  if (end < 0 || end > width_) end = width_;
+  count = std::min(count, end - col);
   if (count <= 0) return;
   breakAt(col);
-  breakAt(width_ - count);  // the cells pushed out at the end
-  materialize(width_);
-  std::move_backward(cells_.begin() + col, cells_.end() - count, cells_.end());
-  std::fill(cells_.begin() + col, cells_.begin() + col + count, Cell{U' ', style});
+  breakAt(end - count);  // the cells pushed out at the end
+  breakAt(end);
+  materialize(end);
+  auto first = cells_.begin() + col, last = cells_.begin() + end;
+  std::move_backward(first, last - count, last);
+  std::fill(first, first + count, Cell{U' ', style});
 }
 
-void Line::Delete(int col, int count, Style style) {
-  count = std::min(count, width_ - col);
+void Line::Delete(int col, int count, Style style, int end) {
+  if (end < 0 || end > width_) end = width_;
+  count = std::min(count, end - col);
   if (count <= 0) return;
   breakAt(col);
   breakAt(col + count);
-  materialize(width_);
-  std::move(cells_.begin() + col + count, cells_.end(), cells_.begin() + col);
-  std::fill(cells_.end() - count, cells_.end(), Cell{U' ', style});
+  breakAt(end);
+  materialize(end);
+  auto first = cells_.begin() + col, last = cells_.begin() + end;
+  std::move(first + count, last, first);
+  std::fill(last - count, last, Cell{U' ', style});
+}
+
+void Line::CopyFrom(const Line& source, int from, int to) {
+  from = std::max(from, 0);
+  to = std::min({to, width_, source.width_});
+  if (from >= to) return;
+  breakAt(from);
+  breakAt(to);
+  materialize(to);
+  for (int c = from; c < to; ++c) cells_[static_cast<std::size_t>(c)] = source.At(c);
+  Cell& first = cells_[static_cast<std::size_t>(from)];
+  if (first.Continuation()) first = Cell{U' ', first.style};
+  Cell& last = cells_[static_cast<std::size_t>(to - 1)];
+  if (last.width == 2) last = Cell{U' ', last.style};
+  if (source.wide_) wide_ = true;
 }
 
 void Line::Remake(int width, Style fill) {

@@ -37,11 +37,15 @@ class Line {
   void PutASCII(int col, const char* text, int count, Style style);
   // Blanks the columns [from, to) in style; to may be the width.
   void Erase(int from, int to, Style style);
-  // Moves the cells from col right by count (those pushed past the end are lost) and blanks
-  // the count cells at col.
-  void Insert(int col, int count, Style style);
-  // Moves the cells after the count cells at col left to col and blanks the last count cells.
-  void Delete(int col, int count, Style style);
+  // Moves the cells from col up to end right by count (those pushed past end are lost) and
+  // blanks the count cells at col; end is exclusive and defaults to the width.
+  void Insert(int col, int count, Style style, int end = -1);
+  // Moves the cells after the count cells at col left to col, up to end, and blanks the last
+  // count cells before end.
+  void Delete(int col, int count, Style style, int end = -1);
+  // Copies the columns [from, to) of another row of the same width; a wide character cut at
+  // either edge becomes blanks.
+  void CopyFrom(const Line& source, int from, int to);
   // Cuts the row at a smaller width, or pads it to a larger one with blanks in fill.
   void Remake(int width, Style fill);
 

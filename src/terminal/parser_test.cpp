@@ -44,7 +44,7 @@ TEST(Parser, BytesToCellsAndCursor) {
       {"backspace and tab", {"abc\b\bX\tY"}, {"aXc     Y"}, {0, 9}},
       {"tab stops at the last column", {"\t\tZ"}, {"         Z"}, {0, 9}},
       {"bell and delete draw nothing", {"a\x07\x7f" "b"}, {"ab"}, {0, 2}},
-      {"other controls are written as characters", {"a\x01" "b"}, {"a\x01" "b"}, {0, 3}},
+      {"other controls draw nothing", {"a\x01\x05\x1c\x18\x1a" "b"}, {"ab"}, {0, 2}},
       {"erase display keeps the cursor", {"abc\x1b[2J"}, {}, {0, 3}},
       {"home", {"abc\x1b[2J\x1b[H"}, {}, {0, 0}},
       {"an unknown erase mode erases to the end", {"abcdef\x1b[1;3H\x1b[5J"}, {"ab"}, {0, 2}},
@@ -77,14 +77,17 @@ TEST(Parser, BytesToCellsAndCursor) {
       {"reverse index at the top scrolls down", {"x\x1b[H\x1bMa"}, {"a", "x"}, {0, 1}},
       {"character set selection is swallowed", {"\x1b(Bx\x1b)0y"}, {"xy"}, {0, 2}},
       {"keypad modes are ignored", {"\x1b=x\x1b>y"}, {"xy"}, {0, 2}},
-      {"a second escape ends the first", {"\x1b\x1b[Ax"}, {"[Ax"}, {0, 3}},
+      {"a second escape starts again", {"\x1b\x1b[Bx"}, {"", "x"}, {1, 1}},
       {"a control inside a sequence acts at once", {"ab\x1b[1\nCx"}, {"ab", "   x"}, {1, 4}},
       {"escape abandons a sequence", {"\x1b[5\x1b[2Cx"}, {"  x"}, {0, 3}},
-      {"a colon is text and the sequence goes on", {"\x1b[3:1mX"}, {":X"}, {0, 2}},
-      {"a status request gets nothing", {"ab\x1b[6nc"}, {"abc"}, {0, 3}},
-      {"with ? only modes act", {"abc\x1b[?2J\x1b[?5Cx"}, {"abcx"}, {0, 4}},
-      {"another marker changes nothing", {"abc\x1b[>2J"}, {}, {0, 3}},
-      {"intermediates change nothing", {"abc\x1b[1 D"}, {"abc"}, {0, 2}},
+      {"a colon starts a sub-parameter and is never text", {"\x1b[3:1mX\x1b[1:2H"}, {"X"}, {0, 1}},
+      {"a status request draws nothing", {"ab\x1b[6nc"}, {"abc"}, {0, 3}},
+      {"a private marker selects another function", {"abc\x1b[?5Cx\x1b[>2J"}, {"abcx"}, {0, 4}},
+      {"an intermediate selects another function", {"abc\x1b[1 D\x1b[1 @\x1b[2 A"}, {"abc"}, {0, 3}},
+      {"a parameter after an intermediate spoils the sequence", {"abc\x1b[ 1D"}, {"abc"}, {0, 3}},
+      {"a marker after a parameter spoils the sequence", {"abc\x1b[1?D"}, {"abc"}, {0, 3}},
+      {"a cancelled sequence does nothing", {"abc\x1b[2\x18" "D"}, {"abcD"}, {0, 4}},
+      {"keyboard protocol requests are not cursor restores", {"\x1b[2;3H\x1b[s\x1b[H\x1b[>1u\x1b[<u\x1b[?ux"}, {"x"}, {0, 1}},
       {"strings are swallowed", {"a\x1bPq#0;1\x1b\\b\x1b_apc\x07" "c\x1b^pm\x1b\\d\x1bXsos\x07" "e"}, {"abcde"}, {0, 5}},
       {"an escape in a string starts a sequence", {"\x1b]0;t\x1b[2Cx"}, {"  x"}, {0, 3}},
       {"UTF-8", {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"}, {0, 8}},
@@ -173,7 +176,7 @@ TEST(Parser, SelectGraphicRendition) {
       {"0", Style{}},
       {"1;2;4;5;7", base.With(AttrBold | AttrDim | AttrUnderline | AttrBlink | AttrReverse)},
       {"6", base.With(AttrBlink)},
-      {"1;2;22", base.With(AttrDim)},
+      {"1;2;22", base},  // normal intensity: neither bold nor dim
       {"23;24;25;27", Style{}.Background(Color::Palette(4))},
       {"31;102", base.Foreground(Color::Palette(1)).Background(Color::Palette(10))},
       {"97;40", base.Foreground(Color::Palette(15)).Background(Color::Palette(0))},
@@ -191,6 +194,15 @@ TEST(Parser, SelectGraphicRendition) {
       {"9;29", base},
       {"53;99999999999999999999", base},  // unknown
       {"1;", Style{}},                     // the empty last parameter is 0
+      {"4:3", base.With(AttrUnderline)},   // curly, shown as underline
+      {"4:1;4:0", base},
+      {"21", base.With(AttrUnderline)},
+      {"38:2::10:20:30", base.Foreground(Color::RGB(10, 20, 30))},
+      {"38:2:10:20:30;1", base.Foreground(Color::RGB(10, 20, 30)).With(AttrBold)},
+      {"48:5:100", base.Background(Color::Palette(100))},
+      {"58:2::1:2:3;1", base.With(AttrBold)},  // the underline colour is not shown
+      {"58;5;3;1", base.With(AttrBold)},
+      {"1:2", base},                       // sub-parameters a code does not take
   };
   for (const auto& c : cases) {
     Fed f;
@@ -278,13 +290,82 @@ TEST(Parser, Titles) {
   }
 }
 
-TEST(Parser, OverlongStringIsAbandonedAndTheRestIsText) {
+TEST(Parser, OverlongStringIsReadToItsEndAndIgnored) {
   Fed f(1000, 1);
-  f.feed("\x1b]0;" + std::string(5000, 'a') + "\x07");
+  f.feed("\x1b]0;" + std::string(5000, 'a') + "\x07" "after");
   EXPECT_EQ(f.parser.Title(), "");
-  // "0;" and 4094 bytes fill the string, the next byte is dropped, the rest is written.
-  EXPECT_EQ(f.screen.CursorPos().Col, 5000 - 4094 - 1);
-  EXPECT_EQ(trimmedRows(f.screen), std::vector<std::string>{std::string(905, 'a')});
+  EXPECT_EQ(trimmedRows(f.screen), std::vector<std::string>{"after"});
+}
+
+TEST(Parser, ModifyOtherKeysIsNotARendition) {
+  Fed f;
+  f.feed("\x1b[>4;2m\x1b[>4mx");
+  EXPECT_EQ(f.screen.CellAt(0, 0).style, Style{});
+}
+
+TEST(Parser, AnswersQueriesAboutTheTerminal) {
+  struct Case {
+    const char* query;
+    std::string bytes;
+    std::string answer;
+  } cases[] = {
+      {"DA1", "\x1b[c\x1b[0c\x1bZ", "\x1b[?62;22c\x1b[?62;22c\x1b[?62;22c"},
+      {"DA2", "\x1b[>c", "\x1b[>1;10203;0c"},
+      {"DA3", "\x1b[=c", "\x1bP!|00000000\x1b\\"},
+      {"XTVERSION", "\x1b[>q", "\x1bP>|zarvo-golo v1.2.3\x1b\\"},
+      {"DSR 5", "\x1b[5n", "\x1b[0n"},
+      {"CPR", "\x1b[3;5H\x1b[6n", "\x1b[3;5R"},
+      {"CPR with a wrap pending", "\x1b[1;10Hx\x1b[6n", "\x1b[1;10R"},
+      {"CPR in origin mode", "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n\x1b[?6n", "\x1b[2;3R\x1b[?2;3R"},
+      {"DECRQM of a set mode", "\x1b[?1049h\x1b[?1049$p\x1b[?7$p", "\x1b[?1049;1$y\x1b[?7;1$y"},
+      {"DECRQM of reset modes", "\x1b[?6$p\x1b[4$p\x1b[20$p", "\x1b[?6;2$y\x1b[4;2$y\x1b[20;2$y"},
+      {"DECRQM of an unknown mode", "\x1b[?9999$p\x1b[99$p", "\x1b[?9999;0$y\x1b[99;0$y"},
+      {"text area in characters", "\x1b[18t", "\x1b[8;4;10t"},
+      {"sizes in pixels are unknown", "\x1b[14t\x1b[16t", "\x1b[4;0;0t\x1b[6;0;0t"},
+      {"foreground, ended as asked", "\x1b]10;?\x07\x1b]10;?\x1b\\",
+       "\x1b]10;rgb:1010/2020/3030\x07\x1b]10;rgb:1010/2020/3030\x1b\\"},
+      {"foreground and background at once", "\x1b]10;?;?\x07", "\x1b]10;rgb:1010/2020/3030\x07\x1b]11;rgb:fefe/fdfd/fcfc\x07"},
+      {"palette colour", "\x1b]4;1;?\x07", "\x1b]4;1;rgb:cdcd/0000/0000\x07"},
+      {"palette colour the program set", "\x1b]4;200;#ff8000;200;?\x07", "\x1b]4;200;rgb:ffff/8080/0000\x07"},
+      {"DECRQSS of SGR", "\x1b[1;31;48;5;100m\x1bP$qm\x1b\\", "\x1bP1$r0;1;31;48;5;100m\x1b\\"},
+      {"DECRQSS of the margins", "\x1b[2;3r\x1bP$qr\x1b\\", "\x1bP1$r2;3r\x1b\\"},
+      {"DECRQSS of anything else", "\x1bP$qsecret\x1b\\", "\x1bP0$r\x1b\\"},
+      {"never the title", "\x1b]2;secret\x07\x1b[21t\x1b[20t", ""},
+      {"never the clipboard", "\x1b]52;c;?\x07\x1b]52;c;c2VjcmV0\x07", ""},
+      {"never resource values", "\x1bP+q544e\x1b\\", ""},
+  };
+  for (const auto& c : cases) {
+    Screen screen(10, 4);
+    Parser parser(screen, "v1.2.3");
+    parser.SetReportedColours({0x102030, 0xFEFDFC, 0xFFFFFF});
+    parser.Write(c.bytes);
+    EXPECT_EQ(parser.TakeReplies(), c.answer) << c.query;
+    EXPECT_FALSE(parser.HasReplies()) << c.query;
+    EXPECT_EQ(trimmedRows(screen), std::vector<std::string>(c.query == std::string("CPR with a wrap pending") ? 1 : 0, "         x"))
+        << c.query;
+  }
+}
+
+TEST(Parser, AFloodOfQueriesKeepsABoundedAnswer) {
+  Fed f;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "\x1b[c";
+  f.feed(flood);
+  std::string answers = f.parser.TakeReplies();
+  // Whole answers only, as many as fit.
+  const std::string one = "\x1b[?62;22c";
+  EXPECT_EQ(answers.size(), maxReplies / one.size() * one.size());
+  EXPECT_EQ(answers.substr(answers.size() - one.size()), one);
+}
+
+TEST(Parser, TheTitleStack) {
+  Fed f;
+  f.feed("\x1b]2;shell\x07\x1b[22;0t\x1b]2;vim\x07");
+  EXPECT_EQ(f.parser.Title(), "vim");
+  f.feed("\x1b[23;0t");
+  EXPECT_EQ(f.parser.Title(), "shell");
+  f.feed("\x1b[23;0t");  // nothing left to pop
+  EXPECT_EQ(f.parser.Title(), "shell");
 }
 
 TEST(Parser, BellIsRecordedAndNotDrawn) {

@@ -278,7 +278,7 @@ TEST(Screen, SavedCursorIsClampedOnRestore) {
   EXPECT_EQ(s.CurrentStyle(), bold);
 }
 
-TEST(Screen, AlternateScreenLeavesNoTrace) {
+TEST(Screen, AlternateScreenLeavesNoTraceOnTheMainScreen) {
   Screen s(6, 3);
   Style green = Style{}.Foreground(Color::Palette(2));
   s.SetStyle(green);
@@ -286,26 +286,24 @@ TEST(Screen, AlternateScreenLeavesNoTrace) {
   s.WriteASCII("abc");
   auto rows = rowsOf(s);
   auto history = historyOf(s);
-  Cursor cursor = s.CursorPos();
 
-  s.SetStyle(Red);  // the style kept with the main screen
+  s.SetStyle(Red);
   s.UseAlternate(true);
   EXPECT_TRUE(s.Alternate());
   EXPECT_THAT(rowsOf(s), ElementsAre("      ", "      ", "      "));
-  EXPECT_EQ(s.CellAt(1, 1).style, Red);  // blanks in the style current when switching
-  EXPECT_EQ(s.CursorPos(), (Cursor{0, 0}));
+  EXPECT_EQ(s.CursorPos(), (Cursor{2, 3}));  // switching moves nothing, as in xterm
   EXPECT_EQ(s.ScrollbackLen(), 0);
   s.UseAlternate(true);  // already shown: nothing happens
   writeLines(s, 100, 120);  // scrolling here keeps no history
-  s.SetStyle(Style{});
   s.UseAlternate(false);
 
   EXPECT_FALSE(s.Alternate());
   EXPECT_EQ(rowsOf(s), rows);
   EXPECT_EQ(historyOf(s), history);
-  EXPECT_EQ(s.CursorPos(), cursor);
-  EXPECT_EQ(s.CurrentStyle(), Red);
   EXPECT_EQ(s.CellAt(2, 0).style, green);
+  // The alternate screen keeps what it showed until a program clears it.
+  s.UseAlternate(true);
+  EXPECT_THAT(rowsOf(s), ElementsAre("118   ", "119   ", "      "));
 }
 
 TEST(Screen, ResizeDropsRowsFromTheBottomFirst) {
@@ -370,7 +368,7 @@ TEST(Screen, ResizeOnTheAlternateScreenAlsoRemakesTheMainScreen) {
   EXPECT_EQ(s.CursorPos(), (Cursor{1, 0}));
   s.UseAlternate(false);
   EXPECT_THAT(rowsOf(s), ElementsAre("abcd", "123 "));
-  EXPECT_EQ(s.CursorPos(), (Cursor{1, 3}));
+  EXPECT_EQ(s.CursorPos(), (Cursor{1, 0}));
   EXPECT_EQ(s.ScrollbackLen(), 0);
 }
 

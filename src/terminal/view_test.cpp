@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -19,6 +20,12 @@
 #include "ui/painter.hpp"
 
 namespace zg::terminal {
+
+// Holds the view's lock as a reader does while it parses.
+struct ViewTesting {
+  static std::unique_lock<std::mutex> HoldParseLock(View& view) { return std::unique_lock(view.mu_); }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -413,6 +420,40 @@ TEST(View, AProgramThatNeverReadsCannotHoldUpKeysOrPastes) {
   EXPECT_TRUE(view->HandleKey(KeyEvent::Char(U'q')));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   ASSERT_TRUE(view->Close());
+}
+
+TEST(View, AnswersReachTheChildAfterTheOutputThatAsked) {
+  auto view = open(shell("stty raw -echo; printf '\\033[2;5H\\033[6n\\033[c'; head -c 15 | od -An -tx1 | tr -d ' \\n';"
+                         " printf '|'; sleep 30",
+                         60, 5));
+  view->SetBounds({0, 0, 60, 5});
+  // The cursor report, then the device attributes.
+  EXPECT_TRUE(eventually([&] { return shows(*view, "1b5b323b35521b5b3f36323b323263|"); })) << drawnText(*view);
+}
+
+TEST(View, AReaderHoldingTheLockNeverHoldsUpTheLoop) {
+  auto view = open(shell("stty raw -echo; printf 'before\\033]2;named\\007'; cat", 20, 4));
+  view->SetBounds({0, 0, 20, 4});
+  ASSERT_TRUE(eventually([&] { return shows(*view, "before") && view->Title() == "named"; })) << drawnText(*view);
+
+  auto held = std::make_shared<std::unique_lock<std::mutex>>(ViewTesting::HoldParseLock(*view));
+  // Everything the loop does with a view, while the lock is taken.
+  auto loop = std::async(std::launch::async, [&] {
+    std::string drawn = drawnText(*view);
+    std::string title = view->Title();
+    bool key = view->HandleKey(KeyEvent::Char(U'k'));
+    view->SetBounds({0, 0, 30, 5});
+    view->ScrollBy(3);
+    bool pasted = view->Paste("p").has_value();
+    return drawn + title + (key ? "+key" : "") + (pasted ? "+paste" : "");
+  });
+  bool returned = loop.wait_for(20s) == std::future_status::ready;
+  held.reset();
+  ASSERT_TRUE(returned) << "the loop waited for the lock";
+  // The last frame was shown, and what was sent meanwhile arrives once the lock is free.
+  EXPECT_EQ(loop.get(), "before\n\n\n\nnamed+key+paste");
+  EXPECT_TRUE(eventually([&] { return shows(*view, "beforekp"); })) << drawnText(*view);
+  EXPECT_EQ(view->Bounds().W, 30);
 }
 
 }  // namespace

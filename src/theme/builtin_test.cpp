@@ -26,14 +26,17 @@ const std::vector<std::string> kKeys = {
     "scrollbar", "scrollbar.thumb", "dialog.frame", "dialog.body", "dialog.title", "dialog.label",
     "button", "button.focused", "button.shortcut", "input", "input.focused", "input.selection",
     "list", "list.selected", "list.unfocused", "checkbox", "checkbox.focused", "editor.text",
-    "editor.selection", "editor.linenumber", "editor.currentline", "editor.cursor",
+    "editor.selection", "editor.match", "editor.linenumber", "editor.currentline", "editor.highlight",
+    "editor.cursor",
     "terminal.text", "terminal.cursor", "tree.text", "tree.directory", "tree.selected",
     "tree.unfocused", "syntax.identifier", "syntax.keyword", "syntax.type", "syntax.builtin",
     "syntax.constant", "syntax.function", "syntax.string", "syntax.char", "syntax.number",
     "syntax.comment", "syntax.operator", "syntax.punctuation", "syntax.heading", "syntax.tag",
     "syntax.attribute", "syntax.emphasis", "syntax.link", "completion.frame", "completion.item",
-    "completion.selected", "completion.detail", "diagnostic.error", "diagnostic.warning",
-    "diagnostic.info"};
+    "completion.selected", "completion.detail", "signature", "signature.parameter", "diagnostic.error", "diagnostic.warning",
+    "diagnostic.info", "debug.breakpoint", "debug.breakpoint.unverified", "debug.breakpoint.disabled",
+    "debug.stopped", "debug.variable.name", "debug.variable.value", "debug.variable.changed",
+    "debug.console.error", "debug.console.info", "debug.console.input", "diff.added", "diff.removed"};
 
 enum class Kind { Dark, Light };
 
@@ -59,7 +62,7 @@ TEST(BuiltinThemes, EveryFileSetsBothColoursOfExactlyTheKnownKeys) {
   auto files = BuiltinFiles();
   ASSERT_EQ(files.size(), std::size(kBuiltins));
   const std::set<std::string> want(kKeys.begin(), kKeys.end());
-  ASSERT_EQ(want.size(), 68u);
+  ASSERT_EQ(want.size(), 84u);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Builtin& b = kBuiltins[i];
     SCOPED_TRACE(b.name);
@@ -245,6 +248,9 @@ TEST(BuiltinThemes, TextStaysReadable) {
         // Spans keep their colour on the current line's background.
         Shown line = shown(t.Style("editor.currentline"));
         EXPECT_GE(contrast(s.fg, line.bg), required(key)) << key << " on the current line";
+        // And on the highlight of the symbol under the cursor.
+        Shown lit = shown(t.Style("editor.highlight"));
+        EXPECT_GE(contrast(s.fg, lit.bg), required(key)) << key << " on a highlight";
       }
     }
 
@@ -260,6 +266,7 @@ TEST(BuiltinThemes, TextStaysReadable) {
     bgApart("tree.selected", "tree.text", 1.2);
     bgApart("tree.unfocused", "tree.text", 1.2);
     bgApart("completion.selected", "completion.item", 1.2);
+    bgApart("editor.highlight", "editor.text", 1.1);
     bgApart("menu.selected", "menu.item", 1.2);
 
     // Focus, activity and disabled states show in the text or the background.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/thread.hpp"
 #include "tools/line_splitter.hpp"
 
 namespace zg::tools {
@@ -50,7 +51,7 @@ Run::Run(std::string command, Process process, UniqueFd output, UniqueFd quit, O
       output_(std::move(output)),
       quit_(std::move(quit)),
       onLine_(std::move(onLine)),
-      reader_([this] { read(); }) {}
+      reader_(StartThread([this] { read(); })) {}
 
 Run::~Run() {
   Stop();
@@ -92,51 +93,65 @@ void Run::Stop() {
   if (!process_.KillGroup(SIGKILL)) (void)process_.Kill(SIGKILL);
 }
 
-void Run::notify(std::unique_lock<std::mutex>& lock) {
-  ++revision_;
+void Run::tell() {
+  std::unique_lock lock(mu_);
   bool call = onLine_ && !told_ && !quitting_;
   told_ = true;
   lock.unlock();
   if (call) onLine_();
 }
 
-void Run::add(std::string line) {
-  std::unique_lock lock(mu_);
-  if (lines_.size() >= maxLines) {
-    lines_.pop_front();
-    ++dropped_;
+void Run::add(std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::lock_guard lock(mu_);
+  for (auto& line : lines) {
+    if (lines_.size() >= maxLines) {
+      lines_.pop_front();
+      ++dropped_;
+    }
+    lines_.push_back(std::move(line));
   }
-  lines_.push_back(std::move(line));
-  notify(lock);
+  ++revision_;
+  lines.clear();
 }
 
 void Run::finish(int exit) {
-  std::unique_lock lock(mu_);
-  finished_ = true;
-  exit_ = exit;
-  notify(lock);
+  {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    exit_ = exit;
+    ++revision_;
+  }
+  tell();
 }
 
 void Run::read() {
   using Clock = std::chrono::steady_clock;
   LineSplitter splitter(maxLineBytes, std::string(cutLineMark));
-  auto emit = [this](std::string line) { add(std::move(line)); };
+  std::vector<std::string> batch;
+  auto emit = [&batch](std::string line) { batch.push_back(std::move(line)); };
   std::string buffer(readSize, '\0');
   bool ended = false;
   Clock::time_point cutoff;
+  // Lines kept but not told about yet, and when telling is next allowed.
+  bool untold = false;
+  Clock::time_point nextTell;
+  auto msUntil = [](Clock::time_point t) {
+    return std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count(), 0);
+  };
   for (;;) {
-    int timeout = -1;
+    long long timeout = -1;
     if (ended) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(cutoff - Clock::now()).count();
-      if (left <= 0) break;  // something the command left behind still holds the output
-      timeout = static_cast<int>(left);
+      timeout = msUntil(cutoff);
+      if (timeout <= 0) break;  // something the command left behind still holds the output
     } else if (process_.EndFd() < 0) {
       timeout = endPollMs;
     }
+    if (untold) timeout = timeout < 0 ? msUntil(nextTell) : std::min(timeout, msUntil(nextTell));
     pollfd fds[3] = {{output_.Get(), POLLIN, 0},
                      {quit_.Get(), POLLIN, 0},
                      {ended ? -1 : process_.EndFd(), POLLIN, 0}};
-    int ready = ::poll(fds, 3, timeout);
+    int ready = ::poll(fds, 3, static_cast<int>(timeout));
     if (ready < 0 && errno != EINTR) break;
     if (fds[1].revents != 0) break;
     if (!ended && (fds[2].revents != 0 || (process_.EndFd() < 0 && process_.Ended()))) {
@@ -148,9 +163,17 @@ void Run::read() {
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) break;
       splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), emit);
+      untold = untold || !batch.empty();
+      add(batch);
+    }
+    if (untold && Clock::now() >= nextTell) {
+      tell();
+      untold = false;
+      nextTell = Clock::now() + tellInterval;
     }
   }
   splitter.Finish(emit);
+  add(batch);
   // Whatever still writes to the output now gets a broken pipe instead of blocking.
   (void)output_.Close();
   finish(exitCode(process_.Wait()));

@@ -30,6 +30,10 @@ inline constexpr std::chrono::milliseconds stopGrace = std::chrono::seconds(2);
 // goes on with the next line, so the command runs to its end and its later lines still show.
 inline constexpr std::size_t maxLineBytes = 1 << 20;
 inline constexpr std::string_view cutLineMark = " … (line cut at 1 MiB)";
+// While output keeps coming, the reader tells about it at most this often, as a terminal
+// window's reader does: a loop drawing what it is told draws a flood once a frame, not once a
+// line.
+inline constexpr std::chrono::milliseconds tellInterval{16};
 
 // The arguments given to /bin/sh to run a command line.
 std::vector<std::string> ShellArgs(const std::string& command);
@@ -46,9 +50,10 @@ struct Snapshot {
 
 class Run {
  public:
-  // Called on the reader thread when there is something new: a line, or the end. Calls are
-  // coalesced: after one call the next comes only once Lines or Current has been called, so a
-  // loop woken by it is woken once per look however fast the lines come.
+  // Called on the reader thread when there is something new: lines, or the end. Calls are
+  // coalesced: after one call the next comes only once Lines or Current has been called, and
+  // no sooner than tellInterval after it (the end is told at once), so a loop woken by it is
+  // woken once per look and per interval however fast the lines come.
   using OnLine = std::function<void()>;
 
   // Starts the command in dir. Errors read "running <command>: <cause>".
@@ -74,9 +79,11 @@ class Run {
  private:
   Run(std::string command, Process process, UniqueFd output, UniqueFd quit, OnLine onLine);
   void read();
-  void add(std::string line);
+  // Keeps the lines read from one chunk of output, under one taking of the lock.
+  void add(std::vector<std::string>& lines);
   void finish(int exit);
-  void notify(std::unique_lock<std::mutex>& lock);
+  // Calls onLine unless an earlier call is still waiting for a look.
+  void tell();
 
   const std::string command_;
   Process process_;

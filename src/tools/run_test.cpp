@@ -232,5 +232,24 @@ TEST(Run, CallsAreCoalescedUntilSomeoneLooks) {
   EXPECT_EQ(waker.Calls(), 1);
 }
 
+// A command whose output never ends, watched by someone who looks after every call, as an idle
+// loop does: the calls come once an interval, not once a look, and the lines kept are the last.
+TEST(Run, AFloodIsToldOnceAnInterval) {
+  using Clock = std::chrono::steady_clock;
+  Waker waker;
+  auto begin = Clock::now();
+  auto run = start("yes zgflood", waker);
+  ASSERT_TRUE(run);
+  Snapshot flooded =
+      waker.WaitFor(*run, [&](const Snapshot& s) { return s.Dropped > 0 && Clock::now() - begin > 300ms; });
+  auto intervals = (Clock::now() - begin) / tellInterval;
+  EXPECT_LE(waker.Calls(), intervals + 1);
+  EXPECT_EQ(flooded.Lines.size(), maxLines);
+  EXPECT_EQ(flooded.Lines.back(), "zgflood");
+  run->Stop();
+  Snapshot stopped = waker.WaitFinished(*run);
+  EXPECT_EQ(stopped.Exit, -1);
+}
+
 }  // namespace
 }  // namespace zg::tools

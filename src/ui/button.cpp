@@ -15,7 +15,7 @@ void Button::Draw(const Painter& painter, const theme::Theme& theme) {
   Painter p = painter.Sub(bounds_);
   Style style = theme.Style(focused_ ? "button.focused" : "button");
   p.Clear(style);
-  p.SetCell(0, 0, focused_ || Default ? U'►' : U' ', style);
+  p.SetCell(0, 0, marked_ ? U'►' : U' ', style);
   DrawLabel(p, 2, 0, label_, {style, theme.Style("button.shortcut")});
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A push button with an optional ~ hot letter. The default button of a dialog is pressed by
-// Enter anywhere in it.
+// Enter anywhere in it but on another button.
 
 #include <functional>
 #include <memory>
@@ -22,6 +22,8 @@ class Button : public FocusBox {
   void Press();
 
   bool Default = false;
+  // Whether it shows the marker of the button Enter presses; its dialog decides.
+  void SetMarked(bool marked) { marked_ = marked; }
 
   void Draw(const Painter& painter, const theme::Theme& theme) override;
   bool HandleKey(const KeyEvent& key) override;
@@ -30,6 +32,7 @@ class Button : public FocusBox {
  private:
   std::string label_;
   std::function<void()> action_;
+  bool marked_ = false;
 };
 
 }  // namespace zg::ui

@@ -57,13 +57,13 @@ void Dialog::CenterIn(const Rect& r) {
   MoveTo(centred.X, centred.Y);
 }
 
-void Dialog::moveFocus(int step) {
+void Dialog::moveFocus(int step, bool buttonsOnly) {
   int count = static_cast<int>(controls_.size());
-  if (count == 0) return;
   int i = focus_;
   for (int n = 0; n < count; ++n) {
     i = ((i + step) % count + count) % count;
-    if (controls_[static_cast<std::size_t>(i)]->CanFocus()) {
+    const auto& c = controls_[static_cast<std::size_t>(i)];
+    if (c->CanFocus() && (!buttonsOnly || std::dynamic_pointer_cast<Button>(c))) {
       SetFocus(i);
       return;
     }
@@ -108,7 +108,9 @@ bool Dialog::HandleKey(const KeyEvent& key) {
     return true;
   }
   if (auto focused = Focused(); focused && focused->HandleKey(key)) return true;
-  if (key.Is(Key::Up)) {
+  if ((key.Is(Key::Left) || key.Is(Key::Right)) && std::dynamic_pointer_cast<Button>(Focused())) {
+    moveFocus(key.Is(Key::Left) ? -1 : 1, true);
+  } else if (key.Is(Key::Up)) {
     moveFocus(-1);
   } else if (key.Is(Key::Down)) {
     moveFocus(1);
@@ -141,7 +143,13 @@ void Dialog::Draw(const Painter& painter, const theme::Theme& theme) {
     int x = std::max(1, (bounds_.W - unicode::StringWidth(text)) / 2);
     panel.Text(x, 0, text, theme.Style("dialog.title"));
   }
-  for (const auto& c : controls_) c->Draw(panel, theme);
+  auto focusedButton = std::dynamic_pointer_cast<Button>(Focused());
+  for (const auto& c : controls_) {
+    if (auto button = std::dynamic_pointer_cast<Button>(c)) {
+      button->SetMarked(focusedButton ? button == focusedButton : button->Default);
+    }
+    c->Draw(panel, theme);
+  }
 }
 
 }  // namespace zg::ui

@@ -1,7 +1,9 @@
 #pragma once
-// A modal framed box holding controls. It moves the keyboard focus among them, gives keys to
-// the focused one, turns Esc into a cancel, Enter into the default button and Alt-letters into
-// button presses, and records the answer for its owner to read.
+// A modal framed box holding controls. It moves the keyboard focus among them (Left and Right
+// from button to button), gives keys to the focused one, turns Esc into a cancel, Enter into
+// the default button and Alt-letters into button presses, and records the answer for its owner
+// to read. The button Enter presses, the focused one or else the default, alone shows the
+// marker.
 
 #include <functional>
 #include <memory>
@@ -62,7 +64,8 @@ class Dialog : public Box, public std::enable_shared_from_this<Dialog> {
   bool HandleMouse(const MouseEvent& event) override;
 
  private:
-  void moveFocus(int step);
+  // To the next or previous control that can take the focus (or button), round the dialog.
+  void moveFocus(int step, bool buttonsOnly = false);
   bool pressDefault();
   bool pressHotKey(char32_t rune);
 

@@ -135,7 +135,7 @@ TEST_F(DialogTest, OnKeySeesEveryKeyFirst) {
   dialog->HandleKey(Press(Key::Esc));
   EXPECT_FALSE(dialog->Done());
   dialog->HandleKey(Type(U'x'));
-  EXPECT_EQ(input->Text(), "abcx");
+  EXPECT_EQ(input->Text(), "x") << "the key went on to the input, replacing its selected text";
   EXPECT_EQ(seen.size(), 2u);
 }
 
@@ -215,7 +215,34 @@ TEST_F(DialogTest, FocusedControlsDrawTheirFocusedLook) {
   EXPECT_EQ(screen.RowText(11, 17, 10), "► Cancel  ");
   EXPECT_EQ(KeyAt(screen, 17, 11), "button.focused");
   EXPECT_EQ(KeyAt(screen, 19, 11), "button.shortcut");
-  EXPECT_EQ(screen.RowText(11, 7, 1), "►") << "the default button keeps its mark";
+  EXPECT_EQ(screen.RowText(11, 7, 1), " ") << "Enter presses Cancel now, so only Cancel is marked";
+
+  dialog->SetFocus(2);
+  dialog->Draw(Painter(screen), KeyedTheme());
+  EXPECT_EQ(screen.RowText(11, 7, 20), "► OK        Cancel  ") << "off the buttons the default is marked again";
+}
+
+// Left and Right go from button to button, round the buttons only; in an input line they are
+// the line's, and on other controls they do nothing.
+TEST_F(DialogTest, LeftAndRightMoveBetweenButtons) {
+  dialog->HandleKey(Press(Key::Left));
+  EXPECT_EQ(dialog->Focused(), input);
+  EXPECT_EQ(input->Cursor(), 2);
+  dialog->SetFocus(4);
+  std::vector<int> order;
+  for (Key k : {Key::Right, Key::Right, Key::Left, Key::Left}) {
+    dialog->HandleKey(Press(k));
+    order.push_back(focusIndex());
+  }
+  EXPECT_EQ(order, (std::vector<int>{5, 4, 5, 4}));
+  dialog->HandleKey(Press(Key::Right));
+  dialog->HandleKey(Press(Key::Enter));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"cancel"}));
+  for (int i : {2, 3}) {
+    dialog->SetFocus(i);
+    dialog->HandleKey(Press(Key::Right));
+    EXPECT_EQ(focusIndex(), i);
+  }
 }
 
 TEST(DialogTitle, LongTitleIsNotShortenedButStaysInsideTheDialog) {

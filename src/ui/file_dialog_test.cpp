@@ -88,6 +88,9 @@ TEST_F(FileDialogTest, StartingOnAFileFillsTheName) {
   EXPECT_EQ(d->Name()->Text(), "m.golo");
   EXPECT_EQ(d->Name()->Cursor(), 6);
   EXPECT_EQ(d->Path(), dir_ + "/m.golo");
+  // The name is selected, so a path typed over it replaces it.
+  for (char32_t c : std::u32string_view(U"../u")) d->HandleKey(Type(c));
+  EXPECT_EQ(d->Name()->Text(), "../u");
 
   auto missing = NewFileDialog("Save as", dir_ + "/new/file.golo", screen80);
   EXPECT_EQ(missing->Directory(), dir_ + "/new");

@@ -5,15 +5,23 @@
 
 namespace zg::ui {
 
-std::shared_ptr<FindDialog> NewFindDialog(std::string_view text, bool matchCase, const Rect& screen) {
+OptionBoxes addOptionBoxes(Dialog& dialog, const FindOptions& options, int row) {
+  OptionBoxes boxes;
+  boxes.matchCase = dialog.AddAt(CheckBox::NewCheckBox("~C~ase sensitive", options.MatchCase), 3, row, 42);
+  boxes.wholeWords = dialog.AddAt(CheckBox::NewCheckBox("~W~hole words", options.WholeWords), 3, row + 1, 42);
+  boxes.regex = dialog.AddAt(CheckBox::NewCheckBox("Regular e~x~pression", options.Regex), 3, row + 2, 42);
+  return boxes;
+}
+
+std::shared_ptr<FindDialog> NewFindDialog(std::string_view text, const FindOptions& options, const Rect& screen) {
   auto d = std::make_shared<FindDialog>();
-  layoutCentred(*d, smallDialogWidth, 10, screen);
+  layoutCentred(*d, smallDialogWidth, 12, screen);
   d->AddAt(Label::NewLabel("Text to find:"), 3, 2, 42);
   d->needle_ = d->AddAt(InputLine::NewInputLine(text), 3, 3, 42);
-  d->matchCase_ = d->AddAt(CheckBox::NewCheckBox("~C~ase sensitive", matchCase), 3, 5, 42);
-  addButton(*d, "~O~K", 22, 7, true, d->Closer(ResultOK));
+  d->options_ = addOptionBoxes(*d, options, 5);
+  addButton(*d, "~O~K", 22, 9, true, d->Closer(ResultOK));
   // n, because c already belongs to the check box.
-  addButton(*d, "Ca~n~cel", 32, 7, false, d->Closer(ResultCancel));
+  addButton(*d, "Ca~n~cel", 32, 9, false, d->Closer(ResultCancel));
   return d;
 }
 

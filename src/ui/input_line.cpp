@@ -16,7 +16,21 @@ void InputLine::SetText(std::string_view text) {
   text_ = unicode::DecodeEscaped(text);
   cursor_ = length();
   offset_ = 0;
+  selected_ = false;
   changed();
+}
+
+void InputLine::SetFocused(bool focused) {
+  FocusBox::SetFocused(focused);
+  selected_ = focused && !text_.empty();
+}
+
+bool InputLine::takeSelection() {
+  if (!selected_) return false;
+  selected_ = false;
+  text_.clear();
+  cursor_ = offset_ = 0;
+  return true;
 }
 
 void InputLine::changed() {
@@ -45,8 +59,21 @@ void InputLine::Draw(const Painter& painter, const theme::Theme& theme) {
     }
   }
   std::u32string_view shown = text.substr(static_cast<std::size_t>(offset_));
+  if (selected_ && focused_) style = theme.Style("input.selection");
   p.Text(0, 0, shown.substr(0, unicode::FitWidth(shown, std::max(width, 0))), style);
   if (focused_) p.ShowCursor(before, 0);
+}
+
+bool InputLine::erase(int i) {
+  if (i < 0 || i >= length()) return false;
+  text_.erase(static_cast<std::size_t>(i), 1);
+  cursor_ = i;
+  return true;
+}
+
+void InputLine::moveTo(int cursor) {
+  cursor_ = std::clamp(cursor, 0, length());
+  selected_ = false;
 }
 
 bool InputLine::HandleKey(const KeyEvent& key) {
@@ -54,38 +81,25 @@ bool InputLine::HandleKey(const KeyEvent& key) {
   switch (key.key) {
     case Key::Rune:
       if (key.Has(ModCtrl) || key.Has(ModAlt)) return false;
+      takeSelection();
       text_.insert(static_cast<std::size_t>(cursor_), 1, key.ch);
       ++cursor_;
       changed();
       return true;
     case Key::Backspace:
     case Key::Backspace2:
-      if (cursor_ > 0) {
-        text_.erase(static_cast<std::size_t>(--cursor_), 1);
-        changed();
-      }
+      if (takeSelection() || erase(cursor_ - 1)) changed();
       return true;
     case Key::Delete:
-      if (cursor_ < length()) {
-        text_.erase(static_cast<std::size_t>(cursor_), 1);
-        changed();
-      }
+      if (takeSelection() || erase(cursor_)) changed();
       return true;
     case Key::CtrlU:
       SetText("");
       return true;
-    case Key::Left:
-      cursor_ = std::max(cursor_ - 1, 0);
-      return true;
-    case Key::Right:
-      cursor_ = std::min(cursor_ + 1, length());
-      return true;
-    case Key::Home:
-      cursor_ = 0;
-      return true;
-    case Key::End:
-      cursor_ = length();
-      return true;
+    case Key::Left: moveTo(cursor_ - 1); return true;
+    case Key::Right: moveTo(cursor_ + 1); return true;
+    case Key::Home: moveTo(0); return true;
+    case Key::End: moveTo(length()); return true;
     default:
       return false;
   }
@@ -96,7 +110,7 @@ bool InputLine::HandleMouse(const MouseEvent& e) {
   if (e.buttons == ButtonPrimary) {
     // A click on either half of a wide character lands before it.
     std::u32string_view shown = std::u32string_view(text_).substr(static_cast<std::size_t>(offset_));
-    cursor_ = offset_ + static_cast<int>(unicode::FitWidth(shown, e.x - bounds_.X));
+    moveTo(offset_ + static_cast<int>(unicode::FitWidth(shown, e.x - bounds_.X)));
   }
   return true;
 }

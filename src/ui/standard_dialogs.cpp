@@ -5,6 +5,7 @@
 #include "ui/draw.hpp"
 #include "ui/label.hpp"
 #include "ui/message_layout.hpp"
+#include "ui/text_wrap.hpp"
 
 namespace zg::ui {
 
@@ -12,7 +13,8 @@ namespace {
 
 constexpr int labelWidth = 42;
 constexpr int choiceDialogWidth = 44;
-constexpr int choiceListWidth = 38;
+// The list starts three columns in and leaves three on its right.
+constexpr int choiceListInset = 6;
 constexpr int maxChoiceRows = 12;
 // Rows a dialog needs around its content: frame, margins and the button row.
 constexpr int dialogChrome = 6;
@@ -83,14 +85,23 @@ DialogWithInput NewPromptDialog(std::string title, std::string label, std::strin
 
 DialogWithList NewChoiceDialog(std::string title, std::vector<std::string> items, int selected,
                                const Rect& screen) {
-  int rows = std::min(static_cast<int>(items.size()), maxChoiceRows);
+  // As wide as its widest item and as tall as its items, up to the screen less a margin; the
+  // list's last column is its scroll bar.
+  int maxWidth = std::max(choiceDialogWidth, screen.W - screenMarginWidth);
+  int widest = 0;
+  for (const auto& item : items) widest = std::max(widest, TextCells(item, maxWidth));
+  int width = std::clamp(widest + 1 + choiceListInset, choiceDialogWidth, maxWidth);
+  int maxRows = std::max(maxChoiceRows, screen.H - screenMarginHeight - dialogChrome);
+  int rows = std::min(static_cast<int>(items.size()), maxRows);
   auto d = Dialog::NewDialog(std::move(title));
-  layoutCentred(*d, choiceDialogWidth, rows + dialogChrome, screen);
-  auto list = d->AddAt(ListBox::NewListBox(std::move(items)), 3, 2, choiceListWidth, rows);
+  layoutCentred(*d, width, rows + dialogChrome, screen);
+  auto list = d->AddAt(ListBox::NewListBox(std::move(items)), 3, 2, width - choiceListInset, rows);
   list->Select(selected);
   list->OnChoose = [close = d->Closer(ResultOK)](int) { close(); };
-  addButton(*d, "~O~K", 18, rows + 3, true, d->Closer(ResultOK));
-  addButton(*d, "~C~ancel", 28, rows + 3, false, d->Closer(ResultCancel));
+  // The buttons keep their places in the smallest dialog, moved to the middle of a wider one.
+  int shift = (width - choiceDialogWidth) / 2;
+  addButton(*d, "~O~K", 18 + shift, rows + 3, true, d->Closer(ResultOK));
+  addButton(*d, "~C~ancel", 28 + shift, rows + 3, false, d->Closer(ResultCancel));
   return {d, list};
 }
 

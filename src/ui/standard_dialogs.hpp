@@ -42,8 +42,9 @@ std::shared_ptr<Dialog> NewConfirmDialog(std::string title, std::string message,
 // A label over one input field, with OK and Cancel.
 DialogWithInput NewPromptDialog(std::string title, std::string label, std::string_view text,
                                 const Rect& screen);
-// A list of at most twelve visible rows; choosing an item answers OK. The caller reads the
-// list's selection afterwards.
+// A list as wide as its widest item and as tall as its items, up to the screen less a margin
+// (at least 44 columns and, for a long list, twelve rows); choosing an item answers OK. The
+// caller reads the list's selection afterwards.
 DialogWithList NewChoiceDialog(std::string title, std::vector<std::string> items, int selected,
                                const Rect& screen);
 

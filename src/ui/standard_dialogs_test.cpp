@@ -58,9 +58,10 @@ TEST(StandardDialogs, SizesAndLayouts) {
       {"prompt", NewPromptDialog("Go to", "Line:", "12", screen80).dialog, {16, 8, 48, 8}, "Go to",
        {"3,2 42x1 label Line:", "3,3 42x1 input 12|2", "22,5 6x1 default ~O~K",
         "32,5 10x1 button ~C~ancel"}},
-      {"find", NewFindDialog("needle", true, screen80), {16, 7, 48, 10}, "Find",
-       {"3,2 42x1 label Text to find:", "3,3 42x1 input needle|6",
-        "3,5 42x1 [x] ~C~ase sensitive", "22,7 6x1 default ~O~K", "32,7 10x1 button Ca~n~cel"}},
+      {"find", NewFindDialog("needle", {.MatchCase = true}, screen80), {16, 6, 48, 12}, "Find",
+       {"3,2 42x1 label Text to find:", "3,3 42x1 input needle|6", "3,5 42x1 [x] ~C~ase sensitive",
+        "3,6 42x1 [ ] ~W~hole words", "3,7 42x1 [ ] Regular e~x~pression", "22,9 6x1 default ~O~K",
+        "32,9 10x1 button Ca~n~cel"}},
       {"choice", NewChoiceDialog("Pick", {"a", "b", "c"}, 1, screen80).dialog, {18, 8, 44, 9}, "Pick",
        {"3,2 38x3 list 3 items, selected 1", "18,6 6x1 default ~O~K", "28,6 10x1 button ~C~ancel"}},
       {"choice among none", NewChoiceDialog("Pick", {}, 0, screen80).dialog, {18, 9, 44, 6}, "Pick",
@@ -107,6 +108,8 @@ TEST(StandardDialogs, LongMessagesWrapAndTheDialogGrows) {
     out.push_back(last);
     return out;
   };
+  const std::string golo = "/home/user/.local/share/golo/toolchains/golo-1.4.2-linux-x86_64/bin/golo";
+  const std::string report = "LSP: ready\nServer: " + golo + "\nRoot:   /home/user/projects/zarvo-golo";
   const std::string tenWords = "word word word word word word word word word word";
   const std::string eightWords = "word word word word word word word word";
 
@@ -144,6 +147,12 @@ TEST(StandardDialogs, LongMessagesWrapAndTheDialogGrows) {
        lines(12, tenWords, tenWords), false, 15, 24},
       {"while a taller screen keeps it narrow", false, manyWords, large, 48, 21,
        lines(15, eightWords, eightWords), false, 18, 21},
+      {"a report keeps each label with its value", false, report, large, 86, 9,
+       {"LSP: ready", "Server: " + golo, "Root:   /home/user/projects/zarvo-golo"}, false, 6, 40},
+      {"and on a narrower screen shows the path's end beside its label", false, report, small, 72, 9,
+       {"LSP: ready", "Server: …/share/golo/toolchains/golo-1.4.2-linux-x86_64/bin/golo",
+        "Root:   /home/user/projects/zarvo-golo"},
+       false, 6, 33},
   };
   for (const Case& c : cases) {
     auto d = c.question ? NewConfirmDialog("t", c.text, c.screen) : NewMessageDialog("t", c.text, c.screen);
@@ -170,7 +179,7 @@ TEST(StandardDialogs, ButtonsAndKeysGiveTheirResults) {
   Maker message = [] { return NewMessageDialog("t", "m", screen80); };
   Maker confirm = [] { return NewConfirmDialog("t", "m", screen80); };
   Maker prompt = [] { return NewPromptDialog("t", "l", "x", screen80).dialog; };
-  Maker find = [] { return NewFindDialog("x", false, screen80); };
+  Maker find = [] { return NewFindDialog("x", {}, screen80); };
   Maker choice = [] { return NewChoiceDialog("t", {"a", "b"}, 0, screen80).dialog; };
   Maker output = [] { return NewOutputDialog("t", {"a"}, screen80).dialog; };
   Maker params = [] { return NewParametersDialog("t", {"A"}, {}, screen80); };
@@ -186,6 +195,10 @@ TEST(StandardDialogs, ButtonsAndKeysGiveTheirResults) {
       {"confirm cancel", confirm, {Type(U'C', ModAlt)}, ResultCancel},
       {"confirm esc", confirm, {Press(Key::Esc)}, ResultCancel},
       {"confirm tab to no", confirm, {Press(Key::Tab), Press(Key::Enter)}, ResultNo},
+      {"confirm right to no", confirm, {Press(Key::Right), Press(Key::Enter)}, ResultNo},
+      {"confirm left round to cancel", confirm, {Press(Key::Left), Press(Key::Enter)}, ResultCancel},
+      {"confirm right, left back to yes", confirm, {Press(Key::Right), Press(Key::Left), Press(Key::Enter)},
+       ResultOK},
       {"prompt enter in the input", prompt, {Type(U'y'), Press(Key::Enter)}, ResultOK},
       {"prompt cancel", prompt, {Type(U'c', ModAlt)}, ResultCancel},
       {"find cancel is n", find, {Type(U'n', ModAlt)}, ResultCancel},
@@ -212,7 +225,8 @@ TEST(StandardDialogs, ClickingAButtonClosesWithItsResult) {
 }
 
 TEST(StandardDialogs, FindReadsItsFields) {
-  auto d = NewFindDialog("ab", false, screen80);
+  auto d = NewFindDialog("ab", {}, screen80);
+  d->HandleKey(Press(Key::End));  // the prefilled text starts selected; End keeps it
   d->HandleKey(Type(U'c'));
   d->HandleKey(Press(Key::Tab));
   d->HandleKey(Type(U' '));
@@ -220,10 +234,26 @@ TEST(StandardDialogs, FindReadsItsFields) {
   EXPECT_TRUE(d->MatchCase());
 }
 
+// Each dialog's prefilled input starts selected, so that typing replaces the text.
+TEST(StandardDialogs, TypingReplacesAPrefilledText) {
+  auto prompt = NewPromptDialog("Go to line", "Line number:", "12", screen80);
+  auto find = NewFindDialog("helper", {}, screen80);
+  auto params = NewParametersDialog("Run", {"Name", "Mode"}, {{"Name", "a"}, {"Mode", "fast"}}, screen80);
+  for (const auto& d : std::vector<std::shared_ptr<Dialog>>{prompt.dialog, find, params}) {
+    for (char32_t c : std::u32string_view(U"34")) d->HandleKey(Type(c));
+  }
+  EXPECT_EQ(prompt.input->Text(), "34");
+  EXPECT_EQ(find->Needle(), "34");
+  params->HandleKey(Press(Key::Tab));
+  params->HandleKey(Type(U's'));
+  EXPECT_EQ(params->Values(), (std::map<std::string, std::string>{{"Name", "34"}, {"Mode", "s"}}));
+}
+
 TEST(StandardDialogs, ParametersValues) {
   auto d = NewParametersDialog("Run", {"Name", "Mode"}, {{"Mode", "fast"}}, screen80);
   d->HandleKey(Type(U'x'));
   d->HandleKey(Press(Key::Tab));
+  d->HandleKey(Press(Key::End));
   d->HandleKey(Press(Key::Backspace));
   EXPECT_EQ(d->Values(), (std::map<std::string, std::string>{{"Name", "x"}, {"Mode", "fas"}}));
 
@@ -256,7 +286,7 @@ TEST(StandardDialogs, OutputDialogSize) {
 TEST(StandardDialogs, ChoiceOfManyShowsTwelveRowsAndScrolls) {
   std::vector<std::string> items;
   for (int i = 0; i < 30; ++i) items.push_back(fmt::format("choice {}", i));
-  auto [dialog, list] = NewChoiceDialog("Pick", items, 20, screen80);
+  auto [dialog, list] = NewChoiceDialog("Pick", items, 20, {0, 0, 80, 24});
   EXPECT_EQ(dialog->Bounds().H, 18);
   EXPECT_EQ(list->Bounds().H, 12);
   MemoryScreen screen(80, 25);
@@ -265,6 +295,39 @@ TEST(StandardDialogs, ChoiceOfManyShowsTwelveRowsAndScrolls) {
   EXPECT_EQ(screen.RowText(r.Y + 11, r.X, 9), "choice 20");
   EXPECT_EQ(KeyAt(screen, r.X, r.Y + 11), "list.selected");
   EXPECT_EQ(screen.RowText(r.Y, r.X, 8), "choice 9");
+}
+
+// A list grows with what it shows up to the screen less a margin, so that a message or a path
+// shows whole where it fits; its buttons move to the middle.
+TEST(StandardDialogs, ChoiceListsGrowWithTheScreen) {
+  const std::string problem =
+      "error  main.golo:12  undeclared name: helperFunctionWithALongName (did you mean helper?)";
+  std::vector<std::string> many(40, problem);
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    Rect screen;
+    Rect bounds;
+    int okColumn;
+  } cases[] = {
+      {"short items keep the smallest width", {"a", "b"}, {0, 0, 120, 40}, {38, 16, 44, 8}, 18},
+      {"a long item widens it to fit", {problem, "x"}, {0, 0, 120, 40}, {12, 16, 95, 8}, 43},
+      {"up to the screen less a margin", {problem}, {0, 0, 80, 24}, {4, 8, 72, 7}, 32},
+      {"a tall list takes the screen's rows", many, {0, 0, 120, 40}, {12, 3, 95, 34}, 43},
+      {"a small screen keeps twelve rows", many, {0, 0, 40, 10}, {-2, -4, 44, 18}, 18},
+  };
+  for (const Case& c : cases) {
+    auto [dialog, list] = NewChoiceDialog("Problems", c.items, 0, c.screen);
+    EXPECT_EQ(dialog->Bounds(), c.bounds) << c.name;
+    EXPECT_EQ(list->Bounds().W, c.bounds.W - 6) << c.name;
+    EXPECT_EQ(list->Bounds().H, c.bounds.H - 6) << c.name;
+    EXPECT_EQ(dialog->Controls()[1]->Bounds().X - c.bounds.X, c.okColumn) << c.name;
+  }
+  MemoryScreen screen(120, 40);
+  auto [dialog, list] = NewChoiceDialog("Problems", {problem}, 0, {0, 0, 120, 40});
+  dialog->Draw(Painter(screen), KeyedTheme());
+  Rect r = list->Bounds();
+  EXPECT_EQ(screen.RowText(r.Y, r.X, static_cast<int>(problem.size())), problem) << "the message shows whole";
 }
 
 TEST(StandardDialogs, HostileTextOnAScreenSmallerThanTheDialog) {
@@ -277,7 +340,7 @@ TEST(StandardDialogs, HostileTextOnAScreenSmallerThanTheDialog) {
       NewMessageDialog(hostile, hostile + "\n" + hostile + "\n\n", small),
       NewConfirmDialog(hostile, hostile, small),
       NewPromptDialog(hostile, hostile, hostile, small).dialog,
-      NewFindDialog(hostile, true, small),
+      NewFindDialog(hostile, {.MatchCase = true}, small),
       NewChoiceDialog(hostile, std::vector<std::string>(40, hostile), 39, small).dialog,
       NewOutputDialog(hostile, std::vector<std::string>(40, hostile), small).dialog,
       NewParametersDialog(hostile, {hostile, ""}, {{hostile, hostile}}, small),

@@ -89,6 +89,36 @@ TEST_F(StatusBarTest, MessageReplacesTheItems) {
   EXPECT_EQ(ran, (std::vector<std::string>{"describe"}));
 }
 
+// The application's hints: the right-hand note (the language status, a diagnostic) is cut
+// first, down to nothing, and the hints that fit stay; the cursor's position stays whole.
+TEST(StatusBarRoom, TheNoteIsCutBeforeTheHints) {
+  StatusBar bar({{"F1", "Describe", {}}, {"F2", "Save", {}}, {"F3", "Open", {}}, {"F6", "Window", {}},
+                 {"F7", "Next", {}}, {"F10", "Menu", {}}, {"Alt-X", "Exit", {}}});
+  const std::string hints = " F1 Describe  F2 Save  F3 Open  F6 Window  F7 Next  F10 Menu  Alt-X Exit";
+  const std::string diagnostic = "⚠ undeclared name: helperFunction in the call of render";
+  struct Case {
+    const char* name;
+    int width;
+    std::string head, note, message;
+    std::string row;
+  } cases[] = {
+      {"80 columns: every hint, no room for the status", 80, "1:1", "LSP: off", "", hints + "    1:1 "},
+      {"wider: the status too", 100, "1:1", "LSP: off", "", hints + std::string(14, ' ') + "1:1  LSP: off "},
+      {"a long diagnostic is cut", 100, "12:5", diagnostic, "", hints + "  12:5  ⚠ undeclared name:… "},
+      {"a message keeps its room too", 60, "12:5", diagnostic, "Saved main.golo",
+       " Saved main.golo  12:5  ⚠ undeclared name: helperFunction … "},
+      {"no head: the status alone is the note", 80, "", "LSP: off", "", hints + "  LSP:… "},
+  };
+  for (const Case& c : cases) {
+    MemoryScreen screen(c.width, 1);
+    bar.SetBounds({0, 0, c.width, 1});
+    bar.SetExtra(c.head, c.note);
+    bar.SetMessage(c.message);
+    bar.Draw(Painter(screen), KeyedTheme());
+    EXPECT_EQ(screen.RowText(0), c.row) << c.name;
+  }
+}
+
 TEST_F(StatusBarTest, ActionMayReplaceTheItems) {
   layout(40);
   bar.SetItems({{"F1", "Reset", [this] {

@@ -18,7 +18,7 @@ inline constexpr std::string_view styleKeys[] = {
     "menu.shortcut",  "menu.disabled", "statusbar",       "statusbar.key",  "statusbar.hint",
     "scrollbar",      "scrollbar.thumb", "dialog.frame",  "dialog.body",    "dialog.title",
     "dialog.label",   "button",        "button.focused",  "button.shortcut", "input",
-    "input.focused",  "list",          "list.selected",   "list.unfocused", "checkbox",
+    "input.focused",  "input.selection", "list",          "list.selected",   "list.unfocused", "checkbox",
     "checkbox.focused", "desktop",       "window.body",     "window.frame.active",
     "window.frame.inactive", "window.title.active", "window.title.inactive",
 };

@@ -11,6 +11,8 @@ namespace {
 
 // No path on this system is longer; a longer word is something else.
 constexpr std::size_t maxPathBytes = 4096;
+// The fewest cells a shortened path beside its label shows ("…/" and a little of its name).
+constexpr int minPathCells = 8;
 
 // Measured as a label is drawn. LabelWidth leaves out "~", which a message shows as it is.
 int cells(std::string_view text) {
@@ -37,6 +39,29 @@ void forEachWord(std::string_view line, F f) {
     std::size_t end = std::min(line.find(' ', pos), line.size());
     f(line.substr(pos, end - pos));
     pos = end;
+  }
+}
+
+// Calls f(gap, unit, label) with each blank-separated word of a line and the blanks before it.
+// A line's first word ending in a colon labels what follows: it and the next word make one
+// unit, label being its length, so that a report's "Server: /a/path" is measured and placed as
+// one. Otherwise label is 0.
+template <typename F>
+void forEachUnit(std::string_view line, F f) {
+  std::vector<std::string_view> words;
+  forEachWord(line, [&](std::string_view word) { words.push_back(word); });
+  std::size_t end = std::min(line.find_first_not_of(' '), line.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::size_t start = static_cast<std::size_t>(words[i].data() - line.data());
+    std::string_view unit = words[i];
+    std::size_t label = 0;
+    if (i == 0 && words.size() > 1 && unit.ends_with(':')) {
+      label = unit.size();
+      unit = line.substr(start, static_cast<std::size_t>(words[1].data() - words[0].data()) + words[1].size());
+      ++i;
+    }
+    f(line.substr(end, start - end), unit, label);
+    end = start + unit.size();
   }
 }
 
@@ -80,7 +105,8 @@ class LineWrapper {
       : width_(width), indent_(indent), out_(out), current_(static_cast<std::size_t>(indent), ' '),
         used_(indent) {}
 
-  void Add(std::string_view gap, std::string_view word) {
+  // A word, or a labelled unit (see forEachUnit).
+  void Add(std::string_view gap, std::string_view word, std::size_t label = 0) {
     int w = cells(word);
     int g = static_cast<int>(gap.size());
     if (hasWord_ && used_ + g + w <= width_) {
@@ -89,8 +115,25 @@ class LineWrapper {
       return;
     }
     if (hasWord_) newLine();
-    hasWord_ = true;
     int room = width_ - used_;
+    if (label > 0 && w > room) {
+      // Too wide for a line: a path keeps its label and shows its end; anything else wraps
+      // after the label.
+      std::size_t valueStart = word.find_first_not_of(' ', label);
+      std::string_view labelled = word.substr(0, valueStart), value = word.substr(valueStart);
+      int after = room - cells(labelled);
+      if (looksLikePath(value) && after >= minPathCells) {
+        append(labelled, cells(labelled));
+        std::string shown = ShortenPath(value, after);
+        append(shown, cells(shown));
+        hasWord_ = true;
+        return;
+      }
+      Add({}, word.substr(0, label));
+      Add(labelled.substr(label), value);
+      return;
+    }
+    hasWord_ = true;
     if (w <= room) {
       append(word, w);
     } else if (looksLikePath(word)) {
@@ -140,7 +183,9 @@ TextExtent MeasureText(std::string_view text) {
   TextExtent extent;
   for (std::string_view line : splitLines(text)) {
     extent.widestLine = std::max(extent.widestLine, cells(line));
-    forEachWord(line, [&](std::string_view word) { extent.widestWord = std::max(extent.widestWord, cells(word)); });
+    forEachUnit(line, [&](std::string_view, std::string_view unit, std::size_t) {
+      extent.widestWord = std::max(extent.widestWord, cells(unit));
+    });
   }
   return extent;
 }
@@ -153,15 +198,22 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
     bool indented = blanks < line.size() && static_cast<int>(blanks) * 2 < width;
     int indent = indented ? static_cast<int>(blanks) : 0;
     LineWrapper wrapper(width, indent, out);
-    std::size_t end = blanks;
-    forEachWord(line, [&](std::string_view word) {
-      std::size_t start = static_cast<std::size_t>(word.data() - line.data());
-      wrapper.Add(line.substr(end, start - end), word);
-      end = start + word.size();
+    forEachUnit(line, [&](std::string_view gap, std::string_view unit, std::size_t label) {
+      wrapper.Add(gap, unit, label);
     });
     wrapper.Finish();
   }
   return out;
+}
+
+int TextCells(std::string_view text, int limit) {
+  int used = 0;
+  for (std::size_t i = 0; i < text.size() && used < limit;) {
+    auto d = unicode::DecodeRune(text, i);
+    used += unicode::DisplayWidth(d.rune);
+    i += d.size;
+  }
+  return std::min(used, limit);
 }
 
 std::string ShortenPath(std::string_view path, int width) {

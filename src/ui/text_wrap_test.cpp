@@ -32,6 +32,12 @@ TEST(TextWrap, WrapsAtBlanksAndLosesNothingButLongPaths) {
        {"open", "…/deep/dir/file.golo:", "is a directory"}},
       {"a tilde is a character like any other", "~/a ~/b", 6, {"~/a", "~/b"}},
       {"a blank line stays empty", "   ", 10, {""}},
+      {"a label stays with its value", "Server: /usr/local/bin/golo", 30, {"Server: /usr/local/bin/golo"}},
+      {"a path too wide keeps its label and shows its end", "Server: /usr/local/bin/golo", 20,
+       {"Server: …/bin/golo"}},
+      {"any other value wraps after its label", "Problem: undeclared name: helper", 16,
+       {"Problem:", "undeclared name:", "helper"}},
+      {"no room for the path beside its label", "Root: /home/user/project", 10, {"Root:", "…/project"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width), c.want) << c.name;
 }
@@ -61,6 +67,13 @@ TEST(TextWrap, MeasuresWordsAndLines) {
   TextExtent e = MeasureText("a bb\n  cccc d\n~~~");
   EXPECT_EQ(e.widestWord, 4);
   EXPECT_EQ(e.widestLine, 8);
+  EXPECT_EQ(MeasureText("Root:   /a/b c\nx: y").widestWord, 12) << "a label and its value are one word";
+}
+
+TEST(TextWrap, TextCellsStopAtTheLimit) {
+  EXPECT_EQ(TextCells("abc", 10), 3);
+  EXPECT_EQ(TextCells("日本", 10), 4);
+  EXPECT_EQ(TextCells(std::string(1 << 20, 'x'), 50), 50);
 }
 
 }  // namespace

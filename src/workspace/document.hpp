@@ -31,6 +31,9 @@ class Document {
   // same document. Empty for an untitled text.
   const std::string& Path() const { return path_; }
   bool Untitled() const { return path_.empty(); }
+  // What an untitled document is called in its windows' titles; empty for "Untitled".
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
   // Increases with every change of the text (the buffer's revision).
   std::uint64_t Version() const { return buffer_->Revision(); }
   bool Modified() const { return buffer_->Modified(); }
@@ -59,6 +62,7 @@ class Document {
   std::uint64_t id_;
   std::shared_ptr<buffer::Buffer> buffer_;
   std::string path_;
+  std::string name_;
   ReadOnlyReason readOnly_ = ReadOnlyReason::None;
   bool warnedReadOnly_ = false;
   int views_ = 0;

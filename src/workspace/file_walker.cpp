@@ -50,16 +50,20 @@ Result<std::vector<rawEntry>> readFolder(const std::string& dir) {
 // matched against the path relative to its own folder.
 struct ignoreLevel {
   std::string base;  // the folder, relative to the root ("" for the root)
-  GitIgnore rules;
+  std::shared_ptr<const GitIgnore> rules;
 };
+
+std::shared_ptr<const GitIgnore> readRules(const std::string& root, const std::string& relative) {
+  auto text = ReadFile(JoinPath(relative.empty() ? root : JoinPath(root, relative), ".gitignore"));
+  return std::make_shared<const GitIgnore>(text ? GitIgnore(*text) : GitIgnore());
+}
 
 class Rules {
  public:
-  explicit Rules(bool active) : active_(active) {}
+  Rules(bool active, IgnoreCache* cache) : active_(active), cache_(cache) {}
   void Enter(const std::string& root, const std::string& relative) {
     if (!active_) return;
-    auto text = ReadFile(JoinPath(relative.empty() ? root : JoinPath(root, relative), ".gitignore"));
-    levels_.push_back({relative, text ? GitIgnore(*text) : GitIgnore()});
+    levels_.push_back({relative, cache_ ? cache_->Of(root, relative) : readRules(root, relative)});
   }
   void Leave() {
     if (active_ && !levels_.empty()) levels_.pop_back();
@@ -68,10 +72,10 @@ class Rules {
     if (!active_) return false;
     // The deepest file that has a say decides.
     for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
-      if (it->rules.Empty()) continue;
+      if (it->rules->Empty()) continue;
       std::string_view rel = relative;
       if (!it->base.empty()) rel.remove_prefix(it->base.size() + 1);
-      auto verdict = it->rules.Match(rel, isDir);
+      auto verdict = it->rules->Match(rel, isDir);
       if (verdict != GitIgnore::Verdict::None) return verdict == GitIgnore::Verdict::Ignored;
     }
     return false;
@@ -79,6 +83,7 @@ class Rules {
 
  private:
   bool active_;
+  IgnoreCache* cache_;
   std::vector<ignoreLevel> levels_;
 };
 
@@ -104,9 +109,19 @@ bool walkFolder(const std::string& root, const std::string& relative, Rules& rul
 
 }  // namespace
 
+std::shared_ptr<const GitIgnore> IgnoreCache::Of(const std::string& root, const std::string& relative) {
+  {
+    std::lock_guard lock(mu_);
+    if (auto it = read_.find(relative); it != read_.end()) return it->second;
+  }
+  auto rules = readRules(root, relative);  // outside the lock: other threads go on meanwhile
+  std::lock_guard lock(mu_);
+  return read_.emplace(relative, std::move(rules)).first->second;
+}
+
 void Walk(const std::string& root, const WalkOptions& options, const std::function<Visit(const WalkEntry&)>& visit,
           const Context& ctx) {
-  Rules rules(!options.Ignored);
+  Rules rules(!options.Ignored, nullptr);  // each folder is entered once: nothing to keep
   walkFolder(root, "", rules, visit, ctx);
 }
 
@@ -114,7 +129,7 @@ Result<std::vector<WalkEntry>> ListFolder(const std::string& root, const std::st
                                           const WalkOptions& options) {
   std::string relative = RelativePath(CleanPath(root), CleanPath(folder));
   if (relative == ".") relative.clear();
-  Rules rules(!options.Ignored);
+  Rules rules(!options.Ignored, options.Cache);
   // The rules of every folder from the root down to this one.
   if (!options.Ignored && !relative.starts_with("..")) {
     rules.Enter(root, "");

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/context.hpp"
@@ -14,9 +17,26 @@
 
 namespace zg::workspace {
 
+class GitIgnore;
+
+// The .gitignore files of folders, read once each, for walks that list one folder at a time
+// (ListFolder from several threads: it is safe to share).
+class IgnoreCache {
+ public:
+  // The rules of the .gitignore in the folder (relative to root, "" for the root); empty when
+  // it has none.
+  std::shared_ptr<const GitIgnore> Of(const std::string& root, const std::string& relative);
+
+ private:
+  std::mutex mu_;
+  std::unordered_map<std::string, std::shared_ptr<const GitIgnore>> read_;
+};
+
 struct WalkOptions {
   // Also what .gitignore files ignore.
   bool Ignored = false;
+  // Where ListFolder keeps the .gitignore files it read; without one it reads them each time.
+  IgnoreCache* Cache = nullptr;
 };
 
 struct WalkEntry {

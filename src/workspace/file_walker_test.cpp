@@ -37,11 +37,15 @@ TEST(FileWalker, LeavesOutGitIgnoredAndLinkedFolders) {
   auto all = walked(dir.Path(), {.Ignored = true});
   EXPECT_EQ(all.size(), 11u);  // everything but .git and what lies behind the link
 
-  auto listed = ListFolder(dir.Path(), dir.Join("src"), {});
-  ASSERT_TRUE(listed);
-  std::vector<std::string> names;
-  for (const auto& e : *listed) names.push_back(e.Relative + (e.IsDir ? "/" : ""));
-  EXPECT_EQ(names, (std::vector<std::string>{"src/.gitignore", "src/b.golo", "src/keep.o", "src/loop/"}));
+  // Listed folder by folder, with the .gitignore files read each time or kept once read.
+  IgnoreCache cache;
+  for (IgnoreCache* kept : {static_cast<IgnoreCache*>(nullptr), &cache, &cache}) {
+    auto listed = ListFolder(dir.Path(), dir.Join("src"), {.Cache = kept});
+    ASSERT_TRUE(listed);
+    std::vector<std::string> names;
+    for (const auto& e : *listed) names.push_back(e.Relative + (e.IsDir ? "/" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"src/.gitignore", "src/b.golo", "src/keep.o", "src/loop/"}));
+  }
 }
 
 TEST(FileWalker, SkipAndStop) {

@@ -6,6 +6,7 @@ namespace zg::workspace {
 namespace {
 
 TEST(Glob, Patterns) {
+  const std::string manyA(200, 'a');
   struct Case {
     const char* pattern;
     const char* text;
@@ -16,7 +17,7 @@ TEST(Glob, Patterns) {
       {"**/x", "x", true},          {"**/x", "a/b/x", true},        {"a/**/b", "a/b", true},
       {"a/**/b", "a/x/y/b", true},  {"a/**", "a/x/y", true},        {"a/**", "a", false},
       {"\\*", "*", true},           {"\\*", "a", false},            {"[x", "[x", true},
-      {"*a*a*a*a*a*b", std::string(200, 'a').c_str(), false},
+      {"*a*a*a*a*a*b", manyA.c_str(), false},
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.want) << c.pattern << " " << c.text;
 }

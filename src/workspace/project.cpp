@@ -9,13 +9,13 @@ namespace zg::workspace {
 namespace {
 
 constexpr ProjectFile allKinds[] = {ProjectFile::Settings, ProjectFile::Tools, ProjectFile::Snippets,
-                                    ProjectFile::Agents};
+                                    ProjectFile::Agents, ProjectFile::Debug};
 
 }  // namespace
 
 Project::Project(std::string root, profile::Profile profile)
     : root_(std::move(root)), profile_(std::move(profile)), tools_(tools::List{}), snippets_(snippets::List{}),
-      agents_(std::vector<acp::Agent>{}) {
+      agents_(std::vector<acp::Agent>{}), debug_(std::vector<dap::Configuration>{}) {
   for (ProjectFile kind : allKinds) Reload(kind);
 }
 
@@ -46,6 +46,10 @@ void Project::Reload(ProjectFile kind) {
       hasAgents_ = acp::Exists(root_, profile_);
       agents_ = acp::Load(root_, profile_);
       break;
+    case ProjectFile::Debug:
+      hasDebug_ = dap::Exists(root_, profile_);
+      debug_ = dap::Load(root_, profile_);
+      break;
   }
 }
 
@@ -65,6 +69,7 @@ std::vector<std::string> Project::PathsOf(ProjectFile kind) const {
       add(acp::ProjectPath(root_, profile_));
       add(acp::UserPath(profile_));
       break;
+    case ProjectFile::Debug: add(dap::Path(root_, profile_)); break;
   }
   return paths;
 }

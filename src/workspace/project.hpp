@@ -1,6 +1,6 @@
 #pragma once
 // Project: the folder the editor works in, its profile, and the project's files — settings,
-// tools, snippets and agents — each read once and read again only when it changes on disk
+// tools, snippets, agents and debug configurations — each read once and read again only when it changes on disk
 // (the file watcher reports it) or when the program itself writes it. Everything else asks the
 // project for the values it holds instead of reading the files.
 //
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acp/agent.hpp"
+#include "dap/config.hpp"
 #include "platform/error.hpp"
 #include "profile/profile.hpp"
 #include "settings/settings.hpp"
@@ -20,7 +21,7 @@
 namespace zg::workspace {
 
 // The project files, one kind each.
-enum class ProjectFile { Settings, Tools, Snippets, Agents };
+enum class ProjectFile { Settings, Tools, Snippets, Agents, Debug };
 
 class Project {
  public:
@@ -42,6 +43,8 @@ class Project {
   bool HasSnippets() const { return hasSnippets_; }
   const Result<std::vector<acp::Agent>>& Agents() const { return agents_; }
   bool HasAgents() const { return hasAgents_; }
+  const Result<std::vector<dap::Configuration>>& Debug() const { return debug_; }
+  bool HasDebug() const { return hasDebug_; }
 
   // Where each kind of file lives: the project's own, and for snippets and agents the user's
   // as well (both are read and merged).
@@ -68,6 +71,8 @@ class Project {
   bool hasSnippets_ = false;
   Result<std::vector<acp::Agent>> agents_;
   bool hasAgents_ = false;
+  Result<std::vector<dap::Configuration>> debug_;
+  bool hasDebug_ = false;
   std::uint64_t revision_ = 0;
 };
 

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "lsp/columns.hpp"
 #include "platform/files.hpp"
+#include "platform/thread.hpp"
 #include "workspace/documents.hpp"
 
 namespace zg::workspace {
@@ -155,6 +157,30 @@ Result<void> runOperation(Documents& docs, const Change& change) {
   return {};
 }
 
+// Writes the files changed on disk. Each write syncs its file before it replaces the old one,
+// which is most of its time, so a batch of them goes on a few threads at once.
+constexpr std::size_t maxWriters = 8;
+
+Result<void> writeAll(const std::vector<Planned*>& files) {
+  std::vector<Result<void>> results(files.size());
+  std::size_t writers = std::min(maxWriters, files.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t w = 1; w < writers; ++w) {
+      threads.push_back(StartThread([&, w] {
+        for (std::size_t i = w; i < files.size(); i += writers) results[i] = files[i]->loaded->SaveAs(files[i]->path);
+      }));
+    }
+    for (std::size_t i = 0; i < files.size(); i += std::max<std::size_t>(writers, 1)) {
+      results[i] = files[i]->loaded->SaveAs(files[i]->path);
+    }
+  }
+  for (auto& r : results) {
+    if (!r) return r;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Applied> Apply(Documents& documents, const WorkspaceEdit& edit) {
@@ -177,9 +203,19 @@ Result<Applied> Apply(Documents& documents, const WorkspaceEdit& edit) {
   auto endGroups = [&] {
     for (const auto& d : grouped) d->Buffer().EndUndoGroup();
   };
+  // Files changed on disk are written together, before the next file operation, which may
+  // move or remove them, and at the end.
+  std::vector<Planned*> unwritten;
+  auto write = [&]() -> Result<void> {
+    auto written = writeAll(unwritten);
+    unwritten.clear();
+    return written;
+  };
   for (std::size_t i = 0; i < edit.Changes.size(); ++i) {
     if (!plans[i]) {
-      if (auto ok = runOperation(documents, edit.Changes[i]); !ok) {
+      auto ok = write();
+      if (ok) ok = runOperation(documents, edit.Changes[i]);
+      if (!ok) {
         endGroups();
         return Fail(ok.error());
       }
@@ -196,14 +232,11 @@ Result<Applied> Apply(Documents& documents, const WorkspaceEdit& edit) {
     for (const auto& e : plan.edits) target->ReplaceRange(e.Range.Start, e.Range.End, e.NewText);
     applied.Edits += static_cast<int>(plan.edits.size());
     ++applied.Files;
-    if (!plan.doc) {
-      if (auto saved = plan.loaded->SaveAs(plan.path); !saved) {
-        endGroups();
-        return Fail(saved.error());
-      }
-    }
+    if (!plan.doc) unwritten.push_back(&plan);
   }
+  auto written = write();
   endGroups();
+  if (!written) return Fail(written.error());
   return applied;
 }
 

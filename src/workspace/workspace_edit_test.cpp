@@ -34,6 +34,26 @@ TEST(WorkspaceEdit, OpenDocumentsTakeTheirEditsAsOneUndoStepAndOtherFilesChangeO
   EXPECT_FALSE(doc->Buffer().Undo());
 }
 
+// Files changed on disk are written several at once; a file operation after their edits still
+// finds them written.
+TEST(WorkspaceEdit, ManyFilesOnDiskAreAllWrittenBeforeTheOperationsAfterThem) {
+  TempDir dir;
+  WorkspaceEdit edit;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "f" + std::to_string(i) + ".golo";
+    dir.Write(name, "call old(" + std::to_string(i) + ")\n");
+    edit.Changes.push_back(FileEdit{dir.Join(name), {at(0, 5, 8, "new")}});
+  }
+  edit.Changes.push_back(RenameFile{dir.Join("f0.golo"), dir.Join("moved.golo")});
+  Documents docs;
+  auto applied = Apply(docs, edit);
+  ASSERT_TRUE(applied) << applied.error().Message();
+  EXPECT_EQ(applied->Files, 30);
+  EXPECT_EQ(dir.Read("moved.golo"), "call new(0)\n");
+  EXPECT_FALSE(Exists(dir.Join("f0.golo")));
+  for (int i = 1; i < 30; ++i) EXPECT_EQ(dir.Read("f" + std::to_string(i) + ".golo"), "call new(" + std::to_string(i) + ")\n");
+}
+
 TEST(WorkspaceEdit, ARefusedEditChangesNothing) {
   TempDir dir;
   dir.Write("one.golo", "abcdef");

@@ -68,13 +68,13 @@ running() {
 
 # use_agent_peer: the project's agent "Golo agent" is the protocol SDK's peer of the
 # integration tests (its command line holds e2e-<pid of the test>); without node or the SDK
-# the test is skipped.
+# the test is skipped (exit status 77, which CTest shows as a skip).
 use_agent_peer() {
   local peers
   peers=$(realpath "$(dirname "$0")/../integration")
   if ! command -v node >/dev/null || [[ ! -d "$peers/node_modules/@agentclientprotocol/sdk" ]]; then
     echo "SKIP: node or the agent SDK is missing (scripts/install-test-deps.sh installs it)"
-    exit 0
+    exit 77
   fi
   project_agent "Golo agent" node "\"$peers/golo_agent.js\", \"e2e-$$\"" "NODE_PATH = \"$peers/node_modules\""
 }

@@ -74,7 +74,10 @@ const Entry* findTool(const std::vector<Entry>& entries) {
 class RealAgent : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto why = zg::testing::AgentPeerMissing(); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = zg::testing::AgentPeerMissing(); !why.empty()) {
+      if (zg::testing::PeersRequired()) FAIL() << why;
+      GTEST_SKIP() << why;
+    }
     project_ = CanonicalPath(tmp_.Path());
     ASSERT_TRUE(WriteFileAtomic(project_ + "/main.golo", "func main\r\n  println(1)\n  println(2)\n  done\n"));
     trace_ = project_ + "/trace.log";
@@ -137,10 +140,11 @@ TEST_F(RealAgent, AWholeTurnWithFilesAToolCallAndAPermission) {
                                                       {"Fix what fails", "medium", "completed"}}));
   EXPECT_EQ(entries[5], (Entry{.Kind = EntryTool,
                                .Speaker = "Run tests",
-                               .Text = "ok  golo/shapes\nedited " + project_ + "/fixed.golo",
+                               .Text = "ok  golo/shapes",
                                .ToolCallID = "call-1",
                                .Status = "completed",
-                               .Detail = "golo test ./..."}));
+                               .Detail = "golo test ./...",
+                               .Diffs = {{project_ + "/fixed.golo", std::nullopt, "func area\n  fixed\n"}}}));
   EXPECT_EQ(entries.back().Text, "Done.");
   EXPECT_EQ(ReadFile(project_ + "/fixed.golo").value_or(""), "func area\n  fixed\n");
   {

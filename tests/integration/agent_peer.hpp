@@ -17,6 +17,9 @@ inline std::string PeersDir() {
 
 inline std::string AgentPeer() { return PeersDir() + "/golo_agent.js"; }
 
+// Under CI a missing peer is a failure, not a skip.
+inline bool PeersRequired() { return GetEnv("CI") == "true"; }
+
 // Why the agent peer cannot run here, or empty when it can.
 inline std::string AgentPeerMissing() {
   if (!LookPath("node")) return "node is not installed: the agent peer cannot run";

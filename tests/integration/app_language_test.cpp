@@ -4,12 +4,13 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app_turns.hpp"
+#include "editor_with_server.hpp"
 #include "golo_peer.hpp"
 #include "platform/test_support.hpp"
 #include "ui/list_box.hpp"
@@ -36,29 +37,21 @@ class AppLanguage : public ::testing::Test {
     std::filesystem::current_path(peer_->Project());
     file_ = peer_->Project() + "/shapes.golo";
     log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
-    stateHome_.emplace("XDG_STATE_HOME", state_.Path().c_str());
+    slow_.emplace("GOLO_LSP_SLOW_MS", "1500");  // completion on lines that say "slow"
     ASSERT_TRUE(WriteFileAtomic(file_, source));
-    profile::Profile p;
-    p.Name = "Zarvo Golo";
-    p.Slug = "zarvo-golo";
-    p.ToolsMenu = "~G~olo";
-    p.Server = {"golo", {"lsp"}, "get golo", {}};
-    screen_ = std::make_unique<MemoryScreen>(100, 30);
-    app_ = std::make_unique<App>(*screen_, "zarvo-classic", p, peer_->Project());
-    app_->Open(file_);  // opened before the server is ready: announced once it is
-    app_->StartLanguageServer(token_, peer_->Project());
+    editor_ = std::make_unique<testing::EditorWithServer>(peer_->Project(), file_);
+    screen_ = editor_->screen.get();
+    app_ = editor_->app.get();
   }
   void TearDown() override {
-    token_.Cancel();
-    if (app_) app_->StopLanguageServer(Context());
-    app_.reset();
+    editor_.reset();
     if (peer_) std::filesystem::current_path(old_);
   }
 
   // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
   template <class Pred>
   bool turnUntil(Pred pred) {
-    return zg::testing::TurnUntil(*app_, pred);
+    return editor_->TurnUntil(pred);
   }
   editor::View& view() { return *app_->activeView(); }
   void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
@@ -74,13 +67,10 @@ class AppLanguage : public ::testing::Test {
     return n;
   }
 
-  std::optional<zg::testing::ScopedEnv> log_;
-  // The journals of what the tests edit, out of the user's own.
-  zg::testing::TempDir state_{"app-language-state"};
-  std::optional<zg::testing::ScopedEnv> stateHome_;
-  Context token_ = Context().WithCancel();
-  std::unique_ptr<MemoryScreen> screen_;
-  std::unique_ptr<App> app_;
+  std::optional<zg::testing::ScopedEnv> log_, slow_;
+  std::unique_ptr<testing::EditorWithServer> editor_;
+  MemoryScreen* screen_ = nullptr;
+  App* app_ = nullptr;
 };
 
 TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
@@ -90,12 +80,13 @@ TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
   ASSERT_TRUE(turnUntil([&] { return view().CurrentMarks().contains(4); }));
   EXPECT_EQ(view().CurrentMarks().at(4), editor::MarkError);
   EXPECT_TRUE(app_->language().Session().Knows(file_));
-  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in version 1"), std::string::npos) << screen_->RowText(29);
+  // Beside every key hint at 100 columns, the message is cut.
+  EXPECT_NE(screen_->RowText(29).find("1:1  ⚠ bad word in"), std::string::npos) << screen_->RowText(29);
 
   // Completion after "pri" offers println; accepting drops the snippet placeholders.
   view().Buffer().SetCursor({5, 5});
   app_->completion().Request();
-  ASSERT_TRUE(app_->completion().Box().Visible());
+  ASSERT_TRUE(turnUntil([&] { return app_->completion().Box().Visible(); }));
   // The document's words "pri" and "println", then the server's own println snippet.
   EXPECT_EQ(app_->completion().Box().Count(), 3);
   key(Key::Down);
@@ -144,6 +135,97 @@ TEST_F(AppLanguage, AFileOpenedJustAsTheServerBecomesReadyIsAnnouncedOnce) {
   ASSERT_TRUE(turnUntil([&] { return !app_->language().Session().Busy(); }));
   EXPECT_EQ(opens(second), 1);
   EXPECT_EQ(opens(file_), 1);
+}
+
+TEST_F(AppLanguage, ASlowAnswerNeverHoldsUpTypingAndEscGivesItUp) {
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Session().Ready(); }));
+  view().Buffer().SetCursor({5, 5});
+  for (char32_t c : std::u32string(U"\nslow")) screen_->InjectKey(c == '\n' ? KeyEvent::Of(Key::Enter) : KeyEvent::Char(c));
+  // "." asks for completion; what is typed after it shows in the same turn, long before the
+  // answer comes.
+  screen_->InjectText(U".pr");
+  auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(app_->Run());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  EXPECT_EQ(view().Buffer().Line(6), "  slow.pr");
+  EXPECT_FALSE(app_->completion().Box().Visible());
+  ASSERT_TRUE(turnUntil([&] { return screen_->RowText(29).find("LSP: waiting…") != std::string::npos; }));
+  // The answer fits what was typed since: the box opens narrowed to it.
+  ASSERT_TRUE(turnUntil([&] { return app_->completion().Box().Visible(); }));
+  EXPECT_GT(app_->completion().Box().Count(), 0);
+  key(Key::Esc);
+
+  // Asked again, then Esc before the answer: the server is told, and no box opens.
+  ASSERT_TRUE(turnUntil([&] { return !app_->completion().Box().Visible(); }));
+  screen_->InjectText(U".");
+  ASSERT_TRUE(turnUntil([&] { return !app_->language().PendingNotice().empty(); }));  // sent by now
+  key(Key::Esc);
+  ASSERT_TRUE(turnUntil([&] { return ReadFile(peer_->Project() + "/server.log").value_or("").find("cancelled completion") != std::string::npos; }));
+  EXPECT_EQ(app_->status().Message(), "Gave up waiting for the language server");
+  std::this_thread::sleep_for(1600ms);  // past the answer's time: nothing may open now
+  ASSERT_TRUE(app_->Run());
+  EXPECT_FALSE(app_->completion().Box().Visible());
+
+  // A definition asked about a text that changes before the answer is dropped.
+  view().Buffer().SetCursor({4, 12});
+  key(Key::F12);
+  screen_->InjectText(U"x");
+  ASSERT_TRUE(app_->Run());
+  buffer::Position typed = view().Buffer().Cursor();
+  ASSERT_TRUE(turnUntil([&] { return app_->language().PendingNotice().empty() && !app_->language().CancelPending(); }));
+  EXPECT_EQ(view().Buffer().Cursor(), typed);
+}
+
+// The same application with a server that takes changes as edited ranges.
+class AppLanguageIncremental : public AppLanguage {
+ protected:
+  zg::testing::ScopedEnv sync_{"GOLO_LSP_SYNC", "incremental"};
+  std::string heldPath_ = zg::testing::TempDir("held").Path() + ".txt";
+  zg::testing::ScopedEnv held_{"GOLO_LSP_HELD", heldPath_.c_str()};
+};
+
+// Typing, pastes over selections, deleting lines, undo and redo in two windows on the file, a
+// reload from disk: whatever the user does, the server ends with the editor's exact text.
+TEST_F(AppLanguageIncremental, EveryEditKeepsTheServerInStep) {
+  ASSERT_TRUE(turnUntil([&] { return app_->language().Session().WantsRanges(); }));
+  app_->NewWindowOnFile();
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::u32string typed[] = {U"x", U"é", U"😀", U"世", U"\t"};
+  for (int step = 0; step < 300; ++step) {
+    if (pick(10) == 0) app_->desktop().Next();  // the other window, with its own cursor
+    editor::View& v = view();
+    buffer::Position at{pick(v.Buffer().LineCount()), 0};
+    at.Col = pick(v.Buffer().LineLen(at.Line) + 1);
+    v.Buffer().SetCursor(at);
+    switch (pick(7)) {
+      case 0: screen_->PostEvent(PasteEvent{"pasted\n😀 two\n"}); break;
+      case 1: key(Key::Backspace); break;
+      case 2: key(Key::Delete); break;
+      case 3: key(Key::Enter); break;
+      case 4: key(Key::CtrlZ); break;
+      case 5:
+        key(Key::End, ModShift);
+        screen_->InjectText(U"sel");
+        break;
+      default: screen_->InjectText(typed[pick(5)]); break;
+    }
+    ASSERT_TRUE(app_->Run());
+  }
+  auto inStep = [&] {
+    std::string want = view().Buffer().ValidText();
+    return turnUntil([&] { return ReadFile(heldPath_).value_or("") == want; });
+  };
+  EXPECT_TRUE(inStep()) << "server: " << Json(ReadFile(heldPath_).value_or("")).dump()
+                        << "\neditor: " << Json(view().Buffer().ValidText()).dump();
+  // A reload sends the whole text; ranges go on correctly after it.
+  key(Key::F2);
+  ASSERT_TRUE(WriteFileAtomic(file_, "reloaded\n"));
+  app_->reloadChangedFiles();
+  view().Buffer().SetCursor({0, 8});
+  screen_->InjectText(U"!");
+  ASSERT_TRUE(app_->Run());
+  EXPECT_TRUE(inStep());
 }
 
 TEST(AppLanguageOff, WithoutAServerCommandsSayTheStatus) {

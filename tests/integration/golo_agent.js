@@ -9,7 +9,24 @@
 // - "term": asks permission to run a command (sh -c with the rest of the prompt, or a short
 //   script of its own), runs it in a terminal of the client's that a tool call embeds, waits
 //   for it, reads its output, releases it and says what it got.
+// - "edit": asks permission for an edit whose tool call it has not announced, showing the diff,
+//   with its lasting option first as real agents order them; writes the file when allowed and
+//   sends the diff twice (with the call and with its end), as some agents do.
+// - "flood N": N distinct tool calls as fast as the pipe takes them, then a last chunk.
+// - "read PATH": reads the file through the client and says what it got, or the error's code.
 // - anything else: one chunk echoing the text.
+//
+// More behaviour is taught through GOLO_AGENT_CONFIG, a JSON object:
+//   authMethods     the login methods it lists (by default none)
+//   requireAuth     answer session/new (and prompts) with "authentication required" until an
+//                   authenticate request names one of the methods
+//   modes, models, configOptions   offered with the session; set_mode, set_model and
+//                   set_config_option change them and the agent says so with its updates
+//   sessions        earlier conversations: { sessionId, title, updatedAt, replay: [updates] };
+//                   listed with session/list, reopened with session/load (replaying them) or
+//                   session/resume
+//   capabilities    merged into agentCapabilities (loadSession, sessionCapabilities)
+//   title           a title sent with session_info_update when the first prompt arrives
 'use strict';
 
 const { Readable, Writable } = require('node:stream');
@@ -20,6 +37,22 @@ async function main() {
 
   let cwd = '';
   const cancelled = new Map();  // session id -> resolve of the turn waiting for a cancel
+  const config = process.env.GOLO_AGENT_CONFIG ? JSON.parse(process.env.GOLO_AGENT_CONFIG) : {};
+  let loggedIn = !config.requireAuth;
+  let titled = false;
+  const modes = config.modes ? JSON.parse(JSON.stringify(config.modes)) : undefined;
+  const models = config.models ? JSON.parse(JSON.stringify(config.models)) : undefined;
+  const configOptions = config.configOptions ? JSON.parse(JSON.stringify(config.configOptions)) : undefined;
+  const setup = () => {
+    const out = {};
+    if (modes) out.modes = modes;
+    if (models) out.models = models;
+    if (configOptions) out.configOptions = configOptions;
+    return out;
+  };
+  const needLogin = () => {
+    if (!loggedIn) throw acp.RequestError.authRequired();
+  };
 
   const describe = (block) => {
     switch (block.type) {
@@ -57,19 +90,105 @@ async function main() {
     return { stopReason: 'end_turn' };
   };
 
+  const edit = async (sessionId, client, update, say) => {
+    const path = `${cwd}/edited.golo`;
+    const diff = { type: 'diff', path, oldText: 'func area\n  old\n', newText: 'func area\n  new\n' };
+    const toolCall = { toolCallId: 'call-e', title: 'Edit edited.golo', kind: 'edit', status: 'pending',
+      content: [diff], locations: [{ path, line: 1 }] };
+    const answer = await client.request(methods.client.session.requestPermission, {
+      sessionId, toolCall,
+      options: [
+        { optionId: 'always', name: 'Always Allow', kind: 'allow_always' },
+        { optionId: 'once', name: 'Allow', kind: 'allow_once' },
+        { optionId: 'reject', name: 'Reject', kind: 'reject_once' },
+      ],
+    });
+    const chosen = answer.outcome.outcome === 'selected' ? answer.outcome.optionId : 'cancelled';
+    if (chosen !== 'once' && chosen !== 'always') {
+      await update({ sessionUpdate: 'tool_call_update', toolCallId: 'call-e', status: 'failed' });
+      await say(`not edited (${chosen})`);
+      return { stopReason: 'end_turn' };
+    }
+    await client.request(methods.client.fs.writeTextFile, { sessionId, path, content: diff.newText });
+    await update({ sessionUpdate: 'tool_call_update', toolCallId: 'call-e', status: 'completed', content: [diff] });
+    await say(`edited (${chosen})`);
+    return { stopReason: 'end_turn' };
+  };
+
+  const flood = async (update, say, count) => {
+    for (let i = 0; i < count; i++) {
+      update({ sessionUpdate: 'tool_call', toolCallId: `flood-${i}`, title: `Read file ${i}`, kind: 'read',
+        status: 'completed', rawInput: { path: `/p/file-${i}.golo` },
+        content: [{ type: 'content', content: { type: 'text', text: `contents of file ${i}` } }] });
+      // Let the pipe drain now and then, so the flood is as fast as the reader takes it.
+      if (i % 1000 === 999) await new Promise((resolve) => setImmediate(resolve));
+    }
+    await say(`flooded ${count}`);
+    return { stopReason: 'end_turn' };
+  };
+
   const app = acp.agent({ name: 'golo-agent' })
     .onRequest(methods.agent.initialize, ({ params }) => {
       process.stderr.write(`initialize from ${params.clientInfo && params.clientInfo.name}\n`);
       return {
         protocolVersion: acp.PROTOCOL_VERSION,
-        agentCapabilities: { promptCapabilities: { embeddedContext: true } },
+        agentCapabilities: { promptCapabilities: { embeddedContext: true }, ...(config.capabilities || {}) },
         agentInfo: { name: 'golo-agent', title: 'Golo Agent', version: '1.0.0' },
-        authMethods: [],
+        authMethods: config.authMethods || [],
       };
     })
+    .onRequest(methods.agent.authenticate, ({ params }) => {
+      const known = (config.authMethods || []).some((m) => m.id === params.methodId);
+      if (!known) throw acp.RequestError.invalidParams(undefined, `no login method ${params.methodId}`);
+      loggedIn = true;
+      return {};
+    })
     .onRequest(methods.agent.session.new, ({ params }) => {
+      needLogin();
       cwd = params.cwd;
-      return { sessionId: 'golo-1' };
+      return { sessionId: 'golo-1', ...setup() };
+    })
+    .onRequest(methods.agent.session.list, ({ params }) => ({
+      sessions: (config.sessions || []).map((s) => ({ sessionId: s.sessionId, cwd: params.cwd || cwd,
+        title: s.title, updatedAt: s.updatedAt })),
+    }))
+    .onRequest(methods.agent.session.load, async ({ params, client }) => {
+      cwd = params.cwd;
+      const earlier = (config.sessions || []).find((s) => s.sessionId === params.sessionId);
+      if (!earlier) throw acp.RequestError.resourceNotFound(params.sessionId);
+      for (const u of earlier.replay || []) {
+        await client.notify(methods.client.session.update, { sessionId: params.sessionId, update: u });
+      }
+      return setup();
+    })
+    .onRequest(methods.agent.session.resume, ({ params }) => {
+      cwd = params.cwd;
+      if (!(config.sessions || []).some((s) => s.sessionId === params.sessionId)) {
+        throw acp.RequestError.resourceNotFound(params.sessionId);
+      }
+      return setup();
+    })
+    .onRequest(methods.agent.session.setMode, async ({ params, client }) => {
+      if (!modes || !modes.availableModes.some((m) => m.id === params.modeId)) {
+        throw acp.RequestError.invalidParams(undefined, `no mode ${params.modeId}`);
+      }
+      modes.currentModeId = params.modeId;
+      await client.notify(methods.client.session.update, { sessionId: params.sessionId,
+        update: { sessionUpdate: 'current_mode_update', currentModeId: params.modeId } });
+      return {};
+    })
+    .onRequest('session/set_model', (p) => p, ({ params }) => {
+      if (!models || !models.availableModels.some((m) => m.modelId === params.modelId)) {
+        throw acp.RequestError.invalidParams(undefined, `no model ${params.modelId}`);
+      }
+      models.currentModelId = params.modelId;
+      return {};
+    })
+    .onRequest(methods.agent.session.setConfigOption, ({ params }) => {
+      const option = (configOptions || []).find((o) => o.id === params.configId);
+      if (!option) throw acp.RequestError.invalidParams(undefined, `no option ${params.configId}`);
+      option.currentValue = params.value;
+      return { configOptions };
     })
     .onNotification(methods.agent.session.cancel, ({ params }) => {
       const resolve = cancelled.get(params.sessionId);
@@ -81,6 +200,28 @@ async function main() {
       const say = (text) => update({ sessionUpdate: 'agent_message_chunk', content: { type: 'text', text } });
       const first = params.prompt.find((b) => b.type === 'text');
       const word = first ? first.text.trim().split(/\s+/)[0] : '';
+      const rest = first ? first.text.trim().slice(word.length).trim() : '';
+      needLogin();
+      if (config.title && !titled) {
+        titled = true;
+        await update({ sessionUpdate: 'session_info_update', title: config.title });
+      }
+      if (word === 'mode') {
+        await say(`mode ${modes ? modes.currentModeId : 'none'}, model ${models ? models.currentModelId : 'none'}, ` +
+          `options ${JSON.stringify((configOptions || []).map((o) => [o.id, o.currentValue]))}`);
+        return { stopReason: 'end_turn' };
+      }
+      if (word === 'edit') return edit(sessionId, client, update, say);
+      if (word === 'flood') return flood(update, say, Number(rest) || 1000);
+      if (word === 'read') {
+        try {
+          const got = await client.request(methods.client.fs.readTextFile, { sessionId, path: rest });
+          await say(`read ${JSON.stringify(got.content)}`);
+        } catch (err) {
+          await say(`read failed ${err.code}: ${err.message}`);
+        }
+        return { stopReason: 'end_turn' };
+      }
 
       if (word === 'wait') {
         await say('Waiting.');

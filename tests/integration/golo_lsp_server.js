@@ -3,8 +3,22 @@
 // open a symbol; indented "field name" and "var name" lines belong to the symbol above them.
 // It publishes an error for every "bad" in a document, completes the document's words plus
 // "println", and answers hover, definition, references and both symbol forms from the text.
+// It renames a word in every open document (keywords refused), formats indentation and
+// trailing blanks, offers to replace "bad" with "good" and to shout the first line (a command
+// that asks the client to apply the edit), gives signature help inside calls and highlights a
+// word's occurrences (those after a keyword count as written).
 // Once initialised it asks the client for its configuration and registers a capability,
 // and reports what it learnt as log messages once a document is open.
+//
+// For the tests of the editor's side: GOLO_LSP_SYNC chooses how documents are synchronised
+// ("full", the default, "incremental" or "none"); every change of a document whose URI holds
+// the text of GOLO_LSP_ECHO is followed by a log message "text <uri> <the text as JSON>" with
+// the text the server now holds, so a test can compare it with the editor's (GOLO_LSP_HELD names
+// a file that gets that text instead, for tests that do not see the log); completion on a line that holds "slow" answers only after GOLO_LSP_SLOW_MS milliseconds, or
+// when the client cancels it, which the change log records.
+// GOLO_LSP_NEVER names methods, comma-separated, that are never answered; GOLO_LSP_STALE=1 makes
+// every versioned edit name the version before the one the server holds; GOLO_LSP_RENAME_FILE=1
+// makes a rename also rename the file it was asked in to the new name with its extension.
 'use strict';
 
 const {
@@ -17,6 +31,9 @@ const {
   SymbolKind,
   DidChangeConfigurationNotification,
   MarkupKind,
+  ResponseError,
+  CodeActionKind,
+  DocumentHighlightKind,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 
@@ -24,16 +41,28 @@ const { TextDocument } = require('vscode-languageserver-textdocument');
 const connection = createConnection(ProposedFeatures.all, process.stdin, process.stdout);
 const documents = new TextDocuments(TextDocument);
 
+// A handler for a method, or one that never answers when GOLO_LSP_NEVER names the method.
+const never = new Set((process.env.GOLO_LSP_NEVER || '').split(',').filter(Boolean));
+function answering(method, handler) {
+  return never.has(method) ? () => new Promise(() => {}) : handler;
+}
+// The version a versioned edit names.
+function versionOf(doc) {
+  return process.env.GOLO_LSP_STALE ? doc.version - 1 : doc.version;
+}
+
 // What the server learnt from the client, told back as log messages when the first document
 // opens, by which time the client listens for them.
 const facts = [];
 let learnt = Promise.resolve();
 
+const syncKinds = { full: TextDocumentSyncKind.Full, incremental: TextDocumentSyncKind.Incremental, none: TextDocumentSyncKind.None };
+
 connection.onInitialize((params) => {
   facts.push(`root ${params.rootUri} client ${params.clientInfo && params.clientInfo.name}`);
   return {
     capabilities: {
-      textDocumentSync: TextDocumentSyncKind.Full,
+      textDocumentSync: syncKinds[process.env.GOLO_LSP_SYNC || 'full'],
       completionProvider: {},
       hoverProvider: true,
       definitionProvider: true,
@@ -42,6 +71,13 @@ connection.onInitialize((params) => {
       referencesProvider: true,
       documentSymbolProvider: true,
       workspaceSymbolProvider: true,
+      renameProvider: { prepareProvider: true },
+      documentFormattingProvider: true,
+      documentRangeFormattingProvider: true,
+      codeActionProvider: { codeActionKinds: [CodeActionKind.QuickFix, CodeActionKind.RefactorRewrite] },
+      executeCommandProvider: { commands: ['golo.shout'] },
+      signatureHelpProvider: { triggerCharacters: ['(', ','], retriggerCharacters: [')'] },
+      documentHighlightProvider: true,
     },
   };
 });
@@ -61,7 +97,7 @@ const changeLog = process.env.GOLO_LSP_LOG;
 
 let told = false;
 documents.onDidOpen(async (e) => {
-  if (changeLog) require('fs').appendFileSync(changeLog, `open ${e.document.uri}\n`);
+  logChange(`open ${e.document.uri}`);
   if (told) return;
   told = true;
   await learnt;
@@ -85,19 +121,27 @@ function validate(doc) {
 }
 documents.onDidChangeContent((change) => {
   validate(change.document);
-  if (changeLog) {
-    require('fs').appendFileSync(changeLog, `${change.document.getText().length} ${change.document.version}\n`);
-  }
+  logChange(`${change.document.getText().length} ${change.document.version}`);
+  const echo = process.env.GOLO_LSP_ECHO;
+  if (echo && change.document.uri.includes(echo)) connection.console.log(`text ${change.document.uri} ${JSON.stringify(change.document.getText())}`);
+  // GOLO_LSP_HELD names a file that always holds the text of the last document changed.
+  if (process.env.GOLO_LSP_HELD) require('fs').writeFileSync(process.env.GOLO_LSP_HELD, change.document.getText());
 });
 documents.onDidClose((e) => connection.sendDiagnostics({ uri: e.document.uri, diagnostics: [] }));
 
-function wordAt(doc, position) {
+// The run of word characters around the position, as a range of its line and as text.
+function wordRangeAt(doc, position) {
   const line = doc.getText().split('\n')[position.line] || '';
   let from = position.character;
   let to = position.character;
   while (from > 0 && /\w/.test(line[from - 1])) from--;
   while (to < line.length && /\w/.test(line[to])) to++;
-  return line.slice(from, to);
+  return { start: { line: position.line, character: from }, end: { line: position.line, character: to } };
+}
+
+function wordAt(doc, position) {
+  const range = wordRangeAt(doc, position);
+  return (doc.getText().split('\n')[position.line] || '').slice(range.start.character, range.end.character);
 }
 
 function occurrences(doc, word) {
@@ -112,8 +156,34 @@ function occurrences(doc, word) {
   return found;
 }
 
-connection.onCompletion((params) => {
+function logChange(line) {
+  if (changeLog) require('fs').appendFileSync(changeLog, `${line}\n`);
+}
+
+// Waits the slow answer's time, or until the client cancels the request.
+function slowly(token) {
+  return new Promise((resolve) => {
+    const cancelled = () => {
+      logChange('cancelled completion');
+      resolve();
+    };
+    // The cancellation may have been read with the request, before this handler ran.
+    if (token.isCancellationRequested) return cancelled();
+    const timer = setTimeout(resolve, Number(process.env.GOLO_LSP_SLOW_MS || 0));
+    token.onCancellationRequested(() => {
+      clearTimeout(timer);
+      cancelled();
+    });
+  });
+}
+
+connection.onCompletion(async (params, token) => {
   const doc = documents.get(params.textDocument.uri);
+  // The change log records that a slow answer has begun, so that a test cancels it only then.
+  if (doc && (doc.getText().split('\n')[params.position.line] || '').includes('slow')) {
+    logChange('slow completion');
+    await slowly(token);
+  }
   const words = new Set(doc ? doc.getText().match(/\w+/g) || [] : []);
   const items = [...words].sort().map((w) => ({ label: w, kind: CompletionItemKind.Text }));
   items.push({ label: 'println', kind: CompletionItemKind.Function, insertText: 'println(${1:value})$0' });
@@ -185,6 +255,127 @@ connection.onWorkspaceSymbol((params) => {
     }
   }
   return found;
+});
+
+const keywords = new Set(['type', 'func', 'field', 'var']);
+
+connection.onPrepareRename(answering('textDocument/prepareRename', (params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  if (keywords.has(word)) throw new ResponseError(-32803, `cannot rename the keyword ${word}`);
+  return { range: wordRangeAt(doc, params.position), placeholder: word };
+}));
+
+connection.onRenameRequest(answering('textDocument/rename', (params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  const documentChanges = [];
+  for (const d of documents.all()) {
+    const edits = occurrences(d, word).map((o) => ({ range: o.range, newText: params.newName }));
+    if (edits.length) documentChanges.push({ textDocument: { uri: d.uri, version: versionOf(d) }, edits });
+  }
+  if (process.env.GOLO_LSP_RENAME_FILE) {
+    const newUri = doc.uri.replace(/[^/]*(\.\w+)$/, `${params.newName}$1`);
+    documentChanges.push({ kind: 'rename', oldUri: doc.uri, newUri });
+  }
+  return { documentChanges };
+}));
+
+// Indentation in the client's units, trailing blanks removed, for the lines from first to last.
+function formatLines(doc, options, first, last) {
+  const unit = options.insertSpaces ? ' '.repeat(options.tabSize) : '\t';
+  const edits = [];
+  doc.getText().split('\n').forEach((line, i) => {
+    if (i < first || i > last) return;
+    const indent = /^[ \t]*/.exec(line)[0];
+    const width = [...indent].reduce((w, c) => w + (c === '\t' ? options.tabSize : 1), 0);
+    const wanted = unit.repeat(Math.floor(width / options.tabSize)) + ' '.repeat(width % options.tabSize) + line.slice(indent.length).trimEnd();
+    if (wanted !== line) edits.push({ range: { start: { line: i, character: 0 }, end: { line: i, character: line.length } }, newText: wanted });
+  });
+  return edits;
+}
+connection.onDocumentFormatting(answering('textDocument/formatting', (params) => {
+  const doc = documents.get(params.textDocument.uri);
+  return doc ? formatLines(doc, params.options, 0, Infinity) : null;
+}));
+connection.onDocumentRangeFormatting((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  return doc ? formatLines(doc, params.options, params.range.start.line, params.range.end.line) : null;
+});
+
+connection.onCodeAction((params) => {
+  const actions = [];
+  for (const d of params.context.diagnostics) {
+    if (!d.message.startsWith('bad word')) continue;
+    actions.push({
+      title: 'Replace bad with good',
+      kind: CodeActionKind.QuickFix,
+      isPreferred: true,
+      diagnostics: [d],
+      edit: { changes: { [params.textDocument.uri]: [{ range: d.range, newText: 'good' }] } },
+    });
+  }
+  actions.push({
+    title: 'Shout the first line',
+    kind: CodeActionKind.RefactorRewrite,
+    command: { title: 'Shout the first line', command: 'golo.shout', arguments: [params.textDocument.uri] },
+  });
+  return actions;
+});
+
+connection.onExecuteCommand(async (params) => {
+  if (params.command !== 'golo.shout') throw new ResponseError(-32602, `unknown command ${params.command}`);
+  const doc = documents.get(params.arguments[0]);
+  if (!doc) return { applied: false };
+  const first = doc.getText().split('\n')[0];
+  const answer = await connection.workspace.applyEdit({
+    label: 'Shout',
+    edit: {
+      documentChanges: [{
+        textDocument: { uri: doc.uri, version: versionOf(doc) },
+        edits: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: first.length } }, newText: first.toUpperCase() }],
+      }],
+    },
+  });
+  return { applied: answer.applied, failureReason: answer.failureReason };
+});
+
+// The call the position is in: the name before the last unclosed parenthesis, one parameter
+// per comma typed so far and one more.
+connection.onSignatureHelp((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const line = ((doc && doc.getText().split('\n')[params.position.line]) || '').slice(0, params.position.character);
+  let depth = 0;
+  let open = -1;
+  for (let i = line.length - 1; i >= 0 && open < 0; i--) {
+    if (line[i] === ')') depth++;
+    if (line[i] === '(') depth === 0 ? (open = i) : depth--;
+  }
+  if (open < 0) return null;
+  const name = /(\w*)$/.exec(line.slice(0, open))[1];
+  const active = (line.slice(open + 1).match(/,/g) || []).length;
+  const names = Array.from({ length: active + 1 }, (_, i) => `p${i + 1}`);
+  const label = `${name}(${names.join(', ')})`;
+  let at = name.length + 1;
+  const parameters = names.map((p) => {
+    const place = [at, at + p.length];
+    at += p.length + 2;
+    return { label: place };
+  });
+  return { signatures: [{ label, documentation: { kind: MarkupKind.PlainText, value: `calls ${name}` }, parameters }], activeSignature: 0, activeParameter: active };
+});
+
+connection.onDocumentHighlight((params) => {
+  const doc = documents.get(params.textDocument.uri);
+  const word = doc && wordAt(doc, params.position);
+  if (!word) return null;
+  const lines = doc.getText().split('\n');
+  return occurrences(doc, word).map((o) => {
+    const before = lines[o.range.start.line].slice(0, o.range.start.character).trim();
+    return { range: o.range, kind: keywords.has(before) ? DocumentHighlightKind.Write : DocumentHighlightKind.Read };
+  });
 });
 
 documents.listen(connection);

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -205,6 +206,93 @@ TEST_F(RealServer, SymbolsNestedAndFlat) {
       {"height", SymbolField, "Shape", 0, {uri, {{2, 8}, {2, 14}}}},
   };
   EXPECT_EQ(*found, flat);
+}
+
+// What a request's callback heard, for the test thread.
+template <class T>
+Result<T> answerOf(const std::function<Result<RequestID>(Answer<T>)>& ask) {
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto future = promise->get_future();
+  auto id = ask([promise](Result<T> outcome) { promise->set_value(std::move(outcome)); });
+  if (!id) return Fail(id.error());
+  if (future.wait_for(20s) != std::future_status::ready) return Fail(Error("no answer"));
+  return future.get();
+}
+
+TEST_F(RealServer, RenameAfterItsPreparation) {
+  Open();
+  const std::string uri = PathToURI(file_);
+  EXPECT_TRUE(client_->Capabilities().PrepareRename);
+  auto prepared = answerOf<std::optional<PrepareRename>>([&](auto cb) { return client_->PrepareRename(file_, 1, 9, "  field width", cb); });
+  ASSERT_TRUE(prepared) << prepared.error().Message();
+  ASSERT_TRUE(*prepared && (*prepared)->Range);
+  EXPECT_EQ(*(*prepared)->Range, (Range{{1, 8}, {1, 13}}));
+  EXPECT_EQ((*prepared)->Placeholder, "width");
+  auto refused = answerOf<std::optional<PrepareRename>>([&](auto cb) { return client_->PrepareRename(file_, 1, 3, "  field width", cb); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "jsonrpc: peer error -32803: cannot rename the keyword field");
+
+  auto edit = answerOf<WorkspaceEdit>([&](auto cb) { return client_->Rename(file_, 1, 9, "  field width", "size", cb); });
+  ASSERT_TRUE(edit) << edit.error().Message();
+  EXPECT_EQ(*edit, (WorkspaceEdit{{DocumentEdit{uri, 1, {{{{1, 8}, {1, 13}}, "size"}, {{{5, 10}, {5, 15}}, "size"}}}}}));
+}
+
+TEST_F(RealServer, FormattingTheDocumentAndARange) {
+  Open();
+  auto whole = answerOf<std::vector<TextEdit>>([&](auto cb) { return client_->Format(file_, {2, false}, cb); });
+  ASSERT_TRUE(whole) << whole.error().Message();
+  std::vector<TextEdit> want = {{{{1, 0}, {1, 13}}, "\tfield width"}, {{{2, 0}, {2, 14}}, "\tfield height"},
+                                {{{4, 0}, {4, 12}}, "\tvar result"}, {{{5, 0}, {5, 23}}, "\tprintln(width) \xf0\x9f\x98\x80 bad"}};
+  EXPECT_EQ(*whole, want);
+  auto part = answerOf<std::vector<TextEdit>>([&](auto cb) { return client_->FormatRange(file_, {{1, 0}, {2, 0}}, {2, false}, cb); });
+  ASSERT_TRUE(part);
+  EXPECT_EQ(*part, std::vector<TextEdit>(want.begin(), want.begin() + 2));
+}
+
+// The quick fix for the server's diagnostic, and a command whose edit the server asks the
+// editor to apply, answered once it has been.
+TEST_F(RealServer, CodeActionsAndTheEditsOfTheirCommands) {
+  Open();
+  const std::string uri = PathToURI(file_);
+  Diagnostic bad;
+  {
+    std::lock_guard lock(heard_.mu);
+    bad = heard_.diagnostics[CanonicalPath(file_)].at(0);
+  }
+  auto actions = answerOf<std::vector<CodeAction>>([&](auto cb) { return client_->CodeActions(file_, bad.Range, {bad}, cb); });
+  ASSERT_TRUE(actions) << actions.error().Message();
+  ASSERT_EQ(actions->size(), 2u);
+  const CodeAction& fix = (*actions)[0];
+  EXPECT_EQ(fix.Title, "Replace bad with good");
+  EXPECT_TRUE(fix.IsPreferred);
+  EXPECT_EQ(fix.Diagnostics, std::vector<Diagnostic>{bad});
+  ASSERT_TRUE(fix.Edit);
+  EXPECT_EQ(*fix.Edit, (WorkspaceEdit{{DocumentEdit{uri, std::nullopt, {{bad.Range, "good"}}}}}));
+  const CodeAction& shout = (*actions)[1];
+  ASSERT_TRUE(shout.Command);
+
+  std::vector<std::string> asked;
+  client_->SetOnApplyEdit([&](const std::string& label, WorkspaceEdit edit, ApplyEditAnswer answer) {
+    const auto& doc = std::get<DocumentEdit>(edit.Changes.at(0));
+    asked.push_back(fmt::format("{} v{} {}", label, doc.Version.value_or(0), doc.Edits.at(0).NewText));
+    answer(true, "");
+  });
+  auto ran = answerOf<Json>([&](auto cb) { return client_->ExecuteCommand(*shout.Command, cb); });
+  ASSERT_TRUE(ran) << ran.error().Message();
+  EXPECT_EQ(*ran, Json({{"applied", true}}));
+  EXPECT_EQ(asked, std::vector<std::string>{"Shout v1 TYPE SHAPE"});
+}
+
+TEST_F(RealServer, SignatureHelpAndHighlights) {
+  Open();
+  const std::string uri = PathToURI(file_);
+  EXPECT_EQ(client_->Capabilities().SignatureTriggers, (std::vector<std::string>{"(", ","}));
+  auto help = answerOf<SignatureHelp>([&](auto cb) { return client_->SignatureHelp(file_, 5, 10, lastLine, cb); });
+  ASSERT_TRUE(help) << help.error().Message();
+  EXPECT_EQ(*help, (SignatureHelp{{{"println(p1)", "calls println", {{"p1", 8, 10, ""}}, -1}}, 0, 0}));
+  auto highlights = answerOf<std::vector<DocumentHighlight>>([&](auto cb) { return client_->DocumentHighlights(file_, 5, 12, lastLine, cb); });
+  ASSERT_TRUE(highlights) << highlights.error().Message();
+  EXPECT_EQ(*highlights, (std::vector<DocumentHighlight>{{{{1, 8}, {1, 13}}, HighlightWrite}, {{{5, 10}, {5, 15}}, HighlightRead}}));
 }
 
 TEST_F(RealServer, StopIsPolite) {
