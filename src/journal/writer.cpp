@@ -68,12 +68,14 @@ Writer::~Writer() {
 
 void Writer::submit(op o) {
   if (!Enabled()) return;
+  bool wake;
   {
     std::lock_guard lock(mu_);
     queue_.push_back(std::move(o));
     ++submitted_;
+    wake = !gathering_;
   }
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 JournalId Writer::Begin(const Header& header, Base base) {
@@ -120,16 +122,24 @@ void Writer::run(std::stop_token stop) {
     bool dirty = false;
     for (const auto& [id, j] : journals_) dirty = dirty || j.dirty;
     auto syncDue = lastSync_ + syncInterval;
+    auto hurried = [&] { return stop.stop_requested() || flushing_ > 0; };
     auto ready = [&] { return !queue_.empty() || stop.stop_requested() || (dirty && flushing_ > 0); };
     if (dirty) {
       cv_.wait_until(lock, stop, syncDue, ready);
     } else {
       cv_.wait(lock, stop, ready);
     }
+    // Changes come a key at a time: those of the next batchInterval go into one batch, handed
+    // over without waking the thread and written away from the frames that show them.
+    if (!queue_.empty() && !hurried()) {
+      gathering_ = true;
+      cv_.wait_for(lock, stop, batchInterval, hurried);
+      gathering_ = false;
+    }
     std::deque<op> batch;
     batch.swap(queue_);
     std::uint64_t upTo = submitted_;
-    bool hurry = flushing_ > 0 || stop.stop_requested();
+    bool hurry = hurried();
     lock.unlock();
     for (auto& o : batch) process(o);
     if (hurry || std::chrono::steady_clock::now() >= lastSync_ + syncInterval) syncDirty();

@@ -2,8 +2,8 @@
 // Writer: the thread that keeps the journals and the editor's other state files on disk, so
 // that the loop never waits for the disk. The loop hands it work in order (a journal begun,
 // changes appended, a journal ended, a file removed or written) and goes on at once; the
-// thread writes each batch as it comes, syncs at most every syncInterval, and starts a
-// journal over from its text once its changes outgrow it.
+// thread gathers what comes within batchInterval into one batch, syncs at most every
+// syncInterval, and starts a journal over from its text once its changes outgrow it.
 //
 // A journal begun from a file reads the file's bytes itself, checking that the file is still
 // as the loop last saw it; when it is not, it asks for the text instead (OnTextWanted) and
@@ -30,6 +30,9 @@ namespace zg::journal {
 
 using JournalId = std::uint64_t;
 
+// Changes reach the disk at most this long after they are handed over, and are synced at most
+// this often.
+inline constexpr auto batchInterval = std::chrono::milliseconds(50);
 inline constexpr auto syncInterval = std::chrono::milliseconds(200);
 // Changes are folded into a new base once they are larger than the base and than this.
 inline constexpr std::size_t compactAfter = 1 << 20;
@@ -146,6 +149,7 @@ class Writer {
   std::uint64_t submitted_ = 0;  // ops handed over
   std::uint64_t completed_ = 0;  // ops written and synced
   int flushing_ = 0;             // callers waiting in Flush
+  bool gathering_ = false;       // awake, gathering a batch: handing over needs no wake
   JournalId nextId_ = 1;
 
   // The thread's own.
