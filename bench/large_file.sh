@@ -15,6 +15,13 @@ build=${1:-build/bench}
 probe="$build/frame_probe"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The journals of what is typed go with the rest, not into the user's state folder; each run of
+# the probe starts without the journal the last one's end (a SIGTERM) left.
+export XDG_STATE_HOME="$dir/state"
+run_probe() {
+  rm -rf "$XDG_STATE_HOME"
+  "$probe" "$@"
+}
 
 large="$dir/large.golo"
 awk 'BEGIN {
@@ -47,7 +54,7 @@ describe() { echo "== $(basename "$1"): $(wc -l < "$1") line(s), $(( $(stat -c %
 
 describe "$large"
 echo "-- zarvo-golo"
-"$probe" --size 120x40 --runs 5 --marker "Alt-X" \
+run_probe --size 120x40 --runs 5 --marker "Alt-X" \
   --step 'to the end (Ctrl-End)=\e[1;5F' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
   --step 'to the start (Ctrl-Home)=\e[1;5H' --step 'PgDn*20=\e[6~' \
   --step 'to the start (Ctrl-Home)=\e[1;5H' --step 'down a line=\e[B' --step 'right*12=\e[C' \
@@ -55,7 +62,7 @@ echo "-- zarvo-golo"
   -- "$build/zarvo-golo" -no-lsp "$large"
 if command -v vim >/dev/null; then
   echo "-- vim"
-  "$probe" --size 120x40 --runs 5 --marker "1000000L" \
+  run_probe --size 120x40 --runs 5 --marker "1000000L" \
     --step 'to the end (G, A)=GA' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
     --step 'leave insert mode (Esc)=\e' --step 'to the start (gg)=gg' --step 'PgDn*20=\e[6~' \
     --step 'to line 2, column 13 (2G13|i)=2G13|i' \
@@ -64,7 +71,7 @@ if command -v vim >/dev/null; then
 fi
 if command -v nano >/dev/null; then
   echo "-- nano"
-  "$probe" --size 120x40 --runs 5 --marker "1000000 lines" \
+  run_probe --size 120x40 --runs 5 --marker "1000000 lines" \
     --step 'to the end (Alt-/)=\e/' --step 'type at the end*=x' --step 'Enter at the end*200=\r' \
     --step 'to the start (Alt-\)=\e\\' --step 'PgDn*20=\e[6~' \
     --step 'to line 2, column 13 (Ctrl-_ 2,13)=\x1f2,13\r' \
@@ -75,20 +82,20 @@ fi
 for file in "$dir/line5.js" "$dir/line50.js"; do
   describe "$file"
   echo "-- zarvo-golo"
-  "$probe" --size 120x40 --runs 3 --marker "Alt-X" \
+  run_probe --size 120x40 --runs 3 --marker "Alt-X" \
     --step 'type at the start*20=x' --step 'to the end (Ctrl-End)=\e[1;5F' --step 'type at the end*20=x' \
     -- "$build/zarvo-golo" -no-lsp "$file"
   [[ $file == */line5.js ]] || continue
   if command -v vim >/dev/null; then
     echo "-- vim"
-    "$probe" --size 120x40 --runs 3 --marker "1L" \
+    run_probe --size 120x40 --runs 3 --marker "1L" \
       --step 'insert mode (i)=i' --step 'type at the start*5=x' --step 'leave insert mode (Esc)=\e' \
       --step 'to the end (A)=A' --step 'type at the end*5=x' \
       -- vim -u NONE -i NONE -N -n "$file"
   fi
   if command -v nano >/dev/null; then
     echo "-- nano"
-    "$probe" --size 120x40 --runs 3 --marker "1 line" \
+    run_probe --size 120x40 --runs 3 --marker "1 line" \
       --step 'type at the start*5=x' --step 'to the end (Ctrl-E)=\x05' --step 'type at the end*5=x' \
       -- nano --ignorercfiles "$file"
   fi

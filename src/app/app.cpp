@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "journal/state_dir.hpp"
 #include "ui/draw.hpp"
 #include "ui/standard_dialogs.hpp"
 
@@ -14,6 +15,8 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       desktop_(ui::Desktop::NewDesktop()),
       status_(ui::StatusBar::NewStatusBar({})),
       clipboard_(std::make_shared<editor::Clipboard>()),
+      stateDir_(journal::StateDir(profile_.Slug)),
+      stateWriter_(journal::JournalDir(stateDir_), stateCallbacks()),
       fileWatch_(defaultFileWatchInterval, [this] { post([this] { reloadChangedFiles(); }); }),
       autosave_(*this, [this] { saveDueDocuments(); }),
       language_(*this, profile_),
@@ -30,7 +33,11 @@ App::App(Screen& screen, const std::string& themeName, std::unique_ptr<workspace
       tools_(*this, terminals_, places_, [this] { reloadAfterTools(); }),
       tree_(*this),
       results_(*this, places_),
-      debugging_(*this, terminals_) {
+      debugging_(*this, terminals_),
+      recovery_(*this, stateWriter_),
+      recent_(*this, stateWriter_, projectStateFile("recent.json")),
+      goToFile_(*this),
+      desktopState_(*this, stateWriter_, projectStateFile("desktop.json")) {
   setTheme(themeName);
   screen_.EnablePaste();
   menu_ = ui::MenuBar::NewMenuBar(allMenus());
@@ -50,6 +57,18 @@ App::~App() {
     desktop_->Remove(w);
   }
   modals_.clear();
+}
+
+journal::Writer::Callbacks App::stateCallbacks() {
+  journal::Writer::Callbacks callbacks;
+  callbacks.OnTextWanted = [this](journal::JournalId id) { post([this, id] { recovery_.Keeper().WantText(id); }); };
+  callbacks.OnError = [this](const std::string& error) { post([this, error] { Message(error); }); };
+  return callbacks;
+}
+
+std::string App::projectStateFile(const std::string& name) const {
+  std::string dir = journal::ProjectStateDir(stateDir_, projectDir_);
+  return dir.empty() ? std::string() : JoinPath(dir, name);
 }
 
 void App::setTheme(const std::string& name) {

@@ -26,20 +26,25 @@
 #include "app/code_actions.hpp"
 #include "app/completion.hpp"
 #include "app/debug_commands.hpp"
+#include "app/desktop_state.hpp"
 #include "app/editor_pane.hpp"
 #include "app/file_watch.hpp"
 #include "app/formatting.hpp"
+#include "app/goto_file.hpp"
 #include "app/highlights.hpp"
 #include "app/host.hpp"
 #include "app/jump_history.hpp"
 #include "app/language_commands.hpp"
 #include "app/project_tree.hpp"
+#include "app/recent_files.hpp"
+#include "app/recovery.hpp"
+#include "app/rename.hpp"
 #include "app/search_places.hpp"
 #include "app/search_results.hpp"
-#include "app/rename.hpp"
 #include "app/signature_help.hpp"
 #include "app/terminal_windows.hpp"
 #include "app/tool_runs.hpp"
+#include "journal/writer.hpp"
 #include "platform/events.hpp"
 #include "platform/screen.hpp"
 #include "profile/profile.hpp"
@@ -105,7 +110,7 @@ class App : public Host {
                                 const std::function<projectfile::Created(const std::string&)>& create,
                                 const Error& alreadyExists) override;
 
-  ui::Rect desktopRect() const;
+  ui::Rect desktopRect() const override;
   ui::Rect newWindowBounds() const;
   bool hasWindow() const { return desktop_->Active() != nullptr; }
   void setTheme(const std::string& name);
@@ -140,6 +145,12 @@ class App : public Host {
   Places& places() { return places_; }
   SearchResults& results() { return results_; }
   Autosave& autosave() { return autosave_; }
+  Recovery& recovery() { return recovery_; }
+  RecentFiles& recent() { return recent_; }
+  GoToFile& goToFile() { return goToFile_; }
+  DesktopState& desktopState() { return desktopState_; }
+  // Where the journals, the recent files and the last desktop are written.
+  journal::Writer& stateWriter() { return stateWriter_; }
   Debugging& debugging() { return debugging_; }
   const Debugging& debugging() const { return debugging_; }
   void StartLanguageServer(const Context& ctx, const std::string& root) { language_.Start(ctx, root); }
@@ -232,6 +243,9 @@ class App : public Host {
 
   // app.cpp
   void runPosted();
+  journal::Writer::Callbacks stateCallbacks();
+  // A file of the project's state folder, or empty when there is no state folder.
+  std::string projectStateFile(const std::string& name) const;
   // Handles an event and those that follow it until the next frame is due (see app.cpp).
   void drain(Event first);
   EditorPane* editorPane(const ui::Window& window) const;
@@ -243,6 +257,8 @@ class App : public Host {
   // A new window on a document just read, read-only where it must be.
   editor::View* showDocument(const std::shared_ptr<workspace::Document>& doc, OpenedBy by);
   // file_commands.cpp
+  // Exit's way out, once the desktop is noted: each question answered goes on from here.
+  void leave();
   bool save(EditorPane& pane, const std::string& path);
   bool writeQuietly(const std::shared_ptr<workspace::Document>& doc);
   void saveDueDocuments();
@@ -275,7 +291,6 @@ class App : public Host {
   projectFile settingsFile() const;
   projectFile toolsFile() const;
   projectFile snippetsFile() const;
-  std::string shortPath(const std::string& path) const;
   // Follows the project files: menus, settings.
   void followProjectFile(workspace::ProjectFile file);
   void applySettings();
@@ -306,6 +321,11 @@ class App : public Host {
   std::atomic<bool> wakePending_{false};
   std::chrono::steady_clock::time_point lastFrame_{};
 
+  // What outlives the run: declared before the features that write through it, so it goes
+  // last and writes what they handed it.
+  const std::string stateDir_;
+  journal::Writer stateWriter_;
+
   // The features; declared after what they use, so they go first.
   FileWatch fileWatch_;
   Autosave autosave_;
@@ -324,6 +344,10 @@ class App : public Host {
   ProjectTree tree_;
   SearchResults results_;
   Debugging debugging_;
+  Recovery recovery_;
+  RecentFiles recent_;
+  GoToFile goToFile_;
+  DesktopState desktopState_;
   bool debugStatus_ = false;  // the status bar shows the debugger's keys
 };
 

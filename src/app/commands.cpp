@@ -57,6 +57,8 @@ const CommandInfo table[] = {
                        "open a new untitled window"},
   {C::Open,            "~O~pen…",                   "F3",         key(Key::F3),            nullptr,    [](App& a) { a.OpenFile(); },
                        "open a file"},
+  {C::GoToFile,        "~G~o to file…",             "Ctrl-P",     key(Key::CtrlP),         nullptr,    [](App& a) { a.goToFile().Show(); },
+                       "open a file of the project by typing parts of its path"},
   {C::Save,            "~S~ave",                    "F2",         key(Key::F2),            window,     [](App& a) { a.SaveFile(); },
                        "save the active window's file"},
   {C::SaveAs,          "Save ~a~s…",                "",           none,                    window,     [](App& a) { a.SaveFileAs(); }, ""},

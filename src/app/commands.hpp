@@ -14,7 +14,7 @@ namespace zg::app {
 class App;
 
 enum class Command : std::uint8_t {
-  New, Open, Save, SaveAs, Close, Exit,
+  New, Open, GoToFile, Save, SaveAs, Close, Exit,
   Undo, Redo, InsertLine, DeleteLine, Cut, Copy, Paste, SelectAll,
   Find, FindNext, FindPrevious, Replace, FindInFiles, ReplaceInFiles, NextResult, PreviousResult, GoToLine,
   Completion, LanguageStatus,

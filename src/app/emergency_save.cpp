@@ -57,6 +57,10 @@ void App::endBySignal(int signal) {
   screen_.Fini();
   for (const auto& line : report) fmt::print(stderr, "{}\n", line);
   std::fflush(stderr);
+  // The journals end as the saves do, so that the next start finds the same text in both and
+  // asks about it once.
+  recovery_.Keeper().Flush();
+  stateWriter_.Flush();
   ExitBySignal(signal);
 }
 

@@ -30,10 +30,11 @@ TEST_F(EmergencySave, KeepsEveryModifiedBufferInAFileOfItsOwn) {
   zg::testing::ScopedEnv home("HOME", path("home").c_str());
   std::filesystem::create_directories(path("home"));
   write("a.golo", "old\r\n");
-  write("a.golo.save", "an earlier emergency\n");
   write("clean.golo", "same\n");
   write("gone/b.golo", "b\n");
   openAndType("a.golo", U"new ");
+  // Made after the file was opened, which would otherwise offer it back.
+  write("a.golo.save", "an earlier emergency\n");
   app_->Open(path("clean.golo"));
   openAndType("gone/b.golo", U"x");
   newAndType(U"first");

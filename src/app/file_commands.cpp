@@ -180,10 +180,16 @@ void App::closeWindow(const std::shared_ptr<ui::Window>& window) {
 }
 
 void App::Quit() {
+  // The desktop as the user leaves it, before the questions of the way out close windows.
+  desktopState_.Capture();
+  leave();
+}
+
+void App::leave() {
   auto windows = desktop_->Windows();
   for (const auto& w : windows) {
     if (!closingLosesWork(*w, true)) continue;
-    askBeforeClosing(w, "Exit", [this] { Quit(); });
+    askBeforeClosing(w, "Exit", [this] { leave(); });
     return;
   }
   // Terminals and agents stop; their windows stay until the application goes.
@@ -191,6 +197,7 @@ void App::Quit() {
     if (auto* pane = paneOf(*w)) pane->Close();
   }
   autosave_.Cancel();
+  desktopState_.Save();
   quitting_ = true;
 }
 

@@ -49,12 +49,16 @@ class Host {
   // The pane of a window the application made, else nullptr.
   virtual Pane* paneOf(const ui::Window& window) const = 0;
   virtual ui::Rect screenRect() const = 0;
+  // The part of the screen the windows have, between the menu bar and the status bar.
+  virtual ui::Rect desktopRect() const = 0;
 
   // The workspace: the documents being edited and the project.
   virtual workspace::Documents& documents() const = 0;
   virtual workspace::Project& project() const = 0;
   const std::string& projectDir() const { return project().Root(); }
   const profile::Profile& profile() const { return project().Profile(); }
+  // The path as the user reads it: relative to the project when that can be said, else as given.
+  std::string shortPath(const std::string& path) const;
 
   // Editor windows. Open brings the window of an open file to the front, or opens one; it
   // gives the window's view, or null after telling the user why the file could not be opened.

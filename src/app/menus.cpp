@@ -77,8 +77,13 @@ std::vector<ui::StatusItem> shownItems(App& app, std::span<const shown> items) {
 }  // namespace
 
 ui::Menus App::allMenus() {
+  auto file = commandMenu(*this, "~F~ile",
+                          {C::New, C::Open, C::GoToFile, C::Save, C::SaveAs, C::Separator, C::Close, C::Separator, C::Exit});
+  auto recent = MenuItem::NewSubmenu("~R~ecent", recent_.MenuItems());
+  file->Items.insert(file->Items.begin() + 3, recent);
+  file->OnOpen = [this, recent] { recent->Items = recent_.MenuItems(); };
   ui::Menus bar{
-      commandMenu(*this, "~F~ile", {C::New, C::Open, C::Save, C::SaveAs, C::Separator, C::Close, C::Separator, C::Exit}),
+      file,
       commandMenu(*this, "~E~dit",
                   {C::Undo, C::Redo, C::Separator, C::InsertLine, C::DeleteLine, C::Separator, C::Cut, C::Copy,
                    C::Paste, C::Separator, C::SelectAll}),

@@ -11,8 +11,8 @@ namespace zg::app {
 
 using workspace::ProjectFile;
 
-std::string App::shortPath(const std::string& path) const {
-  std::string rel = RelativePath(projectDir_, AbsolutePath(path));
+std::string Host::shortPath(const std::string& path) const {
+  std::string rel = RelativePath(projectDir(), AbsolutePath(path));
   return rel.empty() ? path : rel;
 }
 

@@ -36,6 +36,8 @@ class AppFixture : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     ::setenv("ZARVO_GOLO_DIR", (dir_ + "/.user").c_str(), 1);
+    // Journals and the rest of the state out of the user's own, and out of the project.
+    ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
     screen_ = std::make_unique<MemoryScreen>(100, 30);
     app_ = std::make_unique<App>(*screen_, "zarvo-classic", TestProfile(), dir_);
   }
@@ -43,6 +45,7 @@ class AppFixture : public ::testing::Test {
     app_.reset();
     std::filesystem::current_path(old_);
     ::unsetenv("ZARVO_GOLO_DIR");
+    ::unsetenv("XDG_STATE_HOME");
   }
 
   std::string path(const std::string& name) const { return tmp_.Join(name); }
@@ -78,6 +81,7 @@ class AppFixture : public ::testing::Test {
     run();
   }
 
+  zg::testing::TempDir state_{"app-state"};
   zg::testing::TempDir tmp_{"app"};
   std::string dir_ = tmp_.Path();
   std::filesystem::path old_;

@@ -51,6 +51,8 @@ int View::VisibleLines() const { return std::max(bounds_.H - 1, 0); }
 
 void View::ScrollTo(int n) { top_ = std::clamp(n, 0, std::max(content().LineCount() - 1, 0)); }
 
+void View::ScrollToColumn(int cell) { left_ = std::max(cell, 0); }
+
 void View::EnsureCursorVisible() {
   int tw = TextWidth(), th = VisibleLines();
   if (tw <= 0 || th <= 0) return;

@@ -100,6 +100,8 @@ class View : public ui::FocusBox {
   int Left() const { return left_; }
   void ScrollBy(int n) { ScrollTo(top_ + n); }
   void ScrollTo(int n);
+  // The first cell of the lines shown; drawing moves it as little as brings the cursor in.
+  void ScrollToColumn(int cell);
   // Scrolls by the least amount that brings the cursor into the text area.
   void EnsureCursorVisible();
   // "line:column" of the cursor, both from 1, the column in runes.

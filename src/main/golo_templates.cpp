@@ -22,6 +22,11 @@ autosave = true
 # such as "500ms", "2s" or "1m".
 autosave_delay = %q
 
+# Set to true, and starting the editor here without naming files reopens the
+# windows open at the last exit: the same files, where they were on the screen,
+# with their cursors and scroll positions.
+restore_desktop = false
+
 # Have the language server format a file each time you save it (File > Save and
 # F2; autosave writes files as they are). A server that is slow or fails never
 # holds up the save: after a second the file is saved as it is, and the status

@@ -71,7 +71,10 @@ Result<void> Edit(Screen& screen, const profile::Profile& profile, const std::st
   {
     app::App application(screen, themeName, std::move(project));
     for (const auto& f : files) application.Open(f);
-    if (files.empty()) application.NewFile();
+    bool restored = files.empty() && application.project().Settings().RestoreDesktop &&
+                    application.desktopState().Restore();
+    if (files.empty() && !restored) application.NewFile();
+    application.recovery().OfferLeftOver();
     Context languageToken = Context().WithCancel();
     if (!noLSP) application.StartLanguageServer(languageToken, ProjectRoot(profile, files));
     result = application.Run();

@@ -1,6 +1,6 @@
 #pragma once
 // The project settings file, <project>/.zarvo-golo/settings.toml: the theme to start in,
-// autosave, and whether saving formats the file first. Its [editor] table is read; everything else in the file is left alone.
+// autosave, formatting on save, and whether a start without files reopens the windows of the last exit. Its [editor] table is read; everything else in the file is left alone.
 
 #include <chrono>
 #include <string>
@@ -23,6 +23,7 @@ struct Settings {
   bool Autosave = false;
   std::chrono::nanoseconds AutosaveDelay = DefaultAutosaveDelay;  // always positive
   bool FormatOnSave = false;  // the language server formats a file before it is saved
+  bool RestoreDesktop = false;
 };
 
 std::string Path(const std::string& projectDir, const profile::Profile& profile);

@@ -52,11 +52,12 @@ TEST_F(SettingsTest, PathAndExists) {
 
 TEST_F(SettingsTest, LoadsTheEditorTable) {
   write("[other]\ntheme = 3\n[editor]\ntheme = \"cobalt\"\nautosave = true\nautosave_delay = \"1m\"\nextra = 1\n"
-        "format_on_save = true\n");
+        "format_on_save = true\nrestore_desktop = true\n");
   auto s = Load(project_, profile_);
   ASSERT_TRUE(s) << s.error().Message();
   EXPECT_EQ(s->Theme, "cobalt");
   EXPECT_TRUE(s->Autosave);
+  EXPECT_TRUE(s->RestoreDesktop);
   EXPECT_TRUE(s->FormatOnSave);
   EXPECT_EQ(s->AutosaveDelay, 60s);
   EXPECT_EQ(FormatDuration(s->AutosaveDelay), "1m0s");
@@ -68,6 +69,7 @@ TEST_F(SettingsTest, LoadsTheEditorTable) {
   EXPECT_FALSE(s->Autosave);
   EXPECT_EQ(s->AutosaveDelay, DefaultAutosaveDelay);
   EXPECT_EQ(DefaultAutosaveDelay, 2s);
+  EXPECT_FALSE(s->RestoreDesktop);
   EXPECT_FALSE(s->FormatOnSave);
 }
 
@@ -94,6 +96,8 @@ TEST_F(SettingsTest, LoadErrors) {
       {"[editor]\nformat_on_save = 1\n",
        "reading " + path_ + ": editor.format_on_save: expected boolean, not integer"},
       {"editor = 1\n", "reading " + path_ + ": editor: expected table, not integer"},
+      {"[editor]\nrestore_desktop = 1\n",
+       "reading " + path_ + ": editor.restore_desktop: expected boolean, not integer"},
   };
   for (const auto& c : cases) {
     write(c.text);

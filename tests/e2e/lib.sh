@@ -5,7 +5,7 @@ set -euo pipefail
 BIN=$(realpath "$1")
 SOCK="zg-e2e-$$"
 WORK=$(mktemp -d)
-export HOME="$WORK/home" XDG_CONFIG_HOME="" ZARVO_GOLO_DIR=""
+export HOME="$WORK/home" XDG_CONFIG_HOME="" XDG_STATE_HOME="" ZARVO_GOLO_DIR=""
 mkdir -p "$HOME"
 
 t() { tmux -L "$SOCK" "$@"; }

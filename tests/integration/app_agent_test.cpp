@@ -28,6 +28,7 @@ class AppAgent : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(project_);
     ::setenv("ZARVO_GOLO_DIR", (project_ + "/.user").c_str(), 1);
+    stateHome_.emplace("XDG_STATE_HOME", state_.Path().c_str());
     configure("{}");
     profile::Profile p;
     p.Name = "Zarvo Golo";
@@ -95,6 +96,9 @@ class AppAgent : public ::testing::Test {
   }
 
   zg::testing::TempDir tmp_{"app-agent"};
+  // The journals of what the agent writes, out of the user's own.
+  zg::testing::TempDir state_{"app-agent-state"};
+  std::optional<zg::testing::ScopedEnv> stateHome_;
   std::string project_;
   std::filesystem::path old_;
   std::unique_ptr<MemoryScreen> screen_;

@@ -1,19 +1,21 @@
 #pragma once
 // A headless editor on a file of a project, with its language server ("golo lsp", looked up
 // on PATH) starting for that project once the file is open; the server stops when it goes.
+// Its journals go to a state directory of its own.
 
 #include <memory>
 #include <string>
 
 #include "app/app.hpp"
 #include "app_turns.hpp"
+#include "platform/test_support.hpp"
 
 namespace zg::testing {
 
 class EditorWithServer {
  public:
   EditorWithServer(const std::string& project, const std::string& file, int width = 100, int height = 30)
-      : screen(std::make_unique<MemoryScreen>(width, height)) {
+      : stateHome_("XDG_STATE_HOME", state_.Path().c_str()), screen(std::make_unique<MemoryScreen>(width, height)) {
     profile::Profile p;
     p.Name = "Zarvo Golo";
     p.Slug = "zarvo-golo";
@@ -40,6 +42,9 @@ class EditorWithServer {
   }
 
  private:
+  // The journals of what the tests edit, out of the user's own.
+  TempDir state_{"editor-state"};
+  ScopedEnv stateHome_;
   Context token_ = Context().WithCancel();
 
  public:
