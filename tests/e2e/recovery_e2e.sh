@@ -54,7 +54,11 @@ wait_for "Recovered the unsaved changes to Untitled"
 screen | grep -q "Unsaved changes to" && fail "asked again about a text already recovered"
 wait_for "hung kept module main"
 wait_for "draft"
-for f in main.golo.save zarvo-golo-untitled.save; do [[ -e "$WORK/$f" ]] && fail "$f is left after recovering it"; done
+# The state writer removes them after what it was handed before has reached the disk.
+for f in main.golo.save zarvo-golo-untitled.save; do
+  for ((i = 0; i < 100; i++)); do [[ -e "$WORK/$f" ]] || break; sleep 0.05; done
+  [[ -e "$WORK/$f" ]] && fail "$f is left after recovering it"
+done
 keys C-w
 wait_for "Untitled * has unsaved changes"
 keys M-n
