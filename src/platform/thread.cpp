@@ -1,6 +1,7 @@
 #include "platform/thread.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,13 @@ SignalStack::~SignalStack() {
   stack_t off{};
   off.ss_flags = SS_DISABLE;
   ::sigaltstack(&off, nullptr);
+}
+
+void LowerPriority(int steps) {
+  if (steps <= 0) return;
+  // On Linux the nice value is each thread's own: PRIO_PROCESS with a thread id sets it.
+  auto self = static_cast<id_t>(::gettid());
+  ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + steps);
 }
 
 }  // namespace zg

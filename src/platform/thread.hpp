@@ -26,6 +26,10 @@ class SignalStack {
   std::unique_ptr<char[]> memory_;
 };
 
+// Makes the calling thread steps nicer than it is (never less nice), so that it yields the
+// processor to the loop whenever both want it.
+void LowerPriority(int steps);
+
 // A std::jthread running f, with or without the thread's stop token as f takes it, on a
 // SignalStack.
 template <class F>

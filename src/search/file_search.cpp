@@ -1,7 +1,6 @@
 #include "search/file_search.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/thread.hpp"
 #include "platform/unicode.hpp"
 #include "search/buffer_matches.hpp"
 #include "workspace/file_walker.hpp"
@@ -215,7 +215,7 @@ void FileSearch::list(const std::string& folder) {
 
 void FileSearch::work() {
   // Below the loop's priority, so that a busy search never delays the screen.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + workerNice);
+  LowerPriority(workerNice);
   // Compiled again: each worker has a cache of its own. It compiled once already, so it does.
   auto matcher = Matcher::Compile(query_.Find);
   std::string block;

@@ -22,6 +22,8 @@ constexpr int defaultHeight = 24;
 constexpr std::size_t floodRead = 1024;
 // The longest a reader waits for the budget at a time, so it keeps up with a resize or close.
 constexpr std::chrono::milliseconds longestPause{100};
+// How much nicer than the loop the readers are.
+constexpr int readerNice = 10;
 
 std::uint64_t packSize(int width, int height) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32 | static_cast<std::uint32_t>(height);
@@ -78,6 +80,7 @@ void View::start() {
 
 void View::read() {
   std::array<char, readBufferSize> buffer;
+  bool flooded = false;
   auto cpu = ThreadCPUTime();
   while (true) {
     auto n = session_.Read(buffer);
@@ -85,6 +88,11 @@ void View::read() {
     std::string_view bytes(buffer.data(), *n);
     if (onOutput_) onOutput_(bytes);
     if (*n >= floodRead) {
+      // From its first flood on, a terminal's parsing yields to the loop: however many flood,
+      // keys and frames come first. (Not before: the echo of what the user types stays as
+      // quick as the loop; and a thread cannot take back the priority it gave up.)
+      if (!flooded) LowerPriority(readerNice);
+      flooded = true;
       budget_.Enter();
       consume(bytes);
       budget_.Leave();
@@ -349,6 +357,8 @@ void View::capture(Frame& frame, int width, int height) const {
 
 void View::Draw(const ui::Painter& parent, const theme::Theme& theme) {
   const int width = std::max(bounds_.W, 0), height = std::max(bounds_.H, 0);
+  // Hidden under other windows: the screen is copied once some of it shows again.
+  if (!parent.ShowsAny(bounds_.Move(-parent.OriginX(), -parent.OriginY()))) return;
   if (frame_.generation != generation_ || frame_.width != width || frame_.height != height) {
     std::unique_lock lock(mu_, std::try_to_lock);
     if (lock) {
@@ -381,6 +391,9 @@ void View::paint(const ui::Painter& p, const theme::Theme& theme) const {
       Cell cell = row[c];
       // The right half of a wide character is drawn with its left half.
       if (cell.Continuation()) continue;
+      // Covered by a window above (both halves, for a wide character).
+      bool wide = c + 1 < width && row[c + 1].Continuation();
+      if (!p.Shows(c, r) && !(wide && p.Shows(c + 1, r))) continue;
       if (frame_.paletteChanged) {
         for (Color* colour : {&cell.style.fg, &cell.style.bg}) {
           if (colour->IsPalette() && frame_.palette[colour->Index()] >= 0) {

@@ -124,7 +124,12 @@ void Desktop::SetBounds(const Rect& r) {
 
 void Desktop::Draw(const Painter& painter, const theme::Theme& theme) {
   painter.Fill(painter.Size(), desktopPattern, theme.Style("desktop"));
-  for (auto& w : windows_) w->Draw(painter, theme);
+  // Each window draws only what those above it leave showing: fifty stacked terminals cost
+  // what the screen shows, not fifty windows' cells.
+  Rect clip = painter.Clip();
+  Cover cover(clip.Right(), clip.Bottom());
+  for (std::size_t i = 0; i < windows_.size(); ++i) cover.Lay(windows_[i]->Bounds(), static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < windows_.size(); ++i) windows_[i]->Draw(painter.Under(cover, static_cast<int>(i) + 1), theme);
 }
 
 bool Desktop::HandleKey(const KeyEvent& key) {

@@ -1,6 +1,7 @@
 #include "ui/desktop.hpp"
 
 #include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,81 @@ TEST_F(DesktopTest, DrawsThePatternThenTheWindowsBackToFront) {
   EXPECT_EQ(KeyAt(screen, 10, 4), "window.frame.active");
   EXPECT_EQ(KeyAt(screen, 30, 5), "shadow");
   EXPECT_EQ(screen.RowText(5, 30, 1), "░") << "the shadow keeps the pattern";
+}
+
+
+// A content that writes every cell of its bounds in a mix of narrow and wide characters,
+// combining marks and restyled cells, as terminals and editors do.
+class Mosaic : public FocusBox {
+ public:
+  explicit Mosaic(char32_t letter) : letter_(letter) {}
+  void Draw(const Painter& painter, const theme::Theme& theme) override {
+    Painter p = painter.Sub(bounds_);
+    for (int y = 0; y < bounds_.H; ++y) {
+      for (int x = 0; x < bounds_.W; ++x) {
+        if ((x + y) % 7 == 3 && x + 1 < bounds_.W) {
+          p.SetCell(x++, y, U'界', theme.Style("default"));
+          continue;
+        }
+        p.SetCell(x, y, letter_, theme.Style((x * y) % 5 == 0 ? "shadow" : "default"));
+        if ((x + 2 * y) % 11 == 0) p.Combine(x, y, U'\u0301');
+      }
+    }
+    p.Shade({1, 1, 3, 2}, theme.Style("window.frame.active"));
+  }
+  bool HandleKey(const KeyEvent&) override { return false; }
+  bool HandleMouse(const MouseEvent&) override { return false; }
+
+ private:
+  char32_t letter_;
+};
+
+TEST(DesktopCover, WindowsUnderOthersDrawOnlyWhatShowsAndTheScreenIsTheSame) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    auto desktop = Desktop::NewDesktop();
+    desktop->SetBounds({0, 1, 60, 20});
+    int windows = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < windows; ++i) {
+      auto w = Window::NewWindow("w" + std::to_string(i), std::make_shared<Mosaic>(U'a' + i));
+      int x = static_cast<int>(random() % 50) - 3, y = static_cast<int>(random() % 18) - 1;
+      w->SetBounds({x, y, 3 + static_cast<int>(random() % 40), 3 + static_cast<int>(random() % 15)});
+      desktop->Add(w);
+    }
+    MemoryScreen covered(60, 22), everything(60, 22);
+    desktop->Draw(Painter(covered).Sub(desktop->Bounds()), KeyedTheme());
+    // Every window drawn whole, back to front.
+    Painter all = Painter(everything).Sub(desktop->Bounds());
+    all.Fill(all.Size(), U'░', KeyedTheme().Style("desktop"));
+    for (const auto& w : desktop->Windows()) w->Draw(all, KeyedTheme());
+    for (int y = 0; y < 22; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        ASSERT_TRUE(covered.GetCell(x, y) == everything.GetCell(x, y))
+            << "round " << round << ", cell " << x << "," << y << " " << KeyAt(covered, x, y) << " against "
+            << KeyAt(everything, x, y) << ": " << covered.RowText(y) << " against "
+            << everything.RowText(y);
+      }
+    }
+  }
+}
+
+TEST(DesktopCover, APainterUnderACoverLeavesHigherLayersAlone) {
+  Cover cover(10, 4);
+  cover.Lay({0, 0, 10, 4}, 1);
+  cover.Lay({4, 1, 3, 2}, 2);
+  MemoryScreen screen(10, 4);
+  Painter low = Painter(screen).Under(cover, 1);
+  EXPECT_TRUE(low.ShowsAny({0, 0, 10, 4}));
+  EXPECT_FALSE(low.ShowsAny({4, 1, 3, 2}));
+  EXPECT_FALSE(low.Shows(5, 2));
+  low.Fill({0, 0, 10, 4}, U'x', Style{});
+  low.SetCell(5, 1, U'y', Style{});
+  EXPECT_EQ(screen.RowText(1), "xxxx   xxx");
+  low.Text(3, 2, std::u32string_view(U"界"), Style{});
+  EXPECT_EQ(screen.RowText(2), "xxx    xxx") << "a wide character half covered shows a blank";
+  Painter high = Painter(screen).Under(cover, 2);
+  high.Text(4, 1, std::u32string_view(U"ab"), Style{});
+  EXPECT_EQ(screen.RowText(1), "xxxxab xxx");
 }
 
 }  // namespace

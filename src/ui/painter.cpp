@@ -18,27 +18,40 @@ Painter Painter::Sub(const Rect& r) const {
   return p;
 }
 
+Painter Painter::Under(const Cover& cover, int layer) const {
+  Painter p = *this;
+  p.cover_ = &cover;
+  p.layer_ = layer;
+  return p;
+}
+
+bool Painter::ShowsAny(const Rect& r) const {
+  Rect visible = r.Move(originX_, originY_).Intersect(clip_);
+  if (visible.IsEmpty()) return false;
+  return cover_ == nullptr || cover_->ShowsAny(visible, layer_);
+}
+
 void Painter::SetCell(int x, int y, char32_t rune, const Style& style) const {
   int sx = x + originX_, sy = y + originY_;
   if (unicode::DisplayWidth(rune) == 2) {
-    bool left = clip_.Contains(sx, sy), right = clip_.Contains(sx + 1, sy);
+    bool left = shows(sx, sy), right = shows(sx + 1, sy);
     if (left != right) {
       rune = U' ';
       if (!left) ++sx;
     }
   }
-  if (!clip_.Contains(sx, sy)) return;
+  if (!shows(sx, sy)) return;
   screen_->SetCell(sx, sy, rune, style);
 }
 
 void Painter::Combine(int x, int y, char32_t mark) const {
   int sx = x + originX_, sy = y + originY_;
-  if (clip_.Contains(sx, sy)) screen_->Combine(sx, sy, mark);
+  if (shows(sx, sy)) screen_->Combine(sx, sy, mark);
 }
 
 void Painter::Restyle(int x, int y, const Style& style) const {
   int sx = x + originX_, sy = y + originY_;
-  if (clip_.Contains(sx, sy)) screen_->Restyle(sx, sy, style);
+  if (shows(sx, sy)) screen_->Restyle(sx, sy, style);
 }
 
 Cell Painter::CellAt(int x, int y) const {
@@ -116,7 +129,23 @@ int Painter::TextLimited(int x, int y, int width, std::string_view utf8, const S
 void Painter::Fill(const Rect& r, char32_t rune, const Style& style) const {
   // Only the part inside the clip can be written; skip the rest without visiting it.
   Rect visible = r.Move(originX_, originY_).Intersect(clip_);
-  for (int sy = visible.Y; sy < visible.Bottom(); ++sy) screen_->FillRow(visible.X, visible.Right(), sy, rune, style);
+  for (int sy = visible.Y; sy < visible.Bottom(); ++sy) {
+    if (cover_ == nullptr) {
+      screen_->FillRow(visible.X, visible.Right(), sy, rune, style);
+      continue;
+    }
+    // Each run of the row's cells that shows.
+    for (int sx = visible.X; sx < visible.Right();) {
+      if (!shows(sx, sy)) {
+        ++sx;
+        continue;
+      }
+      int end = sx + 1;
+      while (end < visible.Right() && shows(end, sy)) ++end;
+      screen_->FillRow(sx, end, sy, rune, style);
+      sx = end;
+    }
+  }
 }
 
 void Painter::HLine(int x, int y, int n, char32_t rune, const Style& style) const {
@@ -130,13 +159,15 @@ void Painter::VLine(int x, int y, int n, char32_t rune, const Style& style) cons
 void Painter::Shade(const Rect& r, const Style& style) const {
   Rect visible = r.Move(originX_, originY_).Intersect(clip_);
   for (int sy = visible.Y; sy < visible.Bottom(); ++sy) {
-    for (int sx = visible.X; sx < visible.Right(); ++sx) screen_->Restyle(sx, sy, style);
+    for (int sx = visible.X; sx < visible.Right(); ++sx) {
+      if (shows(sx, sy)) screen_->Restyle(sx, sy, style);
+    }
   }
 }
 
 void Painter::ShowCursor(int x, int y) const {
   int sx = x + originX_, sy = y + originY_;
-  if (clip_.Contains(sx, sy)) {
+  if (shows(sx, sy)) {
     screen_->ShowCursor(sx, sy);
   } else {
     screen_->HideCursor();

@@ -1,11 +1,13 @@
 #pragma once
 // Clipped drawing onto the terminal screen with an origin. A painter is a cheap value made anew
 // every frame; `Sub` gives a painter whose origin is a rectangle's corner (in screen
-// coordinates) and whose clip is narrowed to it.
+// coordinates) and whose clip is narrowed to it; `Under` gives one that also leaves alone the
+// cells a Cover shows higher layers at.
 
 #include <string_view>
 
 #include "platform/screen.hpp"
+#include "ui/cover.hpp"
 #include "ui/rect.hpp"
 
 namespace zg::ui {
@@ -15,10 +17,17 @@ class Painter {
   explicit Painter(Screen& screen);
 
   Painter Sub(const Rect& r) const;
+  // A painter of layer: cells where cover shows a higher one are not written. cover must
+  // outlive it.
+  Painter Under(const Cover& cover, int layer) const;
   Rect Size() const { return size_; }
   Rect Clip() const { return clip_; }
   int OriginX() const { return originX_; }
   int OriginY() const { return originY_; }
+  // Whether drawing at (x, y) writes to the screen: inside the clip and not covered.
+  bool Shows(int x, int y) const { return shows(x + originX_, y + originY_); }
+  // Whether some cell of r (in this painter's coordinates) would be written.
+  bool ShowsAny(const Rect& r) const;
 
   // A wide character needs both its cells inside the clip: where only one of them is, that
   // one shows a blank.
@@ -58,11 +67,17 @@ class Painter {
  private:
   template <class Runes>
   int text(int x, int y, const Runes& runes, const Style& style) const;
+  // In screen coordinates.
+  bool shows(int sx, int sy) const {
+    return clip_.Contains(sx, sy) && (cover_ == nullptr || cover_->LayerAt(sx, sy) <= layer_);
+  }
 
   Screen* screen_;
   int originX_ = 0, originY_ = 0;
   Rect clip_;
   Rect size_;
+  const Cover* cover_ = nullptr;
+  int layer_ = 0;
 };
 
 }  // namespace zg::ui

@@ -42,8 +42,6 @@ bool Window::HandleKey(const KeyEvent& key) { return content_ && content_->Handl
 void Window::Draw(const Painter& painter, const theme::Theme& theme) {
   const Rect& b = bounds_;
   if (b.W < 2 || b.H < 2) return;
-  DrawShadow(painter, b.Move(-painter.OriginX(), -painter.OriginY()), theme.Style("shadow"));
-
   Painter frame = painter.Sub(b);
   frame.Clear(theme.Style("window.body"));
   Style frameStyle = theme.Style(active_ ? "window.frame.active" : "window.frame.inactive");
@@ -69,6 +67,8 @@ void Window::Draw(const Painter& painter, const theme::Theme& theme) {
     frame.SetCell(b.W - numberOffset, 0, static_cast<char32_t>(U'0' + number_), frameStyle);
   }
   if (content_) content_->Draw(painter.Sub(b.Inset(1, 1)), theme);
+  // Last, so that the frame cutting a wide character below it in two leaves the shadow be.
+  DrawShadow(painter, b.Move(-painter.OriginX(), -painter.OriginY()), theme.Style("shadow"));
 }
 
 bool Window::HandleMouse(const MouseEvent& e) {
