@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ParseBudget, ReadersWaitOnceTheShareIsSpent) {
-  ParseBudget budget(0.5, 10ms, 1);
+  ParseBudget budget(0.5, 10ms, 1, 4);
   auto t = ParseBudget::Clock::time_point{} + 1h;
   EXPECT_EQ(budget.Spend(4ms, t), 0ns);  // within the burst
   EXPECT_EQ(budget.Spend(6ms, t), 0ns);  // exactly spent
@@ -25,8 +25,26 @@ TEST(ParseBudget, ReadersWaitOnceTheShareIsSpent) {
   EXPECT_EQ(budget.Spend(1ms, t + 20ms), 2ms);
 }
 
+TEST(ParseBudget, TheShareShrinksAsMoreTerminalsFlood) {
+  // Two cores: the readers take at most half of the editor's likely part of them.
+  ParseBudget budget(0.25, 10ms, 2, 2);
+  auto t = ParseBudget::Clock::time_point{} + 1h;
+  int terminals[9];
+  EXPECT_EQ(budget.Share(t), 0.25) << "no flood: the whole share";
+  budget.Spend(0ns, t, &terminals[0]);
+  budget.Spend(0ns, t, &terminals[0]);
+  EXPECT_EQ(budget.Share(t), 0.25) << "one terminal flooding, counted once: 0.5 * 2 / 2 is more";
+  for (int& terminal : terminals) budget.Spend(0ns, t, &terminal);
+  EXPECT_DOUBLE_EQ(budget.Share(t), 0.1) << "nine flooding: 0.5 * 2 / 10";
+  // 10 ms of burst spent and 1 ms over at a tenth of a core: 10 ms to earn it back.
+  EXPECT_EQ(budget.Spend(11ms, t), 10ms);
+  // Terminals that stopped flooding no longer count; those that go on do.
+  for (int i = 0; i < 4; ++i) budget.Spend(0ns, t + floodMemory - 1ms, &terminals[i]);
+  EXPECT_DOUBLE_EQ(budget.Share(t + floodMemory), 0.2) << "four flooding: 0.5 * 2 / 5";
+}
+
 TEST(ParseBudget, AtMostTheSlotsParseAtOnce) {
-  ParseBudget budget(1, 1ms, 1);
+  ParseBudget budget(1, 1ms, 1, 4);
   budget.Enter();
   std::atomic<bool> entered = false;
   std::jthread second([&] {

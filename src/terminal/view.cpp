@@ -102,7 +102,7 @@ void View::read() {
     // A child that has much to say waits its turn, so that busy terminals together stay within
     // their share of the processor; output that came in a few bytes (an echo) never waits.
     auto now = ThreadCPUTime();
-    auto pause = budget_.Spend(now - cpu, ParseBudget::Clock::now());
+    auto pause = budget_.Spend(now - cpu, ParseBudget::Clock::now(), *n >= floodRead ? this : nullptr);
     cpu = now;
     if (*n >= floodRead && pause.count() > 0) {
       std::unique_lock lock(signalMu_);
