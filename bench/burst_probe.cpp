@@ -68,20 +68,6 @@ void keysDuring(Editor& e, const std::string& what, int samples, std::chrono::mi
   std::printf("frames meanwhile: %.0f per second\n", static_cast<double>(e.Writes() - writes) / seconds);
 }
 
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "burst-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
-    dir = pattern;
-    fs::create_directories(dir / "home");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
 // Lines of text ending with a marker line, about bytes long, with line ends as a terminal
 // sends them.
 std::string pasteText(std::size_t bytes, const std::string& marker) {
@@ -108,7 +94,7 @@ Paste sendPaste(Editor& e, std::size_t bytes, std::string_view end) {
 }
 
 void pasteEditor(const std::string& binary, std::size_t bytes) {
-  Scratch s;
+  Scratch s("burst");
   Editor e(binary, s.dir, {"-no-lsp"}, {});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
   e.Settle();
@@ -129,7 +115,7 @@ void pasteEditor(const std::string& binary, std::size_t bytes) {
 }
 
 void pasteTerminal(const std::string& binary, std::size_t bytes) {
-  Scratch s;
+  Scratch s("burst");
   Editor e(binary, s.dir, {"-no-lsp"}, {"PS1=ready$ "});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");
   e.Send("\x1b[19~");  // F8
@@ -236,7 +222,7 @@ bool logHas(const std::string& log, const std::string& word) {
 }
 
 void toolCallFlood(const std::string& binary, int calls) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "agent.js", floodAgent);
   std::string log = (s.dir / "agent.log").string();
   writeFile(s.dir / ".zarvo-golo/acp.toml", "[[agent]]\nname = \"Flooder\"\ncommand = \"node\"\nargs = [\"" +
@@ -272,7 +258,7 @@ void toolCallFlood(const std::string& binary, int calls) {
 // Opens n agent windows that stream a reply each, closes them all, and says what the editor
 // keeps; twice, so that memory kept for reuse shows apart from memory lost.
 void agentWindows(const std::string& binary, int n) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "agent.js", streamAgent);
   writeFile(s.dir / ".zarvo-golo/acp.toml", "[[agent]]\nname = \"Streamer\"\ncommand = \"node\"\nargs = [\"" +
                                                  (s.dir / "agent.js").string() + "\", \"3000\", \"" +
@@ -303,7 +289,7 @@ void agentWindows(const std::string& binary, int n) {
 }
 
 void agentStream(const std::string& binary, int chunks) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "agent.js", streamAgent);
   std::string log = (s.dir / "agent.log").string();
   writeFile(s.dir / ".zarvo-golo/acp.toml", "[[agent]]\nname = \"Streamer\"\ncommand = \"node\"\nargs = [\"" +
@@ -370,7 +356,7 @@ std::string goloOnPath(const Scratch& s, const std::string& script, const std::s
 }
 
 void diagnostics(const std::string& binary, int files) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "server.js", floodServer);
   writeFile(s.dir / "main.golo", "module main\n");
   std::string path = goloOnPath(s, (s.dir / "server.js").string(), std::to_string(files));
@@ -380,7 +366,7 @@ void diagnostics(const std::string& binary, int files) {
 }
 
 void typing(const std::string& binary, int lines, bool server, const std::string& integrationDir) {
-  Scratch s;
+  Scratch s("burst");
   std::string text = "module main\n";
   for (int i = 1; i < lines; ++i) text += "func f" + std::to_string(i) + " var x = " + std::to_string(i) + "\n";
   writeFile(s.dir / "main.golo", text);
@@ -424,7 +410,7 @@ void typing(const std::string& binary, int lines, bool server, const std::string
 // Keys typed right after a "." whose completion the server answers only after answerMs: each
 // key's time to its frame, and then Esc, which the server must hear of as a cancellation.
 void slowCompletion(const std::string& binary, int answerMs, const std::string& integrationDir) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "main.golo", "module main\nslow\n");
   std::string log = (s.dir / "server.log").string();
   Editor e(binary, s.dir, {"main.golo"},
@@ -457,7 +443,7 @@ void slowCompletion(const std::string& binary, int answerMs, const std::string& 
 // A rename of a function that every file of a generated module calls, with gopls behind a golo
 // wrapper; nothing the go command does may reach the network.
 void rename(const std::string& binary, int files) {
-  Scratch s;
+  Scratch s("burst");
   writeFile(s.dir / "go.mod", "module example.com/gen\n\ngo 1.19\n");
   writeFile(s.dir / "target.go", "package gen\n\nfunc Target(x int) int {\n\treturn x\n}\n");
   for (int i = 0; i < files - 1; ++i) {
@@ -522,7 +508,7 @@ void rename(const std::string& binary, int files) {
 // the dialog's focus between its list and its Close button, which redraws the button; Esc
 // closes the dialog and stops the tool, which shows the window's text again.
 void toolOutputFlood(const std::string& binary, int samples) {
-  Scratch s;
+  Scratch s("burst");
   const std::string underneath = "UNDER-THE-POPUP-4417";
   std::string text;
   // Indented to lie wholly under the dialog, so that closing it writes the marker again.
@@ -558,7 +544,7 @@ void toolOutputFlood(const std::string& binary, int samples) {
 }
 
 void busyTerminals(const std::string& binary, int windows) {
-  Scratch s;
+  Scratch s("burst");
   // The editor and everything it starts share four cores, as on a small machine (ZG_CORES picks
   // which, on a machine shared with other work).
   const char* cores = std::getenv("ZG_CORES");

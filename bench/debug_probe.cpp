@@ -28,20 +28,6 @@ namespace {
 
 using namespace zg::bench;
 
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "debug-probe-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
-    dir = pattern;
-    fs::create_directories(dir / "home");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
 const std::string F5 = "\x1b[15~", F11 = "\x1b[23~", Down = "\x1b[B", Right = "\x1b[C", PgDn = "\x1b[6~",
                   PgUp = "\x1b[5~", End = "\x1b[F", Home = "\x1b[H";
 // The marker of the line where the program stopped.
@@ -88,7 +74,7 @@ void startStopped(Editor& e) {
 }
 
 void steps(const std::string& binary, int count) {
-  Scratch s;
+  Scratch s("debug-probe");
   project(s, count + 10, "normal");
   fs::path log = s.dir / "times";
   Editor e(binary, s.dir, {"-no-lsp", "prog.golo"},
@@ -117,7 +103,7 @@ void steps(const std::string& binary, int count) {
 }
 
 void array(const std::string& binary, int elements) {
-  Scratch s;
+  Scratch s("debug-probe");
   project(s, 8, "normal");
   Editor e(binary, s.dir, {"-no-lsp", "prog.golo"}, {"SCRIPTED_ARRAY=" + std::to_string(elements)});
   startStopped(e);
@@ -143,7 +129,7 @@ void array(const std::string& binary, int elements) {
 }
 
 void flood(const std::string& binary, long long bytes) {
-  Scratch s;
+  Scratch s("debug-probe");
   project(s, 8, "flood");
   Editor e(binary, s.dir, {"-no-lsp", "prog.golo"}, {"FLOOD_BYTES=" + std::to_string(bytes)});
   if (!e.WaitFor("Alt-X", 0)) fail("no first frame");

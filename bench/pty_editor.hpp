@@ -48,6 +48,23 @@ inline void report(const std::string& what, const std::vector<double>& v, const 
   std::exit(1);
 }
 
+// A temporary folder with a home in it for the editor, removed at the end.
+struct Scratch {
+  fs::path dir;
+  explicit Scratch(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
+    dir = pattern;
+    fs::create_directories(dir / "home");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -10,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "editor_with_server.hpp"
-#include "golo_peer.hpp"
+#include "editor_with_server_test.hpp"
 #include "platform/test_support.hpp"
 #include "platform/unicode.hpp"
 #include "ui/input_line.hpp"
@@ -30,16 +29,9 @@ const std::string source =
     "  var result\n"
     "  println(width) bad\n";
 
-class CodeIntel : public ::testing::Test {
+class CodeIntel : public testing::EditorWithServerTest {
  protected:
-  void SetUp() override {
-    if (auto missing = testing::GoloOnPath::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    peer_ = std::make_unique<testing::GoloOnPath>();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(peer_->Project());
-    file_ = peer_->Project() + "/shapes.golo";
-    ASSERT_TRUE(WriteFileAtomic(file_, source));
-  }
+  CodeIntel() : EditorWithServerTest(source) {}
   // Starts the editor on shapes.golo with the server, the environment the server is to see
   // and the project's settings file, and waits until the server is ready.
   void start(std::vector<std::pair<const char*, const char*>> env = {}, const std::string& settings = "") {
@@ -48,23 +40,9 @@ class CodeIntel : public ::testing::Test {
       ASSERT_TRUE(MakeDirs(peer_->Project() + "/.zarvo-golo"));
       ASSERT_TRUE(WriteFileAtomic(peer_->Project() + "/.zarvo-golo/settings.toml", settings));
     }
-    editor_ = std::make_unique<testing::EditorWithServer>(peer_->Project(), file_);
-    screen_ = editor_->screen.get();
-    app_ = editor_->app.get();
+    StartEditor();
     ASSERT_TRUE(editor_->Ready()) << app_->language().Session().Status();
   }
-  void TearDown() override {
-    editor_.reset();
-    if (peer_) std::filesystem::current_path(old_);
-  }
-
-  template <class Pred>
-  bool turnUntil(Pred pred) {
-    return editor_->TurnUntil(pred);
-  }
-  editor::View& view() { return *app_->activeView(); }
-  void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
-  void type(std::u32string_view text) { screen_->InjectText(text); }
   std::string modalTitle() { return app_->topModal() ? app_->topModal()->Title() : ""; }
   bool waitForModal(const std::string& prefix) {
     return turnUntil([&] { return modalTitle().starts_with(prefix); });
@@ -102,13 +80,7 @@ class CodeIntel : public ::testing::Test {
   }
   std::string line(int i) { return view().Buffer().Line(i); }
 
-  std::unique_ptr<testing::GoloOnPath> peer_;
-  std::filesystem::path old_;
-  std::string file_;
   std::list<zg::testing::ScopedEnv> env_;
-  std::unique_ptr<testing::EditorWithServer> editor_;
-  MemoryScreen* screen_ = nullptr;
-  App* app_ = nullptr;
 };
 
 TEST_F(CodeIntel, RenameShowsThePreviewAndAppliesItAsOneUndoStepPerDocument) {

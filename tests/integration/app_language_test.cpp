@@ -10,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "editor_with_server.hpp"
-#include "golo_peer.hpp"
+#include "editor_with_server_test.hpp"
 #include "platform/test_support.hpp"
 #include "ui/list_box.hpp"
 
@@ -28,37 +27,17 @@ const std::string source =
     "  println(width) bad\n"
     "  pri\n";
 
-class AppLanguage : public ::testing::Test {
+class AppLanguage : public testing::EditorWithServerTest {
  protected:
+  AppLanguage() : EditorWithServerTest(source) {}
   void SetUp() override {
-    if (auto missing = testing::GoloOnPath::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    peer_ = std::make_unique<testing::GoloOnPath>();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(peer_->Project());
-    file_ = peer_->Project() + "/shapes.golo";
+    EditorWithServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     log_.emplace("GOLO_LSP_LOG", (peer_->Project() + "/server.log").c_str());
     slow_.emplace("GOLO_LSP_SLOW_MS", "1500");  // completion on lines that say "slow"
-    ASSERT_TRUE(WriteFileAtomic(file_, source));
-    editor_ = std::make_unique<testing::EditorWithServer>(peer_->Project(), file_);
-    screen_ = editor_->screen.get();
-    app_ = editor_->app.get();
-  }
-  void TearDown() override {
-    editor_.reset();
-    if (peer_) std::filesystem::current_path(old_);
+    StartEditor();
   }
 
-  // Turns the loop (duties, layout, drawing, queued events) until the condition holds.
-  template <class Pred>
-  bool turnUntil(Pred pred) {
-    return editor_->TurnUntil(pred);
-  }
-  editor::View& view() { return *app_->activeView(); }
-  void key(Key k, std::uint8_t mods = ModNone) { screen_->InjectKey(KeyEvent::Of(k, mods)); }
-
-  std::unique_ptr<testing::GoloOnPath> peer_;
-  std::filesystem::path old_;
-  std::string file_;
   // How often the server was told a file was opened.
   int opens(const std::string& path) {
     auto log = ReadFile(peer_->Project() + "/server.log");
@@ -68,9 +47,6 @@ class AppLanguage : public ::testing::Test {
   }
 
   std::optional<zg::testing::ScopedEnv> log_, slow_;
-  std::unique_ptr<testing::EditorWithServer> editor_;
-  MemoryScreen* screen_ = nullptr;
-  App* app_ = nullptr;
 };
 
 TEST_F(AppLanguage, DiagnosticsCompletionDefinitionReferencesProblems) {
