@@ -44,7 +44,7 @@ std::string_view nextField(std::string_view& s) {
 
 // A colour as X11 writes them in colour controls: rgb:R/G/B with one to four hex digits each,
 // or #RGB, #RRGGBB, #RRRGGGBBB, #RRRRGGGGBBBB.
-std::optional<std::uint32_t> parseColour(std::string_view spec) {
+std::optional<std::uint32_t> parseColour(std::string_view text) {
   auto hex = [](std::string_view digits) -> std::optional<std::uint32_t> {
     if (digits.empty() || digits.size() > 4) return std::nullopt;
     std::uint32_t v = 0;
@@ -55,17 +55,17 @@ std::optional<std::uint32_t> parseColour(std::string_view spec) {
     return (v * 255 + max / 2) / max;
   };
   std::string_view parts[3];
-  if (spec.starts_with("rgb:")) {
-    spec.remove_prefix(4);
+  if (text.starts_with("rgb:")) {
+    text.remove_prefix(4);
     for (int i = 0; i < 3; ++i) {
-      auto at = spec.find('/');
+      auto at = text.find('/');
       if ((i < 2) == (at == std::string_view::npos)) return std::nullopt;
-      parts[i] = spec.substr(0, at);
-      spec = at == std::string_view::npos ? std::string_view() : spec.substr(at + 1);
+      parts[i] = text.substr(0, at);
+      text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
     }
-  } else if (spec.starts_with('#') && spec.size() > 1 && (spec.size() - 1) % 3 == 0 && spec.size() <= 13) {
-    std::size_t n = (spec.size() - 1) / 3;
-    for (std::size_t i = 0; i < 3; ++i) parts[i] = spec.substr(1 + i * n, n);
+  } else if (text.starts_with('#') && text.size() > 1 && (text.size() - 1) % 3 == 0 && text.size() <= 13) {
+    std::size_t n = (text.size() - 1) / 3;
+    for (std::size_t i = 0; i < 3; ++i) parts[i] = text.substr(1 + i * n, n);
   } else {
     return std::nullopt;
   }
@@ -860,12 +860,12 @@ void Parser::colourQueries(int first, std::string_view rest) {
 void Parser::paletteColours(std::string_view rest) {
   while (!rest.empty()) {
     std::string_view indexText = nextField(rest);
-    std::string_view spec = nextField(rest);
+    std::string_view text = nextField(rest);
     int index = leadingNumber(indexText);
     if (index < 0 || index > 255 || !indexText.empty()) continue;
-    if (spec == "?") {
+    if (text == "?") {
       reply(colourReport(fmt::format("4;{}", index), paletteRGB(index)));
-    } else if (auto rgb = parseColour(spec)) {
+    } else if (auto rgb = parseColour(text)) {
       screen_.SetPaletteColour(index, *rgb);
     }
   }
